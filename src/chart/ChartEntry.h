@@ -1,0 +1,87 @@
+#pragma once
+
+#include "chart/ChartEntryContent.h"
+#include "chart/ChartEntryError.h"
+#include "chart/ChartEntryLevel.h"
+#include "platform/QORLocalizedString.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace auscult {
+
+// One row of the chart: a title, a level, decoded field rows and error notes.
+class ChartEntry {
+public:
+  ChartEntry() = default;
+  virtual ~ChartEntry() = default;
+
+  static std::shared_ptr<ChartEntry> entry() { return std::make_shared<ChartEntry>(); }
+
+  // What kind of row this is, as the command line's JSON names it.
+  virtual std::string_view kind() const { return "entry"; }
+
+  const LocalizedText& title() const { return title_; }
+  void setTitle(LocalizedText title) { title_ = std::move(title); }
+  uint32_t level() const { return level_; }
+  virtual void setLevel(uint32_t level) { level_ = level; }
+  bool isIndented() const { return indented_; }
+  void setIndented(bool indented) { indented_ = indented; }
+
+  const std::vector<ChartEntryContent>& contents() const { return contents_; }
+  const std::vector<ChartEntryError>& errors() const { return errors_; }
+
+  void addContentItem(LocalizedText name, std::string bytes, std::string value, bool error);
+  // A row for undecoded bytes: their hex string and no value.
+  void addGenericDataItem(LocalizedText name, const std::vector<uint8_t>& data);
+  void addContentItemWithCharValue(LocalizedText name, int8_t value, bool error);
+  void addContentItemWithShortValue(LocalizedText name, int16_t value, bool error);
+  void addContentItemWithUnsignedIntValue(LocalizedText name, uint32_t value, bool error);
+  void addContentItemWithLongLongValue(LocalizedText name, int64_t value, bool error);
+  void addContentItemWithFloatValue(LocalizedText name, float value, bool error);
+  void addContentItemWithDoubleValue(LocalizedText name, double value, bool error);
+  void addError(LocalizedText description);
+
+  // The chunk code and the length a row describes, for the command line's
+  // JSON; chunk rows and the AU header row have them.
+  virtual std::optional<uint32_t> describedCode() const { return std::nullopt; }
+  virtual std::optional<uint64_t> describedLength() const { return std::nullopt; }
+
+  virtual bool hasDetails() const { return false; }
+  // The complete HTML page of the entry, built anew on every call; nothing
+  // when the entry has no page or its template is missing.
+  virtual std::optional<std::string> details() const { return std::nullopt; }
+
+  // The display form of raw bytes: two upper-case hex digits a byte, a blank
+  // after every second byte, at most 16 bytes, then "..." when there are more.
+  // Numbers are shown most significant byte first.
+  static std::string hexStringForBytes(const uint8_t* bytes, uint64_t length);
+  static std::string hexStringForData(const std::vector<uint8_t>& data);
+  // The text's UTF-8 bytes and its terminating zero byte.
+  static std::string hexStringForString(std::string_view text);
+  static std::string hexStringForCharValue(uint8_t value);
+  static std::string hexStringForShortValue(int16_t value);
+  static std::string hexStringForIntValue(int32_t value);
+  static std::string hexStringForLongLongValue(int64_t value);
+  static std::string hexStringForFloatValue(float value);
+  static std::string hexStringForDoubleValue(double value);
+
+protected:
+  std::string renderContents() const;
+  std::string renderErrors() const;
+
+private:
+  LocalizedText title_;
+  uint32_t level_ = ChartEntryLevelNormal;
+  bool indented_ = false;
+  std::vector<ChartEntryContent> contents_;
+  std::vector<ChartEntryError> errors_;
+};
+
+using Chart = std::vector<std::shared_ptr<ChartEntry>>;
+
+}  // namespace auscult

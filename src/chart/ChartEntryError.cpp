@@ -1,0 +1,12 @@
+#include "chart/ChartEntryError.h"
+
+#include <fmt/format.h>
+
+namespace auscult {
+
+std::string ChartEntryError::render() const
+{
+  return fmt::format("<div class=\"error\">Error: {}</div>", description_.text);
+}
+
+}  // namespace auscult

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/QORLocalizedString.h"
+
+#include <string>
+
+namespace auscult {
+
+// One error note of a chart entry.
+class ChartEntryError {
+public:
+  explicit ChartEntryError(LocalizedText description) : description_(std::move(description)) {}
+
+  const LocalizedText& description() const { return description_; }
+  std::string render() const;
+
+private:
+  LocalizedText description_;
+};
+
+}  // namespace auscult

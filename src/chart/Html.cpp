@@ -1,0 +1,59 @@
+#include "chart/Html.h"
+
+#include <array>
+#include <utility>
+
+namespace auscult {
+namespace {
+
+constexpr std::array<std::pair<char, std::string_view>, 4> kReferences = {{
+    {'&', "&amp;"},
+    {'<', "&lt;"},
+    {'>', "&gt;"},
+    {'"', "&quot;"},
+}};
+
+}  // namespace
+
+std::string htmlEscape(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    bool replaced = false;
+    for (const auto& [character, reference] : kReferences) {
+      if (c == character) {
+        out += reference;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced)
+      out += c;
+  }
+  return out;
+}
+
+std::string htmlUnescape(std::string_view html)
+{
+  std::string out;
+  out.reserve(html.size());
+  for (size_t i = 0; i < html.size();) {
+    bool replaced = false;
+    if (html[i] == '&') {
+      for (const auto& [character, reference] : kReferences) {
+        if (html.substr(i, reference.size()) == reference) {
+          out += character;
+          i += reference.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced)
+      out += html[i++];
+  }
+  return out;
+}
+
+}  // namespace auscult

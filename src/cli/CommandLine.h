@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace auscult {
+
+// Exit statuses scripts rely on.
+enum ExitStatus : int {
+  ExitClean = 0,       // every file diagnosed clean
+  ExitRepairable = 1,  // the worst file can be repaired
+  ExitBroken = 2,      // the worst file is broken or could not be diagnosed
+  ExitUsage = 64,
+  ExitNoInput = 66,    // a path names no file
+  ExitRepairFailed = 74,
+};
+
+// What the command line asked for.
+struct CommandLine {
+  enum class Action { Diagnose, Repair, Help, Version };
+
+  Action action = Action::Diagnose;
+  bool json = false;
+  std::vector<std::filesystem::path> files;
+  // repair only
+  std::optional<unsigned long> treatment;  // 1-based
+  std::filesystem::path output;
+
+  // Parses ARGS (without the program name); a usage error puts its text in ERROR.
+  static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);
+  static const char* usage();
+};
+
+}  // namespace auscult

@@ -1,0 +1,89 @@
+#include "cli/ChartJson.h"
+#include "cli/ChartText.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleWindow.h"
+#include "cli/RepairCommand.h"
+#include "clinic/Clinic.h"
+#include "platform/FileURL.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fmt/format.h>
+
+using namespace auscult;
+
+namespace {
+
+ExitStatus statusOf(const std::string& verdict)
+{
+  if (verdict == "done")
+    return ExitClean;
+  if (verdict == "repairable")
+    return ExitRepairable;
+  return ExitBroken;
+}
+
+// Prints the chart of the clinic's last admission; returns its status.
+ExitStatus printChart(const Clinic& clinic, bool json)
+{
+  uint64_t size = 0;
+  FileURL::getSizeOfFile(clinic.patientURL(), size);
+  if (json)
+    fmt::print("{}\n", chartJson(clinic, size).dump());
+  else
+    fmt::print("{}", chartText(clinic, size));
+  return statusOf(verdictOf(clinic.chart()));
+}
+
+int diagnoseFiles(const CommandLine& command)
+{
+  ConsoleWindow window;
+  Clinic clinic(window);
+  int worst = ExitClean;
+  bool first = true;
+  for (const auto& file : command.files) {
+    const std::filesystem::path absolute = std::filesystem::absolute(file);
+    clinic.admitPatient(absolute);
+    if (std::optional<std::string> alert = window.takeAlert()) {
+      fmt::print(stderr, "auscult-cli: {}\n", *alert);
+      worst = std::max<int>(worst, ExitNoInput);
+      continue;
+    }
+    if (!command.json && !first)
+      fmt::print("\n");
+    first = false;
+    worst = std::max<int>(worst, printChart(clinic, command.json));
+    std::fflush(stdout);
+  }
+  return worst;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  // A write beyond the file-size limit should fail with EFBIG and be
+  // reported, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  std::string error;
+  const std::optional<CommandLine> command =
+      CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!command) {
+    fmt::print(stderr, "auscult-cli: {}\n{}", error, CommandLine::usage());
+    return ExitUsage;
+  }
+  switch (command->action) {
+  case CommandLine::Action::Help:
+    fmt::print("{}", CommandLine::usage());
+    return ExitClean;
+  case CommandLine::Action::Version:
+    fmt::print("auscult-cli {}\n", AUSCULT_VERSION);
+    return ExitClean;
+  case CommandLine::Action::Repair:
+    return runRepair(*command, [](const Clinic& clinic, bool json) { return printChart(clinic, json); });
+  case CommandLine::Action::Diagnose:
+    break;
+  }
+  return diagnoseFiles(*command);
+}

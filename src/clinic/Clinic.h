@@ -1,0 +1,56 @@
+#pragma once
+
+#include "chart/ChartEntry.h"
+#include "chart/Treatment.h"
+#include "clinic/ClinicWindow.h"
+#include "platform/QORFileReader.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace auscult {
+
+// Admits a patient: opens the file, finds the doctor that recognises it, lets
+// it fill the chart, closes the chart with a summary and offers the doctor's
+// treatments on the repair buttons.
+class Clinic {
+public:
+  static constexpr size_t kRepairButtonCount = 3;
+
+  explicit Clinic(ClinicWindow& window) : window_(window) {}
+
+  void admitPatient(const std::filesystem::path& url);
+
+  // Set while a repair reads the patient's file; admission is refused then.
+  bool treating() const { return treating_; }
+  void setTreating(bool treating) { treating_ = treating; }
+
+  const std::filesystem::path& patientURL() const { return patientURL_; }
+  const Chart& chart() const { return chart_; }
+  const std::array<RepairButton, kRepairButtonCount>& repairButtons() const { return repairButtons_; }
+  // Every treatment of the last diagnosis, in the summary's order; a fourth
+  // and later one has no button but is listed here.
+  const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
+  // The name of the doctor that diagnosed the last patient, or empty.
+  const std::string& doctorName() const { return doctorName_; }
+
+private:
+  void showParticulars();
+  void resetRepairButtons();
+  void setRepairButton(size_t index, RepairButton button);
+  void appendError(LocalizedText title, LocalizedText description);
+  void diagnose(QORFileReader& patient);
+
+  ClinicWindow& window_;
+  bool treating_ = false;
+  std::filesystem::path patientURL_;
+  Chart chart_;
+  std::array<RepairButton, kRepairButtonCount> repairButtons_;
+  std::vector<std::shared_ptr<Treatment>> treatments_;
+  std::string doctorName_;
+};
+
+}  // namespace auscult

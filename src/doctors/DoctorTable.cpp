@@ -1,0 +1,32 @@
+#include "doctors/DoctorTable.h"
+
+#include <array>
+
+namespace auscult {
+namespace {
+
+template <typename SomeDoctor>
+std::unique_ptr<Doctor> make()
+{
+  return std::make_unique<SomeDoctor>();
+}
+
+// The order matters: the first class that recognises the file diagnoses it.
+// "SDIIDoctor" has no class and always declines.
+const std::array<DoctorClass, 6> kDoctorClasses = {{
+    {"AIFFDoctor", nullptr, nullptr},
+    {"AUDoctor", nullptr, nullptr},
+    {"CAFDoctor", nullptr, nullptr},
+    {"SDIIDoctor", nullptr, nullptr},
+    {"WAV64Doctor", nullptr, nullptr},
+    {"WAVEDoctor", nullptr, nullptr},
+}};
+
+}  // namespace
+
+std::span<const DoctorClass> doctorClasses()
+{
+  return kDoctorClasses;
+}
+
+}  // namespace auscult

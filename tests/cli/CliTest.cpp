@@ -1,0 +1,111 @@
+#include "support/Bytes.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+
+ProcessResult cli(const std::vector<std::string>& args)
+{
+  return runProcess(AUSCULT_CLI, args);
+}
+
+json onlyObject(const ProcessResult& result)
+{
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+  return json::parse(result.out);
+}
+
+TEST(Cli, ATinyFileFailsWithItsLength)
+{
+  TemporaryFolder folder;
+  const auto file = folder.write("tiny.wav", {1, 2, 3});
+  const ProcessResult result = cli({"--json", file.string()});
+  EXPECT_EQ(result.status, 2);
+  const json chart = onlyObject(result);
+  EXPECT_EQ(chart["verdict"], "failed");
+  EXPECT_EQ(chart["doctor"], nullptr);
+  EXPECT_EQ(chart["size"], 3);
+  EXPECT_EQ(chart["file"], file.string());
+  ASSERT_EQ(chart["entries"].size(), 2u);
+  EXPECT_EQ(chart["entries"][0]["titleKey"], "Clinic_startingDiagnosis");
+  EXPECT_EQ(chart["entries"][0]["level"], 2);
+  EXPECT_EQ(chart["entries"][0]["kind"], "entry");
+  EXPECT_EQ(chart["entries"][1]["titleKey"], "Clinic_error_notEnoughData_title");
+  EXPECT_EQ(chart["entries"][1]["kind"], "error");
+  EXPECT_EQ(chart["entries"][1]["level"], 4);
+  EXPECT_NE(chart["entries"][1]["description"].get<std::string>().find('3'), std::string::npos);
+  EXPECT_EQ(chart["treatments"], json::array());
+}
+
+TEST(Cli, ATextFileIsUnidentified)
+{
+  TemporaryFolder folder;
+  const auto file = folder.write("notes.txt", Bytes().text("Shopping list: tape, cables, batteries\n"));
+  const ProcessResult result = cli({"--json", file.string()});
+  EXPECT_EQ(result.status, 2);
+  const json chart = onlyObject(result);
+  EXPECT_EQ(chart["verdict"], "failed");
+  ASSERT_EQ(chart["entries"].size(), 2u);
+  EXPECT_EQ(chart["entries"][1]["titleKey"], "Clinic_unidentified_title");
+  EXPECT_EQ(chart["entries"][1]["descriptionKey"], "Clinic_unidentified_description");
+}
+
+TEST(Cli, APathThatNamesNoFileExits66)
+{
+  TemporaryFolder folder;
+  for (const std::string& path : {folder.path().string(), (folder / "missing.wav").string()}) {
+    SCOPED_TRACE(path);
+    const ProcessResult result = cli({"--json", path});
+    EXPECT_EQ(result.status, 66);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_NE(result.err.find("is not a file"), std::string::npos) << result.err;
+  }
+}
+
+TEST(Cli, PrintsOneJsonObjectPerFileAndTheWorstStatus)
+{
+  TemporaryFolder folder;
+  const auto tiny = folder.write("tiny", {1});
+  const auto text = folder.write("text", Bytes().text("hello world"));
+  const ProcessResult result = cli({"--json", tiny.string(), (folder / "gone").string(), text.string()});
+  EXPECT_EQ(result.status, 66);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
+}
+
+TEST(Cli, TextChartShowsRowsWithTheirMarks)
+{
+  TemporaryFolder folder;
+  const auto file = folder.write("tiny.aif", {1, 2});
+  const ProcessResult result = cli({file.string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.out.find("-- Starting diagnosis"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("!! Not enough data"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("only 2 bytes"), std::string::npos) << result.out;
+}
+
+TEST(Cli, UsageErrorsExit64)
+{
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", "x"},
+      {"repair", "x.wav"},
+      {"repair", "x.wav", "--treatment", "0", "--output", "y.wav"},
+      {"repair", "x.wav", "--treatment", "one", "--output", "y.wav"},
+      {"repair", "x.wav", "--treatment"},
+  };
+  for (const auto& args : cases) {
+    const ProcessResult result = cli(args);
+    EXPECT_EQ(result.status, 64) << ::testing::PrintToString(args);
+    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+  }
+  EXPECT_EQ(cli({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace auscult::test
