@@ -1,0 +1,69 @@
+#pragma once
+
+#include "chart/Treatment.h"
+#include "platform/QORError.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace auscult {
+
+class TreatmentOperation;
+
+// Learns when a repair starts and ends. Both calls arrive on the repair's
+// worker thread; a window forwards them to its own thread.
+class TreatmentObserver {
+public:
+  virtual ~TreatmentObserver() = default;
+  virtual void treatmentOperationDidStart(TreatmentOperation& operation) = 0;
+  virtual void treatmentOperationDidFinish(TreatmentOperation& operation) = 0;
+};
+
+// Writes the repaired copy of a file: the source is copied, cut or
+// zero-extended and patched (or rebuilt, for a rewrite) into a temporary
+// file beside the destination, which then replaces the destination in one
+// rename. The source is only read; a failed repair leaves the destination as
+// it was and no temporary file behind.
+class TreatmentOperation {
+public:
+  TreatmentOperation(std::filesystem::path sourceURL, std::filesystem::path destinationURL,
+                     std::shared_ptr<const Treatment> treatment);
+  ~TreatmentOperation();  // waits for a running repair
+  TreatmentOperation(const TreatmentOperation&) = delete;
+  TreatmentOperation& operator=(const TreatmentOperation&) = delete;
+
+  void setObserver(TreatmentObserver* observer) { observer_ = observer; }
+
+  // Runs the repair on a worker thread of its own.
+  void start();
+  // Runs the repair on the calling thread.
+  void run();
+  void waitUntilFinished();
+
+  bool isExecuting() const { return executing_.load(); }
+  bool isFinished() const { return finished_.load(); }
+  // The fraction of the copy done, 0 to 1; safe to read from any thread.
+  float progress() const { return progress_.load(std::memory_order_relaxed); }
+  // The error that ended the repair; read it once the repair has finished.
+  const std::optional<QORError>& error() const { return error_; }
+
+  const std::filesystem::path& sourceURL() const { return sourceURL_; }
+  const std::filesystem::path& destinationURL() const { return destinationURL_; }
+  const std::shared_ptr<const Treatment>& treatment() const { return treatment_; }
+
+private:
+  std::filesystem::path sourceURL_;
+  std::filesystem::path destinationURL_;
+  std::shared_ptr<const Treatment> treatment_;
+  TreatmentObserver* observer_ = nullptr;  // not owned
+  std::atomic<bool> executing_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<float> progress_{0.0f};
+  std::optional<QORError> error_;
+  std::thread worker_;
+};
+
+}  // namespace auscult
