@@ -53,7 +53,7 @@ void Clinic::admitPatient(const std::filesystem::path& url)
 void Clinic::diagnose(QORFileReader& patient)
 {
   std::unique_ptr<Doctor> doctor;
-  for (const DoctorClass& doctorClass : doctorClasses()) {
+  for (const DoctorClass& doctorClass : doctors_) {
     if (doctorClass.canDiagnosePatient != nullptr && doctorClass.canDiagnosePatient(patient)) {
       doctor = doctorClass.create();
       break;

@@ -3,6 +3,7 @@
 #include "chart/ChartEntry.h"
 #include "chart/Treatment.h"
 #include "clinic/ClinicWindow.h"
+#include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 
 #include <array>
@@ -20,7 +21,12 @@ class Clinic {
 public:
   static constexpr size_t kRepairButtonCount = 3;
 
-  explicit Clinic(ClinicWindow& window) : window_(window) {}
+  // DOCTORS: the doctor classes in the order they are asked; the fixed table
+  // unless a test brings its own.
+  explicit Clinic(ClinicWindow& window, std::span<const DoctorClass> doctors = doctorClasses())
+      : window_(window), doctors_(doctors)
+  {
+  }
 
   void admitPatient(const std::filesystem::path& url);
 
@@ -45,6 +51,7 @@ private:
   void diagnose(QORFileReader& patient);
 
   ClinicWindow& window_;
+  std::span<const DoctorClass> doctors_;
   bool treating_ = false;
   std::filesystem::path patientURL_;
   Chart chart_;

@@ -29,18 +29,25 @@ public:
 // it was and no temporary file behind.
 class TreatmentOperation {
 public:
+  // The copy goes through one buffer of this size (0x20000 bytes).
+  static constexpr uint64_t kCopyBlockSize = 131072;
+
   TreatmentOperation(std::filesystem::path sourceURL, std::filesystem::path destinationURL,
                      std::shared_ptr<const Treatment> treatment);
   ~TreatmentOperation();  // waits for a running repair
   TreatmentOperation(const TreatmentOperation&) = delete;
   TreatmentOperation& operator=(const TreatmentOperation&) = delete;
 
+  // Set before start() or run(); the observer must outlive the repair.
   void setObserver(TreatmentObserver* observer) { observer_ = observer; }
 
-  // Runs the repair on a worker thread of its own.
+  // Runs the repair on a worker thread of its own. An operation runs once:
+  // a second start() or run() does nothing.
   void start();
   // Runs the repair on the calling thread.
   void run();
+  // Waits for the worker thread started by start(); returns at once when
+  // called from the observer on that thread, or when nothing was started.
   void waitUntilFinished();
 
   bool isExecuting() const { return executing_.load(); }
@@ -54,11 +61,25 @@ public:
   const std::filesystem::path& destinationURL() const { return destinationURL_; }
   const std::shared_ptr<const Treatment>& treatment() const { return treatment_; }
 
+  // Whether TREATMENT leaves the file as it is (no rewrite, no patches, file
+  // length 0); the operation then writes nothing and ends without error.
+  static bool changesNothing(const Treatment& treatment);
+
 private:
+  // Whether this call may run the operation; false once it has been run.
+  bool claimRun();
+  // The whole life of the operation: start, work, finish.
+  void execute();
+  void startOperation();
+  void finishOperation();
+  // The work itself; the error when it failed.
+  std::optional<QORError> treat();
+
   std::filesystem::path sourceURL_;
   std::filesystem::path destinationURL_;
   std::shared_ptr<const Treatment> treatment_;
   TreatmentObserver* observer_ = nullptr;  // not owned
+  std::atomic<bool> claimed_{false};
   std::atomic<bool> executing_{false};
   std::atomic<bool> finished_{false};
   std::atomic<float> progress_{0.0f};

@@ -1,0 +1,339 @@
+#include "repair/TreatmentOperation.h"
+
+#include "platform/FileURL.h"
+#include "platform/QORFileReader.h"
+#include "platform/QORFileWriter.h"
+#include "platform/QORLocalizedString.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <system_error>
+#include <unistd.h>
+
+namespace auscult {
+namespace {
+
+constexpr uint64_t kCopyBlockSize = TreatmentOperation::kCopyBlockSize;
+constexpr uint8_t kFillByte = 0x00;
+// The hidden name keeps at most this many bytes of the destination's name, so
+// that it stays within the 255-byte name limit of common file systems.
+constexpr size_t kMaximumNameBytes = 200;
+// Random names practically never collide; retrying a few times makes even a
+// stale file of an earlier run under the same name harmless.
+constexpr int kPartialNameAttempts = 8;
+
+struct FreeMemory {
+  void operator()(uint8_t* memory) const { std::free(memory); }
+};
+using CopyBuffer = std::unique_ptr<uint8_t, FreeMemory>;
+
+// One page-aligned block, so that the system can hand whole pages between
+// its file cache and the buffer. Null when there is no memory.
+CopyBuffer allocateCopyBuffer()
+{
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  const size_t alignment = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+  void* memory = nullptr;
+  if (::posix_memalign(&memory, alignment, kCopyBlockSize) != 0)
+    return nullptr;
+  return CopyBuffer(static_cast<uint8_t*>(memory));
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+  const std::filesystem::path folder = file.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// An error about the repaired copy. It names the destination the user chose,
+// not the hidden file the copy is built in.
+QORError copyError(const std::filesystem::path& destination, const char* key, const QORError& cause)
+{
+  if (cause.osError() != 0)
+    return QORError::fromErrno(destination, key, cause.osError());
+  return QORError::withReason(destination, key, cause.localizedDescription());
+}
+
+QORError pastEnd(const std::filesystem::path& source)
+{
+  return QORError::withReason(source, "QORError_read", QORLocalizedString("QORError_pastEnd"));
+}
+
+std::string randomName()
+{
+  thread_local std::mt19937_64 generator(std::random_device{}());
+  return fmt::format("{:016x}", generator());
+}
+
+// The hidden file the copy is built in. It lies in the destination's folder,
+// so that the final rename stays on one file system and replaces the
+// destination in one step. Removed unless it was moved into place.
+class PartialFile {
+public:
+  PartialFile() = default;
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+  ~PartialFile()
+  {
+    if (!path_.empty())
+      ::unlink(path_.c_str());
+  }
+
+  // Creates ".<name>.<random>.auscult-partial" beside DESTINATION; it must
+  // not exist yet, so another program's file is never taken over.
+  bool create(const std::filesystem::path& destination, QORError& error)
+  {
+    const std::string name = destination.filename().string().substr(0, kMaximumNameBytes);
+    for (int attempt = 1;; ++attempt) {
+      const std::filesystem::path candidate =
+          folderOf(destination) / ("." + name + "." + randomName() + ".auscult-partial");
+      QORError cause;
+      if (FileURL::createFile(candidate, &cause)) {
+        path_ = candidate;
+        return true;
+      }
+      if (cause.osError() != EEXIST || attempt == kPartialNameAttempts) {
+        error = copyError(destination, "TreatmentOperation_error_createCopy", cause);
+        return false;
+      }
+    }
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+  // The file was moved into place: nothing is left to remove.
+  void release() { path_.clear(); }
+
+private:
+  std::filesystem::path path_;
+};
+
+// Builds the copy-and-patch form of a repair: the source's bytes, cut or
+// zero-extended to the file length, then the patches in list order.
+class CopyAndPatch {
+public:
+  CopyAndPatch(const std::filesystem::path& source, const std::filesystem::path& destination,
+               const Treatment& treatment, std::atomic<float>& progress)
+      : source_(source), destination_(destination), treatment_(treatment), progress_(progress)
+  {
+  }
+
+  std::optional<QORError> run()
+  {
+    QORError error;
+    if (!buildCopy(error))
+      return error;  // the partial file is removed on the way out
+    return std::nullopt;
+  }
+
+private:
+  bool buildCopy(QORError& error)
+  {
+    buffer_ = allocateCopyBuffer();
+    if (!buffer_) {
+      error = QORError(QORLocalizedFormat("TreatmentOperation_error_noMemory", source_.string()), ENOMEM);
+      return false;
+    }
+    std::unique_ptr<QORFileReader> reader = QORFileReader::open(source_, &error);
+    if (!reader)
+      return false;
+    // One sequential pass in large blocks: a read-ahead cache would only copy twice.
+    reader->setCached(false);
+
+    PartialFile partial;
+    if (!partial.create(destination_, error))
+      return false;
+    QORError cause;
+    std::unique_ptr<QORFileWriter> writer = QORFileWriter::open(partial.path(), &cause);
+    if (!writer)
+      return failedWriting(cause, error);
+
+    const uint64_t fileLength = treatment_.fileLength();
+    const uint64_t toCopy = fileLength != 0 ? std::min(fileLength, reader->length()) : reader->length();
+    if (!copyBlocks(*reader, *writer, toCopy, error))
+      return false;
+    if (fileLength > toCopy && !appendZeros(*writer, toCopy, fileLength, error))
+      return false;
+    if (!writer->flush(&cause) || !writePatches(*writer, error))
+      return cause.osError() != 0 ? failedWriting(cause, error) : false;
+    // On the disk before the rename, so that a crash leaves either the old
+    // destination or the complete copy, never a torn one.
+    if (!writer->synchronize(&cause) || !writer->close(&cause))
+      return failedWriting(cause, error);
+    writer.reset();
+
+    if (!FileURL::moveTo(partial.path(), destination_, &error))
+      return false;
+    partial.release();
+    // Makes the rename itself survive a crash. The copy is in place already
+    // and cannot be taken back, so a folder that cannot be synchronised (some
+    // file systems refuse) does not turn the repair into a failure.
+    FileURL::synchronizeFolder(folderOf(destination_));
+    return true;
+  }
+
+  // Copies the first COUNT bytes of the source block by block, raising the
+  // progress after each block to the share copied before it.
+  bool copyBlocks(QORFileReader& reader, QORFileWriter& writer, uint64_t count, QORError& error)
+  {
+    uint64_t copied = 0;
+    while (copied < count) {
+      uint64_t got = std::min(kCopyBlockSize, count - copied);
+      if (!reader.getBuffer(buffer_.get(), got, &error))
+        return false;
+      // Nothing came although the length said more was there: the source
+      // shrank while it was copied.
+      if (got == 0) {
+        error = pastEnd(source_);
+        return false;
+      }
+      QORError cause;
+      if (!writer.writeBuffer(buffer_.get(), got, &cause))
+        return failedWriting(cause, error);
+      progress_.store(static_cast<float>(copied) / static_cast<float>(count), std::memory_order_relaxed);
+      copied += got;
+    }
+    return true;
+  }
+
+  // Appends fill bytes from LENGTH up to FILE_LENGTH through the copy buffer.
+  bool appendZeros(QORFileWriter& writer, uint64_t length, uint64_t fileLength, QORError& error)
+  {
+    std::memset(buffer_.get(), kFillByte, kCopyBlockSize);
+    while (length < fileLength) {
+      const uint64_t count = std::min(kCopyBlockSize, fileLength - length);
+      QORError cause;
+      if (!writer.writeBuffer(buffer_.get(), count, &cause))
+        return failedWriting(cause, error);
+      length += count;
+    }
+    return true;
+  }
+
+  // In list order, so that where two patches overlap the later one wins.
+  bool writePatches(QORFileWriter& writer, QORError& error)
+  {
+    for (const std::shared_ptr<DataTreatment>& patch : treatment_.dataTreatments()) {
+      // A resource patch addresses no byte of the file.
+      if (patch == nullptr || dynamic_cast<const ResourceTreatment*>(patch.get()) != nullptr)
+        continue;
+      QORError cause;
+      if (!writer.setPosition(patch->position(), &cause) || !writer.writeData(patch->data(), &cause))
+        return failedWriting(cause, error);
+    }
+    return true;
+  }
+
+  bool failedWriting(const QORError& cause, QORError& error)
+  {
+    error = copyError(destination_, "TreatmentOperation_error_writeCopy", cause);
+    return false;
+  }
+
+  const std::filesystem::path& source_;
+  const std::filesystem::path& destination_;
+  const Treatment& treatment_;
+  std::atomic<float>& progress_;
+  CopyBuffer buffer_;
+};
+
+}  // namespace
+
+TreatmentOperation::TreatmentOperation(std::filesystem::path sourceURL, std::filesystem::path destinationURL,
+                                       std::shared_ptr<const Treatment> treatment)
+    : sourceURL_(std::move(sourceURL)), destinationURL_(std::move(destinationURL)), treatment_(std::move(treatment))
+{
+}
+
+TreatmentOperation::~TreatmentOperation()
+{
+  waitUntilFinished();
+}
+
+bool TreatmentOperation::changesNothing(const Treatment& treatment)
+{
+  return !treatment.rewrite() && treatment.countOfDataTreatments() == 0 && treatment.fileLength() == 0;
+}
+
+void TreatmentOperation::start()
+{
+  if (!claimRun())
+    return;
+  try {
+    worker_ = std::thread([this] { execute(); });
+  } catch (const std::system_error& failure) {
+    // No thread to run on: the repair ends here, reported like any failure.
+    startOperation();
+    error_ = QORError::fromErrno(sourceURL_, "TreatmentOperation_error_start", failure.code().value());
+    finishOperation();
+  }
+}
+
+void TreatmentOperation::run()
+{
+  if (claimRun())
+    execute();
+}
+
+void TreatmentOperation::waitUntilFinished()
+{
+  // The worker cannot wait for itself; from its observer it is finishing anyway.
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id())
+    worker_.join();
+}
+
+bool TreatmentOperation::claimRun()
+{
+  return !claimed_.exchange(true);
+}
+
+void TreatmentOperation::execute()
+{
+  startOperation();
+  std::optional<QORError> error;
+  try {
+    error = treat();
+  } catch (const std::exception& failure) {
+    // An exception must not end the process from a worker thread, nor skip
+    // the finish; what was written has been removed while it unwound.
+    error = QORError(QORLocalizedFormat("TreatmentOperation_error_unexpected", sourceURL_.string(), failure.what()));
+  }
+  error_ = std::move(error);
+  finishOperation();
+}
+
+void TreatmentOperation::startOperation()
+{
+  executing_.store(true);
+  if (observer_ != nullptr)
+    observer_->treatmentOperationDidStart(*this);
+}
+
+void TreatmentOperation::finishOperation()
+{
+  executing_.store(false);
+  finished_.store(true);
+  // The last touch of this object on the worker: the observer may let the
+  // owner destroy it from here on.
+  if (observer_ != nullptr)
+    observer_->treatmentOperationDidFinish(*this);
+}
+
+std::optional<QORError> TreatmentOperation::treat()
+{
+  if (treatment_ == nullptr || changesNothing(*treatment_))
+    return std::nullopt;
+  // The rename would put the copy in the place of the file under examination:
+  // the user's original is never replaced.
+  std::error_code ignored;
+  if (std::filesystem::equivalent(sourceURL_, destinationURL_, ignored))
+    return QORError(QORLocalizedFormat("TreatmentOperation_error_destinationIsSource", sourceURL_.string()));
+  if (treatment_->rewrite())
+    return QORError(QORLocalizedFormat("TreatmentOperation_error_rewriteUnavailable", sourceURL_.string()));
+  return CopyAndPatch(sourceURL_, destinationURL_, *treatment_, progress_).run();
+}
+
+}  // namespace auscult
