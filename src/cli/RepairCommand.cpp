@@ -1,13 +1,129 @@
 #include "cli/RepairCommand.h"
 
+#include "cli/ConsoleWindow.h"
+#include "repair/TreatmentOperation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <fmt/format.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
 
 namespace auscult {
+namespace {
 
-int runRepair(const CommandLine&, const std::function<ExitStatus(const Clinic&, bool)>&)
+using namespace std::chrono_literals;
+
+// How often the progress bar is redrawn while a repair runs.
+constexpr auto kProgressInterval = 100ms;
+constexpr int kProgressBarWidth = 30;
+
+// Wakes the command when the repair ends, so that waiting between two
+// redraws of the bar never outlasts the repair.
+class RepairWatch : public TreatmentObserver {
+public:
+  void treatmentOperationDidStart(TreatmentOperation&) override {}
+  void treatmentOperationDidFinish(TreatmentOperation&) override
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    ended_.notify_all();
+  }
+
+  // Waits at most INTERVAL; true once the repair has ended.
+  bool waitFor(std::chrono::milliseconds interval)
+  {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, interval, [this] { return finished_; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool finished_ = false;
+};
+
+std::string progressLine(float progress)
 {
-  fmt::print(stderr, "auscult-cli: repair is not available yet\n");
-  return ExitRepairFailed;
+  const float fraction = std::clamp(progress, 0.0f, 1.0f);
+  const int filled = static_cast<int>(fraction * kProgressBarWidth);
+  return fmt::format("\rRepairing [{}{}] {:3}%", std::string(filled, '#'),
+                     std::string(kProgressBarWidth - filled, ' '), static_cast<int>(fraction * 100));
+}
+
+// Waits for the repair. On a terminal a bar on stderr follows its progress
+// once it has run for a moment; a short repair shows none.
+void waitForRepair(TreatmentOperation& operation, RepairWatch& watch)
+{
+  if (::isatty(STDERR_FILENO) == 1) {
+    size_t drawn = 0;
+    while (!watch.waitFor(kProgressInterval)) {
+      const std::string line = progressLine(operation.progress());
+      fmt::print(stderr, "{}", line);
+      std::fflush(stderr);
+      drawn = line.size();
+    }
+    if (drawn > 0)
+      fmt::print(stderr, "\r{}\r", std::string(drawn, ' '));
+  }
+  operation.waitUntilFinished();
+}
+
+std::string treatmentCount(size_t count)
+{
+  if (count == 0)
+    return "no treatment";
+  return count == 1 ? "1 treatment" : fmt::format("{} treatments", count);
+}
+
+}  // namespace
+
+int runRepair(const CommandLine& command, const std::function<ExitStatus(const Clinic&, bool)>& printChart)
+{
+  ConsoleWindow window;
+  Clinic clinic(window);
+  const std::filesystem::path source = std::filesystem::absolute(command.files.front());
+  clinic.admitPatient(source);
+  if (std::optional<std::string> alert = window.takeAlert()) {
+    fmt::print(stderr, "auscult-cli: {}\n", *alert);
+    return ExitNoInput;
+  }
+
+  const auto& treatments = clinic.treatments();
+  const unsigned long number = *command.treatment;
+  if (number > treatments.size()) {
+    fmt::print(stderr, "auscult-cli: there is no treatment {}: the chart of “{}” offers {}\n", number,
+               source.string(), treatmentCount(treatments.size()));
+    return ExitUsage;
+  }
+  const std::shared_ptr<Treatment>& treatment = treatments[number - 1];
+  if (TreatmentOperation::changesNothing(*treatment)) {
+    fmt::print(stderr, "auscult-cli: treatment {} changes nothing, so no copy was written\n", number);
+    return ExitRepairFailed;
+  }
+
+  const std::filesystem::path output = std::filesystem::absolute(command.output);
+  RepairWatch watch;
+  TreatmentOperation operation(source, output, treatment);
+  operation.setObserver(&watch);
+  clinic.setTreating(true);
+  operation.start();
+  waitForRepair(operation, watch);
+  clinic.setTreating(false);
+  if (const std::optional<QORError>& error = operation.error()) {
+    fmt::print(stderr, "auscult-cli: {}\n", error->localizedDescription());
+    return ExitRepairFailed;
+  }
+
+  clinic.admitPatient(output);
+  if (std::optional<std::string> alert = window.takeAlert()) {
+    fmt::print(stderr, "auscult-cli: {}\n", *alert);
+    return ExitNoInput;
+  }
+  return printChart(clinic, command.json);
 }
 
 }  // namespace auscult

@@ -1,6 +1,7 @@
 #include "doctors/AUDoctor.h"
 
 #include "chart/AUHeaderChartEntry.h"
+#include "platform/FourCharCode.h"
 
 #include <algorithm>
 #include <vector>
@@ -57,6 +58,12 @@ std::shared_ptr<Treatment> makeTreatment(std::string_view descriptionKey, uint32
   treatment->setDescription(localized(descriptionKey));
   treatment->setPrognosis(prognosis);
   return treatment;
+}
+
+// Patches go in at index 0, so the list holds them in reverse order of adding.
+void insertPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
+{
+  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
 }
 
 }  // namespace
@@ -117,8 +124,7 @@ bool AUDoctor::reportHeaderSize(const Header& header, uint64_t fileLength)
       localizedFormat("AUDoctor_error_badHeader_description_prefix", header.headerSize, QORLocalizedString(suffixKey)),
       ChartEntryLevelError, true);
   auto treatment = makeTreatment("AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
-  treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(4, bigEndianBytes(kFixedHeaderSize)),
-                                                 0);
+  insertPatch(*treatment, 4, bigEndianBytes(kFixedHeaderSize));
   addTreatment(treatment, *error);
   appendEntry(error);
   return true;
@@ -139,8 +145,7 @@ bool AUDoctor::reportDataSize(const Header& header, uint64_t fileLength)
                            ChartEntryLevelError, false);
     appendEntry(error);
     auto fix = makeTreatment("AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
-    fix->insertObjectInDataTreatmentsAtIndex(
-        std::make_shared<DataTreatment>(8, bigEndianBytes(dataSizeCovering(bytesAfterHeader))), 0);
+    insertPatch(*fix, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
     addTreatment(fix, *error);
     return true;
   }
@@ -156,8 +161,7 @@ bool AUDoctor::reportDataSize(const Header& header, uint64_t fileLength)
   addTreatment(truncate, *error);
   auto extend = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
   extend->setName(localized("AUDoctor_treatment_dataSizeTooSmall_extend_name"));
-  extend->insertObjectInDataTreatmentsAtIndex(
-      std::make_shared<DataTreatment>(8, bigEndianBytes(dataSizeCovering(bytesAfterHeader))), 0);
+  insertPatch(*extend, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
   addTreatment(extend, *error);
   return true;
 }
@@ -189,8 +193,7 @@ bool AUDoctor::reportAnnotation(const Header& header)
                          localized("AUDoctor_error_noAnnotationTermination_description"), ChartEntryLevelError, true);
   auto treatment = makeTreatment("AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair);
   // The last byte of the annotation; H > 24 here.
-  treatment->insertObjectInDataTreatmentsAtIndex(
-      std::make_shared<DataTreatment>(uint64_t{header.headerSize} - 1, std::vector<uint8_t>{0}), 0);
+  insertPatch(*treatment, uint64_t{header.headerSize} - 1, {0});
   addTreatment(treatment, *error);
   appendEntry(error);
   return true;

@@ -3,9 +3,7 @@
 #include "doctors/Doctor.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <string_view>
 
 namespace auscult {
 

@@ -1,5 +1,7 @@
 #include "doctors/DoctorTable.h"
 
+#include "doctors/AUDoctor.h"
+
 #include <array>
 
 namespace auscult {
@@ -15,7 +17,7 @@ std::unique_ptr<Doctor> make()
 // "SDIIDoctor" has no class and always declines.
 const std::array<DoctorClass, 6> kDoctorClasses = {{
     {"AIFFDoctor", nullptr, nullptr},
-    {"AUDoctor", nullptr, nullptr},
+    {"AUDoctor", &AUDoctor::canDiagnosePatient, &make<AUDoctor>},
     {"CAFDoctor", nullptr, nullptr},
     {"SDIIDoctor", nullptr, nullptr},
     {"WAV64Doctor", nullptr, nullptr},

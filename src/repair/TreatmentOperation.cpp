@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fmt/format.h>
 #include <random>
 #include <system_error>
 #include <unistd.h>
@@ -157,8 +158,10 @@ private:
       return false;
     if (fileLength > toCopy && !appendZeros(*writer, toCopy, fileLength, error))
       return false;
-    if (!writer->flush(&cause) || !writePatches(*writer, error))
-      return cause.osError() != 0 ? failedWriting(cause, error) : false;
+    if (!writer->flush(&cause))
+      return failedWriting(cause, error);
+    if (!writePatches(*writer, error))
+      return false;
     // On the disk before the rename, so that a crash leaves either the old
     // destination or the complete copy, never a torn one.
     if (!writer->synchronize(&cause) || !writer->close(&cause))
@@ -316,8 +319,6 @@ void TreatmentOperation::finishOperation()
 {
   executing_.store(false);
   finished_.store(true);
-  // The last touch of this object on the worker: the observer may let the
-  // owner destroy it from here on.
   if (observer_ != nullptr)
     observer_->treatmentOperationDidFinish(*this);
 }

@@ -1,0 +1,470 @@
+#include "app/ClinicMainWindow.h"
+
+#include "app/AboutBox.h"
+#include "app/AppResources.h"
+#include "app/Application.h"
+#include "app/ChartEntryTableView.h"
+#include "app/ChartModel.h"
+#include "app/HeaderBackgroundView.h"
+#include "app/IconView.h"
+#include "chart/Html.h"
+#include "chart/PageTemplate.h"
+#include "platform/FileURL.h"
+#include "platform/QORLocalizedString.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace auscult {
+namespace {
+
+// The bar counts in thousandths of the copy.
+constexpr int kProgressSteps = 1000;
+// The progress is polled, not pushed: the repair thread only stores a number.
+constexpr int kProgressIntervalMilliseconds = 500;
+
+QString text(const char* key)
+{
+  return QString::fromStdString(QORLocalizedString(key));
+}
+
+// A label that shortens its text in the middle rather than widening the
+// window: folder paths can be long.
+class ElidedLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    painter.drawText(contentsRect(), static_cast<int>(alignment()), shown);
+  }
+};
+
+QLabel* particularName(const char* key)
+{
+  auto* label = new QLabel(text(key));
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.0, 0.0, 0.0, 0.55));
+  label->setPalette(palette);
+  return label;
+}
+
+QLabel* particularValue()
+{
+  auto* label = new ElidedLabel;
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(palette);
+  return label;
+}
+
+// A button title shows '&' itself rather than marking a shortcut.
+QString buttonTitle(const std::string& title)
+{
+  return QString::fromStdString(htmlUnescape(title)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+std::string pageTemplate(std::string_view name)
+{
+  std::optional<PageTemplate> page = PageTemplate::load(name);
+  return page ? page->text() : std::string();
+}
+
+// The desktop's icon for the file's type, from the icon theme: the type's
+// own icon, else its generic one ("audio-x-generic"), else the file icon of
+// the platform.
+QIcon iconForFile(const std::filesystem::path& path)
+{
+  const QFileInfo file(qStringFromPath(path));
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+  for (const QString& name : {type.iconName(), type.genericIconName()}) {
+    const QIcon icon = QIcon::fromTheme(name);
+    if (!icon.isNull())
+      return icon;
+  }
+  return QFileIconProvider().icon(file);
+}
+
+QString formattedDate(const std::optional<std::chrono::system_clock::time_point>& date)
+{
+  if (!date)
+    return text("Clinic_unknownDate");
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch());
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds.count());
+  const QLocale locale;
+  return locale.toString(local, locale.dateFormat(QLocale::LongFormat) + QLatin1Char(' ') +
+                                    locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString formattedSize(uint64_t size)
+{
+  const QLocale locale;
+  const QString human = locale.formattedDataSize(static_cast<qint64>(size));
+  const QString bytes = locale.toString(static_cast<qulonglong>(size));
+  return QString::fromStdString(
+      QORLocalizedFormat("Clinic_sizeFormat", human.toStdString(), bytes.toStdString()));
+}
+
+}  // namespace
+
+// Hands the repair's start and end, reported on its worker thread, to the
+// window's thread without waiting for it.
+class ClinicMainWindow::RepairRelay : public TreatmentObserver {
+public:
+  explicit RepairRelay(ClinicMainWindow& window) : window_(window) {}
+
+  void treatmentOperationDidStart(TreatmentOperation& operation) override
+  {
+    ClinicMainWindow* window = &window_;
+    TreatmentOperation* started = &operation;
+    QMetaObject::invokeMethod(window, [window, started] { window->treatmentWillStart(started); },
+                              Qt::QueuedConnection);
+  }
+
+  void treatmentOperationDidFinish(TreatmentOperation& operation) override
+  {
+    ClinicMainWindow* window = &window_;
+    TreatmentOperation* finished = &operation;
+    QMetaObject::invokeMethod(window, [window, finished] { window->treatmentDidEnd(finished); },
+                              Qt::QueuedConnection);
+  }
+
+private:
+  ClinicMainWindow& window_;
+};
+
+ClinicMainWindow::ClinicMainWindow(QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::make_unique<WindowDialogs>()), relay_(std::make_unique<RepairRelay>(*this))
+{
+  initAppResources();
+  QPalette accent = palette();
+  accent.setColor(QPalette::Highlight, Application::tintColor());
+  accent.setColor(QPalette::HighlightedText, Qt::white);
+  setPalette(accent);
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(makeHeader());
+  layout->addWidget(makeBody(), 1);
+  layout->addWidget(makeFooter());
+  setCentralWidget(central);
+  makeMenus();
+
+  progressTimer_.setInterval(kProgressIntervalMilliseconds);
+  connect(&progressTimer_, &QTimer::timeout, this, &ClinicMainWindow::updateProgress);
+
+  resize(960, 640);
+  setMinimumSize(640, 420);
+
+  // The window before any admission: no particulars, one disabled Repair
+  // button, and the page for no selection.
+  showParticulars(PatientParticulars{});
+  for (size_t i = 0; i < repairButtons_.size(); ++i)
+    setRepairButton(i, clinic_.repairButtons()[i]);
+  setRepairButton(0, RepairButton{false, false, QORLocalizedString("Clinic_repair"), nullptr});
+  updateDetails();
+}
+
+ClinicMainWindow::~ClinicMainWindow()
+{
+  // The repair reads the patient and reports to the relay: let it end first.
+  operation_.reset();
+}
+
+void ClinicMainWindow::setDialogs(std::unique_ptr<ClinicDialogs> dialogs)
+{
+  dialogs_ = std::move(dialogs);
+}
+
+QWidget* ClinicMainWindow::makeHeader()
+{
+  auto* header = new HeaderBackgroundView;
+  auto* layout = new QHBoxLayout(header);
+  layout->setContentsMargins(16, 12, 16, 13);
+  layout->setSpacing(14);
+
+  iconView_ = new IconView;
+  iconView_->setClinic(&clinic_);
+  iconView_->setFixedSize(iconView_->sizeHint());
+  layout->addWidget(iconView_, 0, Qt::AlignVCenter);
+
+  auto* particulars = new QGridLayout;
+  particulars->setHorizontalSpacing(8);
+  particulars->setVerticalSpacing(2);
+  patientNameText_ = particularValue();
+  QFont nameFont = patientNameText_->font();
+  nameFont.setBold(true);
+  if (nameFont.pointSizeF() > 0.0)
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
+  patientNameText_->setFont(nameFont);
+  QPalette namePalette = patientNameText_->palette();
+  namePalette.setColor(QPalette::WindowText, Application::titleColor());
+  patientNameText_->setPalette(namePalette);
+  particulars->addWidget(patientNameText_, 0, 0, 1, 2);
+  noPatientHint_ = new QLabel(text("Clinic_noPatient_hint"));
+  particulars->addWidget(noPatientHint_, 1, 0, 1, 2);
+
+  const char* names[] = {"Clinic_particulars_size", "Clinic_particulars_folder", "Clinic_particulars_modified"};
+  QLabel** values[] = {&patientSizeText_, &patientLocationText_, &patientModifiedText_};
+  for (int row = 0; row < 3; ++row) {
+    particularNames_[static_cast<size_t>(row)] = particularName(names[row]);
+    *values[row] = particularValue();
+    particulars->addWidget(particularNames_[static_cast<size_t>(row)], row + 1, 0);
+    particulars->addWidget(*values[row], row + 1, 1);
+  }
+  particulars->setColumnStretch(1, 1);
+  layout->addLayout(particulars, 1);
+
+  chooseButton_ = new QPushButton(text("Clinic_choose"));
+  connect(chooseButton_, &QPushButton::clicked, this, &ClinicMainWindow::choose);
+  layout->addWidget(chooseButton_, 0, Qt::AlignVCenter);
+  return header;
+}
+
+QWidget* ClinicMainWindow::makeBody()
+{
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->setChildrenCollapsible(false);
+
+  chartModel_ = new ChartModel(this);
+  chartTable_ = new QListView;
+  chartTable_->setModel(chartModel_);
+  chartTable_->setItemDelegate(new ChartEntryTableView(chartTable_));
+  chartTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+  chartTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  chartTable_->setUniformItemSizes(true);
+  chartTable_->setIconSize(QSize(16, 16));
+  chartTable_->setSpacing(1);
+  chartTable_->setMinimumWidth(240);
+  connect(chartTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &ClinicMainWindow::updateDetails);
+  splitter->addWidget(chartTable_);
+
+  entryDetails_ = new QTextBrowser;
+  // The pages are complete in themselves; a click inside one goes nowhere.
+  entryDetails_->setOpenLinks(false);
+  entryDetails_->setOpenExternalLinks(false);
+  splitter->addWidget(entryDetails_);
+
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  splitter->setSizes({360, 600});
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(12, 12, 12, 0);
+  layout->addWidget(splitter);
+  return body;
+}
+
+QWidget* ClinicMainWindow::makeFooter()
+{
+  auto* footer = new QWidget;
+  auto* layout = new QHBoxLayout(footer);
+  layout->setContentsMargins(12, 10, 12, 12);
+
+  progressView_ = new QWidget;
+  auto* progressLayout = new QHBoxLayout(progressView_);
+  progressLayout->setContentsMargins(0, 0, 0, 0);
+  progressText_ = new QLabel(text("Clinic_repairing"));
+  progressIndicator_ = new QProgressBar;
+  progressIndicator_->setRange(0, kProgressSteps);
+  progressIndicator_->setTextVisible(false);
+  progressIndicator_->setMinimumWidth(180);
+  progressLayout->addWidget(progressText_);
+  progressLayout->addWidget(progressIndicator_, 1);
+  // Hidden but holding its place, so the buttons do not move when it shows.
+  QSizePolicy keepPlace = progressView_->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  progressView_->setSizePolicy(keepPlace);
+  progressView_->hide();
+  layout->addWidget(progressView_, 1);
+  layout->addStretch(1);
+
+  for (size_t i = 0; i < repairButtons_.size(); ++i) {
+    repairButtons_[i] = new QPushButton;
+    connect(repairButtons_[i], &QPushButton::clicked, this, [this, i] { repair(i); });
+    layout->addWidget(repairButtons_[i]);
+  }
+  return footer;
+}
+
+void ClinicMainWindow::makeMenus()
+{
+  QMenu* file = menuBar()->addMenu(text("Application_menu_file"));
+  openAction_ = file->addAction(text("Application_menu_open"), this, &ClinicMainWindow::choose);
+  openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  file->addSeparator();
+  QAction* quit = file->addAction(text("Application_menu_quit"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setMenuRole(QAction::QuitRole);
+
+  QMenu* help = menuBar()->addMenu(text("Application_menu_help"));
+  QAction* about = help->addAction(text("Application_menu_about"), this, [this] { AboutBox::openAbout(this); });
+  about->setMenuRole(QAction::AboutRole);
+}
+
+void ClinicMainWindow::choose()
+{
+  if (clinic_.treating())
+    return;
+  dialogs_->chooseFile(this, [this](const std::filesystem::path& file) { admitPatient(file); });
+}
+
+std::filesystem::path ClinicMainWindow::proposedRepairDestination(const std::filesystem::path& patient)
+{
+  const std::string name =
+      FileURL::filename(patient) + " " + QORLocalizedString("Clinic_repairedFilenameSuffix") + patient.extension().string();
+  return patient.parent_path() / name;
+}
+
+void ClinicMainWindow::repair(size_t index)
+{
+  if (index >= repairButtons_.size() || clinic_.treating() || operation_)
+    return;
+  std::shared_ptr<const Treatment> treatment = clinic_.repairButtons()[index].treatment;
+  if (!treatment)
+    return;
+  const std::filesystem::path patient = clinic_.patientURL();
+  dialogs_->chooseRepairDestination(this, proposedRepairDestination(patient),
+                                    [this, patient, treatment](const std::filesystem::path& destination) {
+                                      startRepair(patient, destination, treatment);
+                                    });
+}
+
+void ClinicMainWindow::startRepair(const std::filesystem::path& patient, const std::filesystem::path& destination,
+                                   std::shared_ptr<const Treatment> treatment)
+{
+  // One repair at a time: its end admits the copy it wrote.
+  if (clinic_.treating() || operation_)
+    return;
+  operation_ = std::make_unique<TreatmentOperation>(patient, destination, std::move(treatment));
+  operation_->setObserver(relay_.get());
+  operation_->start();
+}
+
+void ClinicMainWindow::treatmentWillStart(TreatmentOperation* operation)
+{
+  if (operation == operation_.get())
+    setTreating(true);
+}
+
+void ClinicMainWindow::treatmentDidEnd(TreatmentOperation* operation)
+{
+  if (operation == nullptr || operation != operation_.get())
+    return;
+  std::unique_ptr<TreatmentOperation> finished = std::move(operation_);
+  finished->waitUntilFinished();
+  setTreating(false);
+  if (!finished->error())
+    clinic_.admitPatient(finished->destinationURL());
+  else
+    showAlert(finished->error()->localizedDescription());
+}
+
+void ClinicMainWindow::setTreating(bool treating)
+{
+  if (treating == clinic_.treating())
+    return;
+  clinic_.setTreating(treating);
+  chooseButton_->setEnabled(!treating);
+  openAction_->setEnabled(!treating);
+  if (treating) {
+    // Their titles and visibility stay; they come back with the next admission.
+    for (QPushButton* button : repairButtons_)
+      button->setEnabled(false);
+    updateProgress();
+    if (!progressTimer_.isActive())
+      progressTimer_.start();
+    progressView_->show();
+  } else {
+    progressTimer_.stop();
+    progressView_->hide();
+  }
+  emit treatingChanged(treating);
+}
+
+void ClinicMainWindow::updateProgress()
+{
+  if (!operation_)
+    return;
+  progressIndicator_->setValue(qRound(operation_->progress() * kProgressSteps));
+}
+
+void ClinicMainWindow::showAlert(const std::string& message)
+{
+  dialogs_->showAlert(this, QString::fromStdString(message));
+}
+
+void ClinicMainWindow::showParticulars(const PatientParticulars& particulars)
+{
+  const bool none = particulars.path.empty();
+  iconView_->setIcon(none ? QIcon() : iconForFile(particulars.path));
+  patientNameText_->setText(none ? text("Clinic_noPatient") : QString::fromStdString(particulars.name));
+  patientNameText_->setToolTip(none ? QString() : qStringFromPath(particulars.path));
+  patientSizeText_->setText(none ? QString() : formattedSize(particulars.size));
+  patientLocationText_->setText(QString::fromStdString(particulars.folder));
+  patientLocationText_->setToolTip(none ? QString() : QString::fromStdString(particulars.folder));
+  patientModifiedText_->setText(none ? QString() : formattedDate(particulars.modificationDate));
+  noPatientHint_->setVisible(none);
+  for (QLabel* label : particularNames_)
+    label->setVisible(!none);
+  for (QLabel* label : {patientSizeText_, patientLocationText_, patientModifiedText_})
+    label->setVisible(!none);
+  setWindowFilePath(none ? QString() : qStringFromPath(particulars.path));
+}
+
+void ClinicMainWindow::setRepairButton(size_t index, const RepairButton& button)
+{
+  QPushButton* control = repairButtons_.at(index);
+  control->setText(buttonTitle(button.title));
+  control->setEnabled(button.enabled && !clinic_.treating());
+  control->setVisible(!button.hidden);
+}
+
+void ClinicMainWindow::reloadChart()
+{
+  chartModel_->reload(clinic_.chart());
+}
+
+void ClinicMainWindow::updateDetails()
+{
+  const QModelIndexList selected = chartTable_->selectionModel()->selectedIndexes();
+  std::string page;
+  if (selected.isEmpty()) {
+    page = pageTemplate("Clinic_noSelection");
+  } else {
+    const ChartEntry* entry = chartModel_->entryAt(selected.front().row());
+    if (entry != nullptr && entry->hasDetails())
+      page = entry->details().value_or(std::string());
+    else
+      page = pageTemplate("Clinic_noDetails");
+  }
+  entryDetails_->setHtml(QString::fromStdString(page));
+}
+
+}  // namespace auscult

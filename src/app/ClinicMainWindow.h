@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/ClinicDialogs.h"
+#include "clinic/Clinic.h"
+#include "clinic/ClinicWindow.h"
+#include "repair/TreatmentOperation.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+
+namespace auscult {
+
+class ChartModel;
+class IconView;
+
+// The application's one window: the patient's particulars in the header, the
+// chart on the left, the selected row's page on the right, and the repair
+// buttons with the progress of a running repair at the bottom. It runs the
+// clinic's admissions and the repairs the user picks.
+class ClinicMainWindow : public QMainWindow, public ClinicWindow {
+  Q_OBJECT
+public:
+  explicit ClinicMainWindow(QWidget* parent = nullptr);
+  ~ClinicMainWindow() override;  // waits for a running repair
+
+  Clinic& clinic() { return clinic_; }
+  // Replaces the choosers and alerts, e.g. by answers a test gives.
+  void setDialogs(std::unique_ptr<ClinicDialogs> dialogs);
+
+  void admitPatient(const std::filesystem::path& url) { clinic_.admitPatient(url); }
+  // The file chooser, then admission of the chosen file.
+  void choose();
+  // The save chooser for the treatment of repair button INDEX, then the repair.
+  void repair(size_t index);
+  // Enters or leaves the repairing state: choose and repair buttons disabled,
+  // progress shown and polled every half second.
+  void setTreating(bool treating);
+  bool treating() const { return clinic_.treating(); }
+  // Copies the running repair's progress into the bar.
+  void updateProgress();
+  // Where the repaired copy of PATIENT is proposed to go: its folder, its
+  // name, a blank, the localized "repaired", its extension.
+  static std::filesystem::path proposedRepairDestination(const std::filesystem::path& patient);
+
+  // ClinicWindow
+  void showAlert(const std::string& message) override;
+  void showParticulars(const PatientParticulars& particulars) override;
+  void setRepairButton(size_t index, const RepairButton& button) override;
+  void reloadChart() override;
+  void updateDetails() override;
+
+  // The controls, for the application shell and the tests.
+  IconView* iconView() const { return iconView_; }
+  QLabel* patientNameText() const { return patientNameText_; }
+  QLabel* patientSizeText() const { return patientSizeText_; }
+  QLabel* patientLocationText() const { return patientLocationText_; }
+  QLabel* patientModifiedText() const { return patientModifiedText_; }
+  QPushButton* chooseButton() const { return chooseButton_; }
+  QAction* openAction() const { return openAction_; }
+  QListView* chartTable() const { return chartTable_; }
+  ChartModel* chartModel() const { return chartModel_; }
+  QTextBrowser* entryDetails() const { return entryDetails_; }
+  QWidget* progressView() const { return progressView_; }
+  QProgressBar* progressIndicator() const { return progressIndicator_; }
+  QPushButton* repairButton(size_t index) const { return repairButtons_.at(index); }
+  const QTimer& progressTimer() const { return progressTimer_; }
+  // The repair that is running, or null.
+  const TreatmentOperation* operation() const { return operation_.get(); }
+
+signals:
+  // The window has entered (true) or left (false) the repairing state.
+  void treatingChanged(bool treating);
+
+private:
+  class RepairRelay;
+
+  QWidget* makeHeader();
+  QWidget* makeBody();
+  QWidget* makeFooter();
+  void makeMenus();
+  void startRepair(const std::filesystem::path& patient, const std::filesystem::path& destination,
+                   std::shared_ptr<const Treatment> treatment);
+  void treatmentWillStart(TreatmentOperation* operation);
+  void treatmentDidEnd(TreatmentOperation* operation);
+
+  Clinic clinic_{*this};
+  std::unique_ptr<ClinicDialogs> dialogs_;
+
+  IconView* iconView_ = nullptr;
+  QLabel* patientNameText_ = nullptr;
+  QLabel* patientSizeText_ = nullptr;
+  QLabel* patientLocationText_ = nullptr;
+  QLabel* patientModifiedText_ = nullptr;
+  std::array<QLabel*, 3> particularNames_{};
+  QLabel* noPatientHint_ = nullptr;
+  QPushButton* chooseButton_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QListView* chartTable_ = nullptr;
+  ChartModel* chartModel_ = nullptr;
+  QTextBrowser* entryDetails_ = nullptr;
+  QWidget* progressView_ = nullptr;
+  QLabel* progressText_ = nullptr;
+  QProgressBar* progressIndicator_ = nullptr;
+  std::array<QPushButton*, Clinic::kRepairButtonCount> repairButtons_{};
+  QTimer progressTimer_;
+
+  // Declared last: destroyed first, so a running repair ends while the
+  // relay it reports to still exists.
+  std::unique_ptr<RepairRelay> relay_;
+  std::unique_ptr<TreatmentOperation> operation_;
+};
+
+}  // namespace auscult

@@ -1,0 +1,51 @@
+// auscult: the window. "auscult FILE" admits FILE at start.
+#include "app/Application.h"
+#include "app/ClinicDialogs.h"
+#include "app/ClinicMainWindow.h"
+
+#include <QCommandLineParser>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+  auscult::Application application(argc, argv);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Examines an audio file and writes repaired copies."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The audio file to examine."), QStringLiteral("[FILE]"));
+  const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                      QStringLiteral("Save a picture of the window to PATH and quit."),
+                                      QStringLiteral("PATH"));
+  const QCommandLineOption select(QStringLiteral("select"),
+                                  QStringLiteral("Select chart row ROW (from 0) after admission."),
+                                  QStringLiteral("ROW"));
+  parser.addOption(screenshot);
+  parser.addOption(select);
+  parser.process(application);
+
+  auscult::ClinicMainWindow window;
+  window.show();
+  const QStringList files = parser.positionalArguments();
+  if (!files.isEmpty())
+    window.admitPatient(auscult::pathFromQString(files.front()));
+  if (parser.isSet(select)) {
+    const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
+    window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+  }
+  if (parser.isSet(screenshot)) {
+    // Once the window has been laid out and painted.
+    const QString path = parser.value(screenshot);
+    QTimer::singleShot(700, &window, [&window, path] {
+      if (!window.grab().save(path))
+        std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
+      window.close();
+    });
+  }
+  return application.exec();
+}

@@ -1,0 +1,326 @@
+#include "doctors/ChunkDoctor.h"
+
+#include "chart/Html.h"
+
+#include <algorithm>
+
+namespace auscult {
+namespace {
+
+constexpr uint32_t kFourBlanks = 0x20202020;
+
+// The four bytes of VALUE in the given byte order.
+std::vector<uint8_t> fourBytes(uint32_t value, bool littleEndian)
+{
+  std::vector<uint8_t> bytes(4);
+  for (int i = 0; i < 4; ++i) {
+    const int shift = littleEndian ? 8 * i : 8 * (3 - i);
+    bytes[i] = static_cast<uint8_t>(value >> shift);
+  }
+  return bytes;
+}
+
+uint32_t byteReversed(uint32_t value)
+{
+  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
+}
+
+// The text of a code as it enters a page: it comes from the file.
+std::string escapedCode(uint32_t code)
+{
+  return htmlEscape(stringWithFourCharCode(code));
+}
+
+}  // namespace
+
+// A chunk kind several formats share: its code, the name its length errors
+// show, whether it may occur only once, and the keys of its texts.
+struct ChunkDoctor::SharedChunk {
+  uint32_t code;
+  std::string_view name;
+  bool onlyOnce;
+  std::string_view titleKey;
+  std::string_view usageKey;
+  std::string_view descriptionKey;
+};
+
+// -- Dispatch
+
+std::span<const ChunkReader> ChunkDoctor::sharedChunkReaders()
+{
+  static constexpr ChunkReader kShared[] = {
+      {"iXML", chunkReader<&ChunkDoctor::entryForiXMLChunkWithLength>},
+      {"QOAn", chunkReader<&ChunkDoctor::entryForQOAnChunkWithLength>},
+      {"anal", chunkReader<&ChunkDoctor::entryForanalChunkWithLength>},
+      {"QOmd", chunkReader<&ChunkDoctor::entryForQOmdChunkWithLength>},
+      {"    ", chunkReader<&ChunkDoctor::entryForUnusedChunkWithLength>},
+      {"JUNK", chunkReader<&ChunkDoctor::entryForJUNKChunkWithLength>},
+  };
+  return kShared;
+}
+
+const ChunkReader* ChunkDoctor::chunkReaderForKey(uint32_t key) const
+{
+  for (const std::span<const ChunkReader> table : {chunkReaders(), sharedChunkReaders()}) {
+    const auto found = std::find_if(table.begin(), table.end(), [key](const ChunkReader& r) { return r.key == key; });
+    if (found != table.end())
+      return &*found;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::readChunk(uint32_t code, uint64_t length)
+{
+  if (const ChunkReader* reader = chunkReaderForKey(chunkReaderKey(code)))
+    return callChunkReader(*reader, length);
+  return entryForChunk(code, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForChunk(uint32_t code, uint64_t length)
+{
+  if (auto error = lengthErrorForChunk(escapedCode(code), length, ChunkSizeRange::unlimited()))
+    return error;
+  auto entry = ChunkChartEntry::entryWithChunkName(code, length);
+  entry->addGenericDataItem(localized("Doctor_dataItem_unknown"), firstBytesOfChunk(length));
+  return entry;
+}
+
+bool ChunkDoctor::hasEntryForChunk(uint32_t code) const
+{
+  if (!chart())
+    return false;
+  return std::any_of(chart()->begin(), chart()->end(), [code](const std::shared_ptr<ChartEntry>& entry) {
+    const auto* chunk = dynamic_cast<const ChunkChartEntry*>(entry.get());
+    return chunk && chunk->code() == code;
+  });
+}
+
+// -- Duplicate chunk
+
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::entryForDuplicateChunk(uint32_t code)
+{
+  // The ID lies 8 bytes before the data; renamed to four blanks, the chunk
+  // reads as an unused one and no longer counts as a duplicate.
+  const uint64_t position = patientPosition();
+  std::shared_ptr<DataTreatment> patch;
+  if (position >= 8)
+    patch = std::make_shared<DataTreatment>(position - 8, fourBytes(kFourBlanks, false));
+  return duplicateChunkEntry(code, localizedFormat("Doctor_duplicateChunk_treatment_description", escapedCode(code)),
+                             std::move(patch));
+}
+
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::duplicateChunkEntry(uint32_t code, LocalizedText treatmentDescription,
+                                                                  std::shared_ptr<DataTreatment> patch)
+{
+  const std::string text = escapedCode(code);
+  auto entry = ErrorChartEntry::entry();
+  entry->setTitle(localizedFormat("Doctor_duplicateChunk_title", text));
+  entry->setLevel(ChartEntryLevelWarning);
+  entry->setDescription(localizedFormat("Doctor_duplicateChunk_description", text));
+
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setDescription(std::move(treatmentDescription));
+  treatment->setPrognosis(TreatmentPrognosisGood);
+  if (patch)
+    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+  addTreatment(treatment, *entry);
+  return entry;
+}
+
+// -- Chunk length
+
+enum class ChunkDoctor::LengthOutcome { fits, pastEnd, badPad, brokenChunk, tooSmall, tooLarge };
+
+ChunkDoctor::LengthOutcome ChunkDoctor::lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range)
+{
+  const uint64_t fileLength = patient()->length();
+  // p + L > F, tested as L > F − p so that no sum wraps; a p beyond F counts
+  // as past the end too.
+  if (position > fileLength || length > fileLength - position)
+    return LengthOutcome::pastEnd;
+  if (length % 2 == 1 && chunksHavePadByte())
+    return padOutcome(position, length);
+  if (range.location == ChunkSizeRange::kNotFound)
+    return LengthOutcome::fits;
+  if (length < range.location)
+    return LengthOutcome::tooSmall;
+  // L ≤ location + length, tested as L − location ≤ length so that no sum wraps.
+  if (range.length == ChunkSizeRange::kNotFound || length - range.location <= range.length)
+    return LengthOutcome::fits;
+  return LengthOutcome::tooLarge;
+}
+
+ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t length)
+{
+  QORFileReader& file = *patient();
+  const uint64_t fileLength = file.length();
+  const uint64_t padPosition = position + length;  // never wraps: the data fits the file
+
+  uint8_t pad = 0xFF;  // a pad byte that is missing or cannot be read is a wrong one
+  if (padPosition < fileLength) {
+    file.setPosition(padPosition);
+    file.getCharValue(pad);
+  }
+  if (pad == 0) {
+    file.setPosition(position);
+    return LengthOutcome::fits;
+  }
+  uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
+  // p + L + 4 < F, tested as a subtraction: the four bytes after the pad byte
+  // lie inside the file.
+  if (fileLength - padPosition > 4) {
+    file.setPosition(padPosition + 1);
+    if (file.getIntValue(following))
+      following = byteReversed(following);  // read little-endian, the code is big-endian
+  }
+  file.setPosition(position);
+  return isChunkTypeValid(following) ? LengthOutcome::badPad : LengthOutcome::brokenChunk;
+}
+
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_view name, uint64_t length,
+                                                                  ChunkSizeRange range)
+{
+  const uint64_t position = patientPosition();
+  const LengthOutcome outcome = lengthOutcome(position, length, range);
+  if (outcome == LengthOutcome::fits)
+    return nullptr;
+
+  auto entry = ErrorChartEntry::entry();  // level Error unless lowered below
+  auto treatment = std::make_shared<Treatment>();
+  std::string suffix;
+  switch (outcome) {
+  case LengthOutcome::pastEnd: {
+    suffix = QORLocalizedString("Doctor_lengthError_descriptionSuffix");
+    treatment->setDescription(localized("Doctor_lengthError_treatment_description"));
+    treatment->setPrognosis(TreatmentPrognosisPoor);
+    const uint64_t fileLength = patient()->length();
+    // A header that itself runs past the end: the copy is extended to the
+    // end of the header and the chunk made empty.
+    if (position > fileLength)
+      treatment->setFileLength(position);
+    const uint64_t remaining = position > fileLength ? 0 : fileLength - position;
+    if (auto patch = lengthFieldPatch(position, remaining))
+      treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+    break;
+  }
+  case LengthOutcome::badPad:
+    entry->setLevel(ChartEntryLevelWarning);
+    suffix = QORLocalizedString("Doctor_padError_descriptionSuffix");
+    treatment->setDescription(localized("Doctor_padError_treatment_description"));
+    treatment->setPrognosis(TreatmentPrognosisGood);
+    treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position + length, std::vector<uint8_t>{0}), 0);
+    break;
+  case LengthOutcome::brokenChunk:
+    entry->setLevel(ChartEntryLevelWarning);
+    suffix = QORLocalizedString("Doctor_chunkError_descriptionSuffix");
+    treatment->setDescription(localized("Doctor_chunkError_treatment_description"));
+    treatment->setPrognosis(TreatmentPrognosisGood);
+    treatment->setRewrite(true);
+    break;
+  case LengthOutcome::tooSmall:
+    suffix = QORLocalizedFormat("Doctor_chunkTooSmallError_descriptionSuffix", range.location);
+    treatment->setDescription(localized("Doctor_chunkTooSmallError_treatment_description"));
+    treatment->setPrognosis(TreatmentPrognosisFair);
+    treatment->setRewrite(true);
+    break;
+  case LengthOutcome::tooLarge:
+    // Reached only when L exceeds location + length, so the sum stays below 2^64.
+    suffix = QORLocalizedFormat("Doctor_chunkTooLargeError_descriptionSuffix", range.location + range.length);
+    treatment->setDescription(localized("Doctor_chunkTooLargeError_treatment_description"));
+    treatment->setPrognosis(TreatmentPrognosisFair);
+    treatment->setRewrite(true);
+    break;
+  case LengthOutcome::fits:
+    break;
+  }
+  addTreatment(treatment, *entry);
+  entry->setTitle(localizedFormat("Doctor_error_title", name));
+  entry->setDescription(localizedFormat("Doctor_error_descriptionPrefix", length, suffix));
+  entry->setIndented(true);
+  return entry;
+}
+
+std::shared_ptr<DataTreatment> ChunkDoctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
+{
+  if (dataPosition < 4)
+    return nullptr;  // no length field ahead of the data
+  return std::make_shared<DataTreatment>(
+      dataPosition - 4, fourBytes(static_cast<uint32_t>(dataLength), lengthFieldIsLittleEndian()));
+}
+
+// -- Shared readers
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t length)
+{
+  static constexpr SharedChunk kIXML = {fourCharCode("iXML"), "iXML", true, "Doctor_iXMLChunk_title",
+                                        "Doctor_iXMLChunk_usage", "Doctor_iXMLChunk_description"};
+  return entryForSharedChunk(kIXML, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOAnChunkWithLength(uint64_t length)
+{
+  static constexpr SharedChunk kQOAn = {fourCharCode("QOAn"), "QOAn", true, "Doctor_QOAnChunk_title",
+                                        "Doctor_QOAnChunk_usage", "Doctor_QOAnChunk_description"};
+  return entryForSharedChunk(kQOAn, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForanalChunkWithLength(uint64_t length)
+{
+  static constexpr SharedChunk kAnal = {fourCharCode("anal"), "anal", true, "Doctor_analChunk_title",
+                                        "Doctor_analChunk_usage", "Doctor_analChunk_description"};
+  return entryForSharedChunk(kAnal, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOmdChunkWithLength(uint64_t length)
+{
+  static constexpr SharedChunk kQOmd = {fourCharCode("QOmd"), "QOmd", true, "Doctor_QOmdChunk_title",
+                                        "Doctor_QOmdChunk_usage", "Doctor_QOmdChunk_description"};
+  return entryForSharedChunk(kQOmd, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForUnusedChunkWithLength(uint64_t length)
+{
+  // Four blanks would vanish from a page; the name keeps them visible.
+  static constexpr SharedChunk kUnused = {kFourBlanks, "&nbsp;&nbsp;&nbsp;&nbsp;", false, "Doctor_unusedChunk_title",
+                                          "Doctor_unusedChunk_usage", "Doctor_unusedChunk_description"};
+  return entryForSharedChunk(kUnused, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForJUNKChunkWithLength(uint64_t length)
+{
+  static constexpr SharedChunk kJunk = {fourCharCode("JUNK"), "JUNK", false, "Doctor_junkChunk_title",
+                                        "Doctor_junkChunk_usage", "Doctor_junkChunk_description"};
+  return entryForSharedChunk(kJunk, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const SharedChunk& kind, uint64_t length)
+{
+  if (kind.onlyOnce && hasEntryForChunk(kind.code))
+    return entryForDuplicateChunk(kind.code);
+  if (auto error = lengthErrorForChunk(kind.name, length, ChunkSizeRange::unlimited()))
+    return error;
+  auto entry = ChunkChartEntry::entryWithChunkName(kind.code, length);
+  entry->setChunkTitle(localized(kind.titleKey));
+  entry->setUsage(localized(kind.usageKey));
+  entry->setDescription(localized(kind.descriptionKey));
+  entry->addGenericDataItem(localized("Doctor_dataItem_title"), firstBytesOfChunk(length));
+  return entry;
+}
+
+// -- Patient helpers
+
+uint64_t ChunkDoctor::patientPosition() const
+{
+  uint64_t position = 0;
+  patient()->getPosition(position);
+  return position;
+}
+
+std::vector<uint8_t> ChunkDoctor::firstBytesOfChunk(uint64_t length)
+{
+  std::vector<uint8_t> bytes;
+  patient()->getData(bytes, std::min(length, kChunkPreviewLength));
+  return bytes;
+}
+
+}  // namespace auscult

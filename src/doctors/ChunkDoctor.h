@@ -1,0 +1,157 @@
+#pragma once
+
+#include "chart/ChunkChartEntry.h"
+#include "chart/DataTreatment.h"
+#include "chart/ErrorChartEntry.h"
+#include "doctors/ChunkSizeRange.h"
+#include "doctors/Doctor.h"
+#include "platform/FourCharCode.h"
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace auscult {
+
+class ChunkDoctor;
+
+// The key of a chunk code in a reader table: the code with each blank (0x20)
+// made an underscore, so the IDs "fmt " and "fmt_" reach the same reader.
+constexpr uint32_t chunkReaderKey(uint32_t code)
+{
+  uint32_t key = code;
+  for (int shift = 0; shift < 32; shift += 8) {
+    if (((code >> shift) & 0xFF) == 0x20)
+      key = (key & ~(0xFFu << shift)) | (0x5Fu << shift);
+  }
+  return key;
+}
+
+// One row of a doctor's reader table: a chunk ID, written as it stands in the
+// file, and the reader of that kind of chunk, named with chunkReader<&member>.
+struct ChunkReader {
+  using Read = std::shared_ptr<ChartEntry> (*)(ChunkDoctor& doctor, uint64_t length);
+
+  constexpr ChunkReader(const char (&id)[5], Read reader) : key(chunkReaderKey(fourCharCode(id))), read(reader) {}
+
+  uint32_t key;  // the ID with each blank as an underscore
+  Read read;
+};
+
+// The base of the doctors whose files are a run of chunks (WAVE, Wave64,
+// AIFF, CAF): reader dispatch by chunk code, the duplicate and length
+// diagnoses every reader asks first, the generic entry of a chunk without a
+// reader, and the readers of the chunk kinds that several formats share.
+//
+// The chunk layout the diagnoses patch by default is that of RIFF and AIFF: a
+// 4-byte ID and a 4-byte length just ahead of the data, and one pad byte after
+// data of odd length. Formats that differ override the hooks below.
+class ChunkDoctor : public Doctor {
+public:
+  // -- Dispatch. Every reader is called with the patient at the chunk's first
+  // data byte and the chunk's data length, and returns exactly one entry.
+
+  // The reader for KEY (see chunkReaderKey): the doctor's own first, then the
+  // shared ones; nullptr when there is none.
+  const ChunkReader* chunkReaderForKey(uint32_t key) const;
+  std::shared_ptr<ChartEntry> callChunkReader(const ChunkReader& reader, uint64_t length)
+  {
+    return reader.read(*this, length);
+  }
+  // The entry of a RIFF or AIFF chunk: its reader's, found with blanks as
+  // underscores, or the generic entry made with CODE as read.
+  std::shared_ptr<ChartEntry> readChunk(uint32_t code, uint64_t length);
+  // The generic entry of a chunk without a reader: the length check, then a
+  // row of its first bytes.
+  std::shared_ptr<ChartEntry> entryForChunk(uint32_t code, uint64_t length);
+  // Whether the chart already holds a chunk row with CODE; error rows made in
+  // a chunk's place do not count.
+  bool hasEntryForChunk(uint32_t code) const;
+
+  // -- The shared diagnoses. Both expect the patient at the chunk's first data
+  // byte and leave it there.
+
+  // The finding for a second chunk of a kind that may occur once: level
+  // Warning, and a treatment that renames the duplicate to four blanks.
+  virtual std::shared_ptr<ErrorChartEntry> entryForDuplicateChunk(uint32_t code);
+  // Nothing when LENGTH fits the file, the pad rule and RANGE; otherwise the
+  // finding with its treatment, to be returned in place of the chunk's entry.
+  // NAME is an HTML fragment: a fixed name or the escaped text of the code.
+  std::shared_ptr<ErrorChartEntry> lengthErrorForChunk(std::string_view name, uint64_t length, ChunkSizeRange range);
+
+  // -- The readers of the chunk kinds several formats share.
+  std::shared_ptr<ChartEntry> entryForiXMLChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForQOAnChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForanalChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForQOmdChunkWithLength(uint64_t length);
+  // The chunk whose ID is four blanks (a repaired duplicate). Named in words:
+  // C++ reserves identifiers holding a double underscore.
+  std::shared_ptr<ChartEntry> entryForUnusedChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForJUNKChunkWithLength(uint64_t length);
+
+  // The table of the six shared readers, found after every doctor's own.
+  static std::span<const ChunkReader> sharedChunkReaders();
+
+  // A generic data row shows at most 16 bytes; reading 18 makes its "..."
+  // appear whenever the chunk holds more than 16.
+  static constexpr uint64_t kChunkPreviewLength = 18;
+
+protected:
+  // This doctor's own readers, as a static constexpr table of {ID, reader}.
+  virtual std::span<const ChunkReader> chunkReaders() const { return {}; }
+
+  // The byte order of the 4-byte length field ahead of the data: big-endian
+  // (AIFF) unless the format says otherwise (WAVE).
+  virtual bool lengthFieldIsLittleEndian() const { return false; }
+  // The patch that sets the length field of the chunk whose data starts at
+  // DATA_POSITION to DATA_LENGTH. By default the low 32 bits, 4 bytes ahead of
+  // the data; formats with another header override it.
+  virtual std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const;
+  // Whether data of odd length is followed by a pad byte, which the length
+  // check then tests.
+  virtual bool chunksHavePadByte() const { return true; }
+
+  // The duplicate finding with its title and description, and one treatment
+  // with TREATMENT_DESCRIPTION and PATCH (none when null), prognosis Good.
+  // For formats whose duplicate repair patches another place.
+  std::shared_ptr<ErrorChartEntry> duplicateChunkEntry(uint32_t code, LocalizedText treatmentDescription,
+                                                       std::shared_ptr<DataTreatment> patch);
+
+  // The patient's read position, 0 when it cannot be had.
+  uint64_t patientPosition() const;
+  // The chunk's first min(LENGTH, kChunkPreviewLength) bytes from the current
+  // position; none when they cannot be read.
+  std::vector<uint8_t> firstBytesOfChunk(uint64_t length);
+
+private:
+  struct SharedChunk;
+  enum class LengthOutcome;
+  LengthOutcome lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range);
+  LengthOutcome padOutcome(uint64_t position, uint64_t length);
+  std::shared_ptr<ChartEntry> entryForSharedChunk(const SharedChunk& kind, uint64_t length);
+};
+
+namespace detail {
+template <typename Member>
+struct ReaderClass;
+template <typename SomeDoctor>
+struct ReaderClass<std::shared_ptr<ChartEntry> (SomeDoctor::*)(uint64_t)> {
+  using type = SomeDoctor;
+};
+}  // namespace detail
+
+// A reader member as a table row holds it: {"fmt ", chunkReader<&WAVEDoctor::entryForfmt_ChunkWithLength>}.
+// A table lists only readers of its own doctor class and of ChunkDoctor, so
+// the doctor it is called with is always one of READER's class.
+template <auto reader>
+std::shared_ptr<ChartEntry> chunkReader(ChunkDoctor& doctor, uint64_t length)
+{
+  using SomeDoctor = typename detail::ReaderClass<decltype(reader)>::type;
+  static_assert(std::derived_from<SomeDoctor, ChunkDoctor>, "a chunk reader is a member of a chunk doctor");
+  return (static_cast<SomeDoctor&>(doctor).*reader)(length);
+}
+
+}  // namespace auscult

@@ -1,0 +1,237 @@
+// AU files from independent writers (SoX, FFmpeg, libsndfile's
+// sndfile-convert), made at test time and diagnosed by auscult-cli.
+//
+// What the writers put in the header (checked on the files themselves below):
+// - sndfile-convert: a bare 24-byte header (H = 24), no annotation, D = the
+//   bytes after the header. 24-bit PCM is written as encoding 4.
+// - FFmpeg: H = 32 with an 8-byte annotation of zero bytes; D = the bytes
+//   after the header when the output is a seekable file, 0xFFFFFFFF
+//   (unspecified) when it is a pipe. 24-bit PCM is written as encoding 4.
+// - SoX: the annotation is its comment ("Processed by SoX" by default) with a
+//   NUL, padded with zero bytes to a multiple of 4. H = 44 by default, 28 for
+//   an empty comment: neither is a multiple of 8, so the doctor reports a bad
+//   header size. A 7-character comment gives H = 32, which passes.
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// The full path of PROGRAM found on PATH, or nothing.
+std::optional<std::string> findProgram(const std::string& program)
+{
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
+    if (::access(candidate.c_str(), X_OK) == 0)
+      return candidate.string();
+  }
+  return std::nullopt;
+}
+
+uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+  return static_cast<uint32_t>(bytes.at(offset)) << 24 | static_cast<uint32_t>(bytes.at(offset + 1)) << 16 |
+         static_cast<uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+}
+
+// One command of a recipe: a program and its arguments. "OUT" stands for the
+// AU file to make, "WAV" for an intermediate WAV file; a command whose last
+// argument is "pipe:1" writes the AU file to its standard output.
+using Command = std::vector<std::string>;
+
+struct WriterCase {
+  const char* what;
+  std::vector<Command> recipe;
+  // The header the writer wrote (the evidence).
+  uint32_t headerSize;
+  uint32_t dataSize;  // 0 stands for "the bytes after the header"
+  uint32_t encoding;
+  // What the doctor reports for it.
+  const char* verdict;
+  int status;
+  const char* entryKind;
+  const char* entryTitleKey;
+  uint32_t entryLevel;
+  const char* descriptionKey = nullptr;
+  const char* patchData = nullptr;  // the one patch at offset 4, for a bad header
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out)
+{
+  *out << c.what;
+}
+
+Command ffmpeg(const std::string& codec, const std::string& source = "sine=frequency=440:duration=0.1")
+{
+  return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+          "-i",     source,         "-c:a",      codec,   "OUT"};
+}
+
+Command soxSine(std::vector<std::string> formatOptions, const std::string& out = "OUT")
+{
+  Command command = {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer"};
+  command.insert(command.end(), formatOptions.begin(), formatOptions.end());
+  command.insert(command.end(), {out, "synth", "0.1", "sine", "440"});
+  return command;
+}
+
+std::vector<Command> sndfileConvert(const std::string& encoding)
+{
+  return {soxSine({}, "WAV"), {"sndfile-convert", encoding, "WAV", "OUT"}};
+}
+
+constexpr uint32_t kUnspecified = 0xFFFFFFFF;
+// Chart entry levels as the JSON gives them.
+constexpr uint32_t kWarning = 3;
+constexpr uint32_t kError = 4;
+const char* const kHeader = "AUHeaderChartEntry_verified";
+const char* const kBadHeader = "AUDoctor_error_badHeader_title";
+const char* const kBadEncoding = "AUDoctor_error_badEncoding_title";
+
+const WriterCase kWriterCases[] = {
+    {"sndfile-convert 16-bit PCM", sndfileConvert("-pcm16"), 24, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert 8-bit PCM", sndfileConvert("-pcms8"), 24, 0, 2, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert 32-bit PCM", sndfileConvert("-pcm32"), 24, 0, 5, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert 32-bit float", sndfileConvert("-float32"), 24, 0, 6, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert 64-bit float", sndfileConvert("-float64"), 24, 0, 7, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert mu-law", sndfileConvert("-ulaw"), 24, 0, 1, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert A-law", sndfileConvert("-alaw"), 24, 0, 27, "done", 0, "auHeader", kHeader, 0},
+    // Encoding 4 (24-bit PCM) is not among the encodings the doctor accepts.
+    {"sndfile-convert 24-bit PCM", sndfileConvert("-pcm24"), 24, 0, 4, "broken", 2, "error", kBadEncoding,
+     kError, "AUDoctor_error_badEncoding_description"},
+    {"ffmpeg pcm_s16be", {ffmpeg("pcm_s16be")}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_s8", {ffmpeg("pcm_s8")}, 32, 0, 2, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_s32be", {ffmpeg("pcm_s32be")}, 32, 0, 5, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_f32be", {ffmpeg("pcm_f32be")}, 32, 0, 6, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_f64be", {ffmpeg("pcm_f64be")}, 32, 0, 7, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_mulaw", {ffmpeg("pcm_mulaw")}, 32, 0, 1, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_alaw", {ffmpeg("pcm_alaw")}, 32, 0, 27, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg pcm_s24be", {ffmpeg("pcm_s24be")}, 32, 0, 4, "broken", 2, "error", kBadEncoding, kError,
+     "AUDoctor_error_badEncoding_description"},
+    // Written to a pipe, FFmpeg cannot go back to fill in the data size.
+    {"ffmpeg to a pipe",
+     {{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+       "sine=frequency=440:duration=0.1", "-c:a", "pcm_s16be", "-f", "au", "pipe:1"}},
+     32, kUnspecified, 3, "done", 0, "auHeader", kHeader, 0},
+    // The sample-rate row is flagged and the header row raised to a warning,
+    // but nothing needs repair, so the verdict stays done.
+    {"ffmpeg at 7999 Hz", {ffmpeg("pcm_s16be", "sine=frequency=440:duration=0.1:sample_rate=7999")}, 32, 0, 3, "done",
+     0, "auHeader", kHeader, kWarning},
+    {"sox default comment", {soxSine({})}, 44, 0, 3, "repairable", 1, "error", kBadHeader, kError,
+     "AUDoctor_error_badHeader_description_prefix", "00000018"},
+    {"sox empty comment", {soxSine({"--comment", ""})}, 28, 0, 3, "repairable", 1, "error", kBadHeader,
+     kError, "AUDoctor_error_badHeader_description_prefix", "00000018"},
+    {"sox 7-character comment", {soxSine({"--comment", "abcdefg"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+};
+
+class AUConformance : public ::testing::TestWithParam<WriterCase> {};
+
+// Runs the recipe in FOLDER; the AU file it made, or nothing with the reason.
+std::optional<fs::path> make(const WriterCase& c, const TemporaryFolder& folder, std::string& skipReason)
+{
+  const fs::path out = folder / "made.au";
+  const fs::path wav = folder / "made.wav";
+  for (Command command : c.recipe) {
+    const std::optional<std::string> program = findProgram(command.front());
+    if (!program) {
+      skipReason = command.front() + " is not installed";
+      return std::nullopt;
+    }
+    for (std::string& arg : command) {
+      if (arg == "OUT")
+        arg = out.string();
+      else if (arg == "WAV")
+        arg = wav.string();
+    }
+    const ProcessResult result = runProcess(*program, Command(command.begin() + 1, command.end()));
+    EXPECT_EQ(result.status, 0) << command.front() << ": " << result.err;
+    if (command.back() == "pipe:1")
+      folder.write(out.filename().string(), std::vector<uint8_t>(result.out.begin(), result.out.end()));
+  }
+  return out;
+}
+
+TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
+{
+  const WriterCase& c = GetParam();
+  TemporaryFolder folder;
+  std::string skipReason;
+  const std::optional<fs::path> file = make(c, folder, skipReason);
+  if (!file)
+    GTEST_SKIP() << skipReason;
+
+  // The evidence: the header as the writer wrote it.
+  const std::vector<uint8_t> bytes = TemporaryFolder::read(*file);
+  ASSERT_GE(bytes.size(), 24u);
+  ASSERT_EQ(bigEndianAt(bytes, 0), 0x2E736E64u);  // ".snd"
+  EXPECT_EQ(bigEndianAt(bytes, 4), c.headerSize);
+  const uint32_t dataSize = c.dataSize == 0 ? static_cast<uint32_t>(bytes.size() - c.headerSize) : c.dataSize;
+  EXPECT_EQ(bigEndianAt(bytes, 8), dataSize);
+  EXPECT_EQ(bigEndianAt(bytes, 12), c.encoding);
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file->string()});
+  EXPECT_EQ(result.status, c.status) << result.out << result.err;
+  const json chart = json::parse(result.out);
+  EXPECT_EQ(chart["doctor"], "AU");
+  EXPECT_EQ(chart["verdict"], c.verdict);
+  ASSERT_EQ(chart["entries"].size(), 4u) << result.out;
+  const json& entry = chart["entries"][2];
+  EXPECT_EQ(entry["kind"], c.entryKind);
+  EXPECT_EQ(entry["titleKey"], c.entryTitleKey);
+  EXPECT_EQ(entry["level"], c.entryLevel);
+  EXPECT_EQ(entry["indented"], true);
+
+  if (std::string(c.entryKind) == "auHeader") {
+    EXPECT_EQ(entry["length"], c.headerSize);
+    const json& fields = entry["fields"];
+    ASSERT_EQ(fields.size(), c.headerSize > 24 ? 7u : 6u);
+    EXPECT_EQ(fields[1]["value"], std::to_string(c.headerSize));
+    EXPECT_EQ(fields[2]["value"], std::to_string(dataSize));
+    EXPECT_EQ(fields[3]["value"], std::to_string(c.encoding));
+    EXPECT_EQ(fields[4]["error"], c.entryLevel == kWarning);
+    EXPECT_EQ(entry["errors"].size(), c.entryLevel == kWarning ? 1u : 0u);
+    EXPECT_EQ(chart["treatments"], json::array());
+    return;
+  }
+  EXPECT_EQ(entry["descriptionKey"], c.descriptionKey);
+  if (c.patchData == nullptr) {
+    EXPECT_EQ(chart["treatments"], json::array());
+    return;
+  }
+  // The bad-header treatment: the data offset back to the bare 24 bytes.
+  ASSERT_EQ(chart["treatments"].size(), 1u);
+  const json& treatment = chart["treatments"][0];
+  EXPECT_EQ(treatment["descriptionKey"], "AUDoctor_treatment_badHeader_description");
+  EXPECT_EQ(treatment["prognosis"], 2);
+  EXPECT_EQ(treatment["fileLength"], 0);
+  EXPECT_EQ(treatment["patches"], json::parse(R"([{"position": 4, "data": ")" + std::string(c.patchData) + R"("}])"));
+  EXPECT_EQ(entry["treatments"], json::parse("[0]"));
+}
+
+std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
+{
+  std::string name;
+  for (const char* p = info.param.what; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, AUConformance, ::testing::ValuesIn(kWriterCases), caseName);
+
+}  // namespace
+}  // namespace auscult::test

@@ -1,0 +1,531 @@
+#include "chart/AUHeaderChartEntry.h"
+#include "chart/ErrorChartEntry.h"
+#include "clinic/Clinic.h"
+#include "doctors/AUDoctor.h"
+#include "support/Bytes.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace auscult {
+namespace {
+
+using test::Bytes;
+using test::TemporaryFolder;
+
+using ByteList = std::vector<uint8_t>;
+
+// An AU file: a sound header by default, each setter changes one field.
+class AUFile {
+public:
+  AUFile& headerSize(uint32_t value) { return set(headerSize_, value); }
+  AUFile& dataSize(uint32_t value) { return set(dataSize_, value); }
+  AUFile& encoding(uint32_t value) { return set(encoding_, value); }
+  AUFile& sampleRate(uint32_t value) { return set(sampleRate_, value); }
+  AUFile& channels(uint32_t value) { return set(channels_, value); }
+  AUFile& annotation(ByteList value) { return set(annotation_, std::move(value)); }
+  AUFile& soundBytes(uint64_t value) { return set(soundBytes_, value); }
+
+  operator ByteList() const
+  {
+    return Bytes()
+        .text(".snd")          // 0: magic number
+        .u32be(headerSize_)    // 4: header size H
+        .u32be(dataSize_)      // 8: data size D
+        .u32be(encoding_)      // 12: encoding E
+        .u32be(sampleRate_)    // 16: sample rate R
+        .u32be(channels_)      // 20: channel count C
+        .bytes(annotation_)    // 24: annotation, H - 24 bytes in a sound file
+        .zeros(soundBytes_);   // H: sound data
+  }
+
+private:
+  template <typename Field, typename Value>
+  AUFile& set(Field& field, Value value)
+  {
+    field = std::move(value);
+    return *this;
+  }
+
+  uint32_t headerSize_ = 24;
+  uint32_t dataSize_ = 8;
+  uint32_t encoding_ = 3;
+  uint32_t sampleRate_ = 44100;
+  uint32_t channels_ = 2;
+  ByteList annotation_;
+  uint64_t soundBytes_ = 8;
+};
+
+ByteList text(std::string_view characters)
+{
+  return ByteList(characters.begin(), characters.end());
+}
+
+struct Patch {
+  uint64_t position;
+  ByteList data;
+  bool operator==(const Patch&) const = default;
+};
+
+struct ExpectedTreatment {
+  const char* nameKey;
+  const char* descriptionKey;
+  uint32_t prognosis;
+  uint64_t fileLength;
+  std::vector<Patch> patches;
+};
+
+// The one entry a diagnosis appends, and what diagnose answers.
+struct Expected {
+  bool completes;
+  std::string_view kind;  // "auHeader" or "error"
+  const char* titleKey;
+  uint32_t level;
+  bool indented;
+  const char* descriptionKey = nullptr;   // error entries
+  std::string descriptionHolds;           // the description's arguments, in order
+  std::vector<ExpectedTreatment> treatments = {};
+  size_t rows = 0;                        // header entries
+};
+
+struct DiagnosisCase {
+  const char* what;
+  ByteList file;
+  Expected expected;
+};
+
+struct Diagnosis {
+  std::unique_ptr<QORFileReader> patient;
+  Chart chart;
+  std::unique_ptr<AUDoctor> doctor = std::make_unique<AUDoctor>();
+  bool completes = false;
+};
+
+std::unique_ptr<Diagnosis> diagnose(std::unique_ptr<QORFileReader> patient)
+{
+  auto diagnosis = std::make_unique<Diagnosis>();
+  diagnosis->patient = std::move(patient);
+  diagnosis->doctor->setChart(&diagnosis->chart);
+  diagnosis->doctor->setPatient(diagnosis->patient.get());
+  diagnosis->completes = diagnosis->doctor->diagnose();
+  return diagnosis;
+}
+
+std::unique_ptr<Diagnosis> diagnose(const ByteList& file)
+{
+  return diagnose(QORFileReader::fromBytes(file));
+}
+
+std::string suffix(const char* which)
+{
+  return QORLocalizedString(std::string("AUDoctor_error_badHeader_description_suffix_") + which);
+}
+
+const char* const kHeader = "AUHeaderChartEntry_verified";
+const char* const kBadHeader = "AUDoctor_error_badHeader_title";
+const char* const kBadHeaderDescription = "AUDoctor_error_badHeader_description_prefix";
+
+ExpectedTreatment resetHeaderSize()
+{
+  return {"Treatment_name", "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair, 0,
+          {{4, {0x00, 0x00, 0x00, 0x18}}}};
+}
+
+Expected badHeader(uint32_t headerSize, const char* which)
+{
+  return {false, "error", kBadHeader, ChartEntryLevelError, true, kBadHeaderDescription,
+          std::to_string(headerSize) + "|" + suffix(which), {resetHeaderSize()}};
+}
+
+Expected badEncoding(uint32_t encoding)
+{
+  return {false, "error", "AUDoctor_error_badEncoding_title", ChartEntryLevelError, true,
+          "AUDoctor_error_badEncoding_description", std::to_string(encoding)};
+}
+
+Expected headerEntry(size_t rows, uint32_t level = ChartEntryLevelNormal)
+{
+  return {true, "auHeader", kHeader, level, true, nullptr, "", {}, rows};
+}
+
+// Checks that every argument in HOLDS (separated by '|') appears in TEXT, in order.
+void expectArgumentsInOrder(const std::string& text, const std::string& holds)
+{
+  size_t at = 0;
+  size_t start = 0;
+  while (start <= holds.size()) {
+    const size_t end = std::min(holds.find('|', start), holds.size());
+    const std::string argument = holds.substr(start, end - start);
+    const size_t found = text.find(argument, at);
+    ASSERT_NE(found, std::string::npos) << "'" << argument << "' in: " << text;
+    at = found + argument.size();
+    start = end + 1;
+  }
+}
+
+void expectTreatment(const Treatment& treatment, const ExpectedTreatment& expected)
+{
+  EXPECT_EQ(treatment.name().key, expected.nameKey);
+  EXPECT_EQ(treatment.description().key, expected.descriptionKey);
+  EXPECT_EQ(treatment.prognosis(), expected.prognosis);
+  EXPECT_FALSE(treatment.rewrite());
+  EXPECT_EQ(treatment.fileLength(), expected.fileLength);
+  std::vector<Patch> patches;
+  for (const auto& patch : treatment.dataTreatments())
+    patches.push_back({patch->position(), patch->data()});
+  EXPECT_EQ(patches, expected.patches);
+}
+
+void expectDiagnosis(const Diagnosis& diagnosis, const Expected& expected)
+{
+  EXPECT_EQ(diagnosis.completes, expected.completes);
+  ASSERT_EQ(diagnosis.chart.size(), 1u);
+  const ChartEntry& entry = *diagnosis.chart.front();
+  EXPECT_EQ(entry.kind(), expected.kind);
+  EXPECT_EQ(entry.title().key, expected.titleKey);
+  EXPECT_EQ(entry.level(), expected.level);
+  EXPECT_EQ(entry.isIndented(), expected.indented);
+  EXPECT_TRUE(entry.hasDetails());
+
+  const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry);
+  if (expected.descriptionKey != nullptr) {
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->description().key, expected.descriptionKey);
+    if (!expected.descriptionHolds.empty())
+      expectArgumentsInOrder(error->description().text, expected.descriptionHolds);
+  } else {
+    EXPECT_EQ(entry.contents().size(), expected.rows);
+  }
+
+  // Every treatment is both the doctor's and the entry's, in the same order.
+  const auto& treatments = diagnosis.doctor->treatments();
+  ASSERT_EQ(treatments.size(), expected.treatments.size());
+  if (error != nullptr) {
+    EXPECT_EQ(error->treatments(), treatments);
+  }
+  for (size_t i = 0; i < treatments.size(); ++i) {
+    SCOPED_TRACE("treatment " + std::to_string(i + 1));
+    expectTreatment(*treatments[i], expected.treatments[i]);
+  }
+}
+
+TEST(AUDoctor, RecognisesOnlyTheBigEndianMagicNumber)
+{
+  const struct {
+    ByteList file;
+    bool recognised;
+  } cases[] = {
+      {text(".snd"), true},
+      {AUFile(), true},
+      {text("dns."), false},  // the byte-reversed magic number is not taken
+      {text(".sn"), false},
+      {text("RIFF"), false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.file));
+    auto patient = QORFileReader::fromBytes(c.file);
+    patient->setPosition(c.file.size());
+    EXPECT_EQ(AUDoctor::canDiagnosePatient(*patient), c.recognised);
+  }
+  EXPECT_EQ(AUDoctor().name(), "AU");
+}
+
+TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
+{
+  const ByteList nulInAnnotation = text(std::string_view("abc\0defg", 8));
+  const ByteList noNul = text("abcdefgh");
+  const DiagnosisCase cases[] = {
+      {"a clean header without annotation", AUFile(), headerEntry(6)},
+      {"an 8-byte annotation holding a NUL", AUFile().headerSize(32).annotation(nulInAnnotation),
+       headerEntry(7)},
+      {"an 8-byte annotation without NUL", AUFile().headerSize(32).annotation(noNul),
+       {false, "error", "AUDoctor_error_noAnnotationTermination_title", ChartEntryLevelError, true,
+        "AUDoctor_error_noAnnotationTermination_description", "",
+        {{"Treatment_name", "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair, 0,
+          {{31, {0x00}}}}}}},
+      {"a 28-byte header, 24 plus a 4-byte annotation",
+       AUFile().headerSize(28).annotation(text(std::string_view("abc\0", 4))), badHeader(28, "wrongMultiple")},
+      {"a header size below 24", AUFile().headerSize(16), badHeader(16, "tooSmall")},
+      {"a header size of 0", AUFile().headerSize(0), badHeader(0, "tooSmall")},
+      {"a header size beyond the file", AUFile().headerSize(4096), badHeader(4096, "tooBig")},
+      {"a header size beyond the file and not a multiple of 8", AUFile().headerSize(4097),
+       badHeader(4097, "tooBig")},
+      {"the largest header size", AUFile().headerSize(0xFFFFFFFF), badHeader(0xFFFFFFFF, "tooBig")},
+      {"a header size equal to the file length", AUFile().headerSize(32).dataSize(0).soundBytes(8),
+       headerEntry(7)},
+      {"a file too short for the header size field", text(".snd\0\0"), badHeader(0, "tooSmall")},
+      {"an unspecified data size", AUFile().dataSize(0xFFFFFFFF).soundBytes(100), headerEntry(6)},
+      {"an unspecified data size and no sound data", AUFile().dataSize(0xFFFFFFFF).soundBytes(0),
+       headerEntry(6)},
+      {"a data size one byte too big", AUFile().dataSize(9),
+       {false, "error", "AUDoctor_error_dataSizeTooBig_title", ChartEntryLevelError, false,
+        "AUDoctor_error_dataSizeTooBig_description", "9",
+        {{"Treatment_name", "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood, 0,
+          {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
+      {"a data size one byte too small", AUFile().dataSize(7),
+       {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
+        "AUDoctor_error_dataSizeTooSmall_description", "7",
+        {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+          "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 7 + 24, {}},
+         {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
+          TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
+      {"a data size of 0 with sound data after an annotation",
+       AUFile().headerSize(32).dataSize(0).annotation(nulInAnnotation).soundBytes(0x0102),
+       {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
+        "AUDoctor_error_dataSizeTooSmall_description", "0",
+        {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+          "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 32, {}},
+         {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
+          TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x01, 0x02}}}}}}},
+      {"encoding 4", AUFile().encoding(4), badEncoding(4)},
+      {"encoding 0", AUFile().encoding(0), badEncoding(0)},
+      {"encoding 28, past the last supported one", AUFile().encoding(28), badEncoding(28)},
+      {"encoding 35, bit 3 of the mask again", AUFile().encoding(35), badEncoding(35)},
+      {"encoding 0xFFFFFFFF", AUFile().encoding(0xFFFFFFFF), badEncoding(0xFFFFFFFF)},
+      {"no channels", AUFile().channels(0),
+       {false, "error", "AUDoctor_error_badChannels_title", ChartEntryLevelError, true,
+        "AUDoctor_error_badChannels_description", ""}},
+      {"a sample rate of 7999", AUFile().sampleRate(7999), headerEntry(6, ChartEntryLevelWarning)},
+      {"a sample rate of 8000", AUFile().sampleRate(8000), headerEntry(6)},
+      {"a sample rate of 0", AUFile().sampleRate(0), headerEntry(6, ChartEntryLevelWarning)},
+      // The order of the checks: each case breaks its own field and every later one.
+      {"header size before data size",
+       AUFile().headerSize(28).dataSize(1).encoding(4).channels(0).annotation(noNul),
+       badHeader(28, "wrongMultiple")},
+      {"data size before encoding",
+       AUFile().headerSize(32).dataSize(1).encoding(4).channels(0).annotation(noNul),
+       {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
+        "AUDoctor_error_dataSizeTooSmall_description", "1",
+        {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+          "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 33, {}},
+         {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
+          TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
+      {"encoding before channels", AUFile().headerSize(32).encoding(4).channels(0).annotation(noNul),
+       badEncoding(4)},
+      {"channels before the annotation", AUFile().headerSize(32).channels(0).annotation(noNul),
+       {false, "error", "AUDoctor_error_badChannels_title", ChartEntryLevelError, true,
+        "AUDoctor_error_badChannels_description", ""}},
+      {"the annotation before the sample rate",
+       AUFile().headerSize(32).sampleRate(7999).annotation(noNul),
+       {false, "error", "AUDoctor_error_noAnnotationTermination_title", ChartEntryLevelError, true,
+        "AUDoctor_error_noAnnotationTermination_description", "",
+        {{"Treatment_name", "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair, 0,
+          {{31, {0x00}}}}}}},
+  };
+  for (const DiagnosisCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectDiagnosis(*diagnose(c.file), c.expected);
+  }
+}
+
+TEST(AUDoctor, AcceptsEverySupportedEncoding)
+{
+  for (const uint32_t encoding : {1u, 2u, 3u, 5u, 6u, 7u, 23u, 25u, 27u}) {
+    SCOPED_TRACE(encoding);
+    expectDiagnosis(*diagnose(AUFile().encoding(encoding)), headerEntry(6));
+  }
+}
+
+TEST(AUDoctor, HeaderEntryShowsTheFields)
+{
+  const ByteList annotation = text(std::string_view("Hello, world: the take\0\0", 24));
+  const auto diagnosis = diagnose(AUFile()
+                                      .headerSize(48)
+                                      .dataSize(0x10)
+                                      .encoding(6)
+                                      .sampleRate(7999)
+                                      .channels(1)
+                                      .annotation(annotation)
+                                      .soundBytes(0x10));
+  ASSERT_EQ(diagnosis->chart.size(), 1u);
+  const auto& entry = dynamic_cast<const AUHeaderChartEntry&>(*diagnosis->chart.front());
+  EXPECT_EQ(entry.length(), 48u);
+  EXPECT_EQ(entry.describedLength(), 48u);
+  EXPECT_EQ(entry.describedCode(), std::nullopt);
+
+  const struct {
+    const char* nameKey;
+    const char* bytes;
+    const char* value;
+    bool error;
+  } rows[] = {
+      {"AUDoctor_contentItem_magicNumber", "2E73 6E64", ".snd", false},
+      {"AUDoctor_contentItem_headerSize", "0000 0030", "48", false},
+      {"AUDoctor_contentItem_dataSize", "0000 0010", "16", false},
+      {"AUDoctor_contentItem_encoding", "0000 0006", "6", false},
+      {"AUDoctor_contentItem_sampleRate", "0000 1F3F", "7999", true},
+      {"AUDoctor_contentItem_channels", "0000 0001", "1", false},
+      // The first 18 annotation bytes, of which 16 are shown.
+      {"AUDoctor_contentItem_annotation", "4865 6C6C 6F2C 2077 6F72 6C64 3A20 7468...", "", false},
+  };
+  ASSERT_EQ(entry.contents().size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].nameKey);
+    const ChartEntryContent& content = entry.contents()[i];
+    EXPECT_EQ(content.name().key, rows[i].nameKey);
+    EXPECT_EQ(content.bytesString(), rows[i].bytes);
+    EXPECT_EQ(content.valueString(), rows[i].value);
+    EXPECT_EQ(content.error(), rows[i].error);
+  }
+  ASSERT_EQ(entry.errors().size(), 1u);
+  EXPECT_EQ(entry.errors()[0].description().key, "AUDoctor_warning_lowSampleRate");
+}
+
+TEST(AUDoctor, ShortAnnotationShowsAllItsBytes)
+{
+  const auto diagnosis = diagnose(AUFile().headerSize(32).annotation(text(std::string_view("\0\0\0\0\0\0\0\0", 8))));
+  ASSERT_EQ(diagnosis->chart.size(), 1u);
+  const auto& contents = diagnosis->chart.front()->contents();
+  ASSERT_EQ(contents.size(), 7u);
+  EXPECT_EQ(contents.back().bytesString(), "0000 0000 0000 0000");
+  EXPECT_TRUE(diagnosis->chart.front()->errors().empty());
+}
+
+TEST(AUDoctor, FindsTheNulOfALongAnnotation)
+{
+  // Longer than one read block, with the only NUL in its last byte or nowhere.
+  const uint32_t headerSize = 24 + 3 * 65536 + 8;
+  ByteList annotation(headerSize - 24, 'a');
+  annotation.back() = 0;
+  expectDiagnosis(*diagnose(AUFile().headerSize(headerSize).annotation(annotation)), headerEntry(7));
+
+  annotation.back() = 'a';
+  const auto diagnosis = diagnose(AUFile().headerSize(headerSize).annotation(annotation));
+  ASSERT_EQ(diagnosis->doctor->numberOfTreatments(), 1u);
+  const auto& patch = diagnosis->doctor->treatmentAtIndex(0)->objectInDataTreatmentsAtIndex(0);
+  EXPECT_EQ(patch->position(), headerSize - 1);
+  EXPECT_EQ(patch->data(), ByteList{0});
+}
+
+TEST(AUDoctor, DataSizeBeyondFourGigabytesIsNeverCutToItsLowBits)
+{
+  // A sparse file: 2^32 + 8 bytes of sound data after a 24-byte header
+  // declaring 100. The size field cannot hold the real size, so the extend
+  // treatment declares it unspecified instead of writing its low 32 bits (8).
+  TemporaryFolder folder;
+  const auto path = folder.write("large.au", AUFile().dataSize(100).soundBytes(0));
+  std::error_code error;
+  std::filesystem::resize_file(path, 24 + (uint64_t{1} << 32) + 8, error);
+  if (error)
+    GTEST_SKIP() << "no room for a sparse file: " << error.message();
+  const auto diagnosis = diagnose(QORFileReader::open(path));
+  expectDiagnosis(*diagnosis,
+                  {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
+                   "AUDoctor_error_dataSizeTooSmall_description", "100",
+                   {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+                     "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 124, {}},
+                    {"AUDoctor_treatment_dataSizeTooSmall_extend_name",
+                     "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair, 0,
+                     {{8, {0xFF, 0xFF, 0xFF, 0xFF}}}}}});
+}
+
+TEST(AUHeaderChartEntry, NewEntryIsAnIndentedHeaderRow)
+{
+  const auto entry = AUHeaderChartEntry::entry();
+  EXPECT_EQ(entry->title(), localized("AUHeaderChartEntry_verified"));
+  EXPECT_TRUE(hasLocalizedString("AUHeaderChartEntry_verified"));
+  EXPECT_EQ(entry->level(), ChartEntryLevelNormal);
+  EXPECT_TRUE(entry->isIndented());
+  EXPECT_EQ(entry->kind(), "auHeader");
+  EXPECT_TRUE(entry->hasDetails());
+  EXPECT_TRUE(entry->contents().empty());
+}
+
+size_t occurrences(const std::string& text, std::string_view part)
+{
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+TEST(AUHeaderChartEntry, PageShowsLengthRowsAndNotes)
+{
+  const auto diagnosis = diagnose(AUFile().headerSize(40).sampleRate(4000).annotation(
+      text(std::string_view("<i>&\"\0\0\0\0\0\0\0\0\0\0\0", 16))));
+  ASSERT_EQ(diagnosis->chart.size(), 1u);
+  const std::optional<std::string> page = diagnosis->chart.front()->details();
+  ASSERT_TRUE(page.has_value());
+  for (const char* placeholder : {"%length%", "%contents%", "%errors%", "%styleSheet%"})
+    EXPECT_EQ(page->find(placeholder), std::string::npos) << placeholder;
+  EXPECT_NE(page->find(">40<"), std::string::npos) << *page;
+  EXPECT_NE(page->find("<td>" + QORLocalizedString("AUDoctor_contentItem_sampleRate") + "</td><td>0000 0FA0</td>"
+                       "<td>4000</td>"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(*page, "<tr><td>"), 6u);
+  EXPECT_EQ(occurrences(*page, "<tr class=\"contentsError\"><td>"), 1u);
+  EXPECT_EQ(occurrences(*page, "<div class=\"error\">Error: "), 1u);
+  EXPECT_NE(page->find(QORLocalizedString("AUDoctor_warning_lowSampleRate")), std::string::npos);
+  // The annotation shows as hex only: its markup never reaches the page.
+  EXPECT_EQ(page->find("<i>"), std::string::npos);
+  EXPECT_NE(page->find("3C69 3E26 2200"), std::string::npos);
+}
+
+TEST(AUHeaderChartEntry, CleanPageHasNoNotes)
+{
+  const auto diagnosis = diagnose(AUFile());
+  const std::optional<std::string> page = diagnosis->chart.front()->details();
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(occurrences(*page, "<tr><td>"), 6u);
+  EXPECT_EQ(page->find("contentsError\""), std::string::npos);
+  EXPECT_EQ(page->find("<div class=\"error\">"), std::string::npos);
+  EXPECT_NE(page->find(">24<"), std::string::npos) << *page;
+}
+
+TEST(AUDoctor, ErrorPagesCarryTheirTreatments)
+{
+  const auto diagnosis = diagnose(AUFile().dataSize(7));
+  const std::optional<std::string> page = diagnosis->chart.front()->details();
+  ASSERT_TRUE(page.has_value());
+  EXPECT_NE(page->find(QORLocalizedString("AUDoctor_error_dataSizeTooSmall_title")), std::string::npos);
+  const size_t truncate = page->find(QORLocalizedString("AUDoctor_treatment_dataSizeTooSmall_truncate_description"));
+  const size_t extend = page->find(QORLocalizedString("AUDoctor_treatment_dataSizeTooSmall_extend_description"));
+  ASSERT_NE(truncate, std::string::npos);
+  ASSERT_NE(extend, std::string::npos);
+  EXPECT_LT(truncate, extend);
+}
+
+// The window of a clinic that nobody looks at.
+class SilentWindow : public ClinicWindow {
+public:
+  void showAlert(const std::string&) override {}
+  void showParticulars(const PatientParticulars&) override {}
+  void setRepairButton(size_t, const RepairButton&) override {}
+  void reloadChart() override {}
+  void updateDetails() override {}
+};
+
+TEST(AUDoctor, TheClinicSendsAUFilesToIt)
+{
+  const struct {
+    const char* what;
+    ByteList file;
+    uint32_t summaryLevel;
+    size_t treatments;
+  } cases[] = {
+      {"clean", AUFile(), ChartEntryLevelDone, 0},
+      {"low sample rate", AUFile().sampleRate(7999), ChartEntryLevelDone, 0},
+      {"repairable", AUFile().dataSize(7), ChartEntryLevelWarning, 2},
+      {"broken", AUFile().channels(0), ChartEntryLevelError, 0},
+      {"magic number alone", text(".snd"), ChartEntryLevelWarning, 1},
+  };
+  TemporaryFolder folder;
+  SilentWindow window;
+  Clinic clinic(window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clinic.admitPatient(folder.write("patient.au", c.file));
+    EXPECT_EQ(clinic.doctorName(), "AU");
+    ASSERT_EQ(clinic.chart().size(), 4u);
+    EXPECT_EQ(clinic.chart()[1]->title().key, "Clinic_identifiedAs");
+    EXPECT_EQ(clinic.chart()[3]->kind(), "summary");
+    EXPECT_EQ(clinic.chart()[3]->level(), c.summaryLevel);
+    EXPECT_EQ(clinic.treatments().size(), c.treatments);
+  }
+}
+
+}  // namespace
+}  // namespace auscult
