@@ -91,12 +91,12 @@ uint32_t codeOf(std::string_view id)
   return code;
 }
 
-const ChunkChartEntry& asChunk(const std::shared_ptr<ChartEntry>& entry)
+// The entry as a chunk row; it fails the test when it is another kind of row.
+std::shared_ptr<ChunkChartEntry> asChunk(const std::shared_ptr<ChartEntry>& entry)
 {
-  const auto* chunk = dynamic_cast<const ChunkChartEntry*>(entry.get());
-  if (!chunk)
-    throw std::runtime_error("not a chunk entry");
-  return *chunk;
+  auto chunk = std::dynamic_pointer_cast<ChunkChartEntry>(entry);
+  EXPECT_NE(chunk, nullptr) << "not a chunk row";
+  return chunk ? chunk : ChunkChartEntry::entry();
 }
 
 TEST(ChunkDispatch, FindsTheReaderByTheIDWithBlanksAsUnderscores)
@@ -127,13 +127,13 @@ TEST(ChunkDispatch, FindsTheReaderByTheIDWithBlanksAsUnderscores)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Examination exam(fileWithDataAt20(Bytes().zeros(8)));
-    const ChunkChartEntry& entry = asChunk(exam.doctor.readChunk(codeOf(c.id), 8));
-    EXPECT_EQ(entry.code(), c.entryCode);
-    EXPECT_EQ(entry.length(), 8u);
+    const auto entry = asChunk(exam.doctor.readChunk(codeOf(c.id), 8));
+    EXPECT_EQ(entry->code(), c.entryCode);
+    EXPECT_EQ(entry->length(), 8u);
     if (*c.chunkTitleKey)
-      EXPECT_EQ(entry.chunkTitle().key, c.chunkTitleKey);
+      EXPECT_EQ(entry->chunkTitle().key, c.chunkTitleKey);
     else
-      EXPECT_EQ(entry.usage().text, "read by the test reader");
+      EXPECT_EQ(entry->usage().text, "read by the test reader");
   }
 }
 
@@ -151,7 +151,7 @@ TEST(ChunkDispatch, ExactKeysFindNoReaderForABlank)
 TEST(ChunkDispatch, OwnReadersComeBeforeTheSharedOnes)
 {
   Examination<OverridingDoctor> exam(fileWithDataAt20(Bytes().zeros(4)));
-  EXPECT_EQ(asChunk(exam.doctor.readChunk(fourCharCode("JUNK"), 4)).usage().text, "read by the test reader");
+  EXPECT_EQ(asChunk(exam.doctor.readChunk(fourCharCode("JUNK"), 4))->usage().text, "read by the test reader");
 }
 
 TEST(ChunkDispatch, SharedTableHoldsEachIDOnce)
@@ -182,14 +182,14 @@ TEST(GenericChunkEntry, ShowsAtMost16OfItsFirstBytes)
     // An even length, or an odd one followed by its zero pad byte.
     Examination exam(fileWithDataAt20(Bytes().bytes(counting(c.length)).zeros(1)));
     const auto entry = exam.doctor.entryForChunk(fourCharCode("zzzz"), c.length);
-    const ChunkChartEntry& chunk = asChunk(entry);
-    EXPECT_EQ(chunk.code(), fourCharCode("zzzz"));
-    EXPECT_EQ(chunk.title(), localizedFormat("ChunkChartEntry_generic_title", "zzzz"));
-    EXPECT_EQ(chunk.chunkTitle(), localized("ChunkChartEntry_unknown_title"));
-    ASSERT_EQ(chunk.contents().size(), 1u);
-    EXPECT_EQ(chunk.contents()[0].name(), localized("Doctor_dataItem_unknown"));
-    EXPECT_EQ(chunk.contents()[0].bytesString(), c.bytes);
-    EXPECT_EQ(chunk.contents()[0].valueString(), "");
+    const auto chunk = asChunk(entry);
+    EXPECT_EQ(chunk->code(), fourCharCode("zzzz"));
+    EXPECT_EQ(chunk->title(), localizedFormat("ChunkChartEntry_generic_title", "zzzz"));
+    EXPECT_EQ(chunk->chunkTitle(), localized("ChunkChartEntry_unknown_title"));
+    ASSERT_EQ(chunk->contents().size(), 1u);
+    EXPECT_EQ(chunk->contents()[0].name(), localized("Doctor_dataItem_unknown"));
+    EXPECT_EQ(chunk->contents()[0].bytesString(), c.bytes);
+    EXPECT_EQ(chunk->contents()[0].valueString(), "");
     EXPECT_TRUE(exam.chart.empty()) << "the walk appends the entry";
   }
 }
@@ -208,9 +208,9 @@ TEST(GenericChunkEntry, ReturnsTheLengthFindingInstead)
 TEST(GenericChunkEntry, WithoutACodeIsTitledAsAnUnknownChunk)
 {
   Examination exam(fileWithDataAt20(Bytes().zeros(4)));
-  const ChunkChartEntry& chunk = asChunk(exam.doctor.entryForChunk(0, 4));
-  EXPECT_EQ(chunk.code(), 0u);
-  EXPECT_EQ(chunk.title(),
+  const auto chunk = asChunk(exam.doctor.entryForChunk(0, 4));
+  EXPECT_EQ(chunk->code(), 0u);
+  EXPECT_EQ(chunk->title(),
             localizedFormat("ChunkChartEntry_known_title", QORLocalizedString("ChunkChartEntry_unknown_title")));
 }
 
@@ -236,19 +236,19 @@ TEST(SharedChunkReaders, ShowTheirKindAndFirstBytes)
   for (const SharedReaderCase& c : kSharedReaders) {
     SCOPED_TRACE(c.code);
     Examination exam(fileWithDataAt20(Bytes().bytes(counting(17)).u8(0)));
-    const ChunkChartEntry& chunk = asChunk(c.read(exam.doctor, 17));
+    const auto chunk = asChunk(c.read(exam.doctor, 17));
     const std::string prefix = c.keyPrefix;
-    EXPECT_EQ(chunk.code(), codeOf(c.code));
-    EXPECT_EQ(chunk.length(), 17u);
-    EXPECT_EQ(chunk.level(), ChartEntryLevelNormal);
-    EXPECT_EQ(chunk.chunkTitle(), localized(prefix + "_title"));
-    EXPECT_EQ(chunk.usage(), localized(prefix + "_usage"));
-    EXPECT_EQ(chunk.description(), localized(prefix + "_description"));
+    EXPECT_EQ(chunk->code(), codeOf(c.code));
+    EXPECT_EQ(chunk->length(), 17u);
+    EXPECT_EQ(chunk->level(), ChartEntryLevelNormal);
+    EXPECT_EQ(chunk->chunkTitle(), localized(prefix + "_title"));
+    EXPECT_EQ(chunk->usage(), localized(prefix + "_usage"));
+    EXPECT_EQ(chunk->description(), localized(prefix + "_description"));
     for (const char* role : {"_title", "_usage", "_description"})
       EXPECT_TRUE(hasLocalizedString(prefix + role)) << prefix + role;
-    ASSERT_EQ(chunk.contents().size(), 1u);
-    EXPECT_EQ(chunk.contents()[0].name(), localized("Doctor_dataItem_title"));
-    EXPECT_EQ(chunk.contents()[0].bytesString(), "0102 0304 0506 0708 090A 0B0C 0D0E 0F10...");
+    ASSERT_EQ(chunk->contents().size(), 1u);
+    EXPECT_EQ(chunk->contents()[0].name(), localized("Doctor_dataItem_title"));
+    EXPECT_EQ(chunk->contents()[0].bytesString(), "0102 0304 0506 0708 090A 0B0C 0D0E 0F10...");
     EXPECT_EQ(exam.doctor.numberOfTreatments(), 0u);
   }
 }
@@ -269,7 +269,7 @@ TEST(SharedChunkReaders, ASecondChunkIsADuplicateOnlyForKindsThatOccurOnce)
       ASSERT_EQ(error->treatments().size(), 1u);
       EXPECT_EQ(error->treatments()[0]->objectInDataTreatmentsAtIndex(0)->position(), 992u);
     } else {
-      EXPECT_EQ(asChunk(second).code(), codeOf(c.code));
+      EXPECT_EQ(asChunk(second)->code(), codeOf(c.code));
     }
   }
 }
@@ -296,7 +296,7 @@ TEST(SharedChunkReaders, AChunkTurnedIntoALengthFindingIsNoEarlierChunk)
   ASSERT_NE(dynamic_cast<const ErrorChartEntry*>(exam.chart.back().get()), nullptr);
   EXPECT_FALSE(exam.doctor.hasEntryForChunk(fourCharCode("iXML")));
   exam.patient->setPosition(32);
-  EXPECT_EQ(asChunk(exam.doctor.entryForiXMLChunkWithLength(4)).code(), fourCharCode("iXML"));
+  EXPECT_EQ(asChunk(exam.doctor.entryForiXMLChunkWithLength(4))->code(), fourCharCode("iXML"));
 }
 
 // A chunk row of a format's own class still counts as a chunk row.
