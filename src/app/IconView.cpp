@@ -18,15 +18,19 @@ namespace {
 const QColor kDarkGrey = QColor::fromRgbF(1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0);
 constexpr qreal kFadedAlpha = 0.33;
 
-// The drop is always a copy: the patient is only read, and a move would let
-// the source delete the file.
-bool acceptAsCopy(QDropEvent* event)
+// The patient is only read: the drop is taken as a copy, or a link when the
+// source offers no copy, but never as a move, after which the source would
+// delete the file.
+bool acceptWithoutMove(QDropEvent* event)
 {
-  if (!(event->possibleActions() & Qt::CopyAction))
-    return false;
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  return true;
+  for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+    if (event->possibleActions() & action) {
+      event->setDropAction(action);
+      event->accept();
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ void IconView::setHovering(bool hovering)
 void IconView::dragEnterEvent(QDragEnterEvent* event)
 {
   const std::optional<std::filesystem::path> url = onlyURL(event->mimeData());
-  if (!url || !FileURL::existsAsFile(*url) || !acceptAsCopy(event)) {
+  if (!url || !FileURL::existsAsFile(*url) || !acceptWithoutMove(event)) {
     event->ignore();
     return;
   }
@@ -83,12 +87,11 @@ void IconView::dragLeaveEvent(QDragLeaveEvent*)
 void IconView::dropEvent(QDropEvent* event)
 {
   const std::optional<std::filesystem::path> url = onlyURL(event->mimeData());
-  if (!url) {
+  if (!url || !acceptWithoutMove(event)) {
     event->ignore();
     return;
   }
   setHovering(false);
-  acceptAsCopy(event);
   // Admission itself turns away what is not a file.
   if (clinic_ != nullptr)
     clinic_->admitPatient(*url);

@@ -4,6 +4,7 @@
 #include "app/ClinicMainWindow.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTimer>
@@ -31,9 +32,10 @@ int main(int argc, char** argv)
 
   auscult::ClinicMainWindow window;
   window.show();
+  window.activateWindow();
   const QStringList files = parser.positionalArguments();
   if (!files.isEmpty())
-    window.admitPatient(auscult::pathFromQString(files.front()));
+    window.admitPatient(auscult::pathFromQString(QFileInfo(files.front()).absoluteFilePath()));
   if (parser.isSet(select)) {
     const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
     window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);

@@ -168,7 +168,7 @@ ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t l
   uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
   // p + L + 4 < F, tested as a subtraction: the four bytes after the pad byte
   // lie inside the file.
-  if (fileLength - padPosition >= 4) {
+  if (fileLength - padPosition > 4) {
     file.setPosition(padPosition + 1);
     if (file.getIntValue(following))
       following = byteReversed(following);  // read little-endian, the code is big-endian

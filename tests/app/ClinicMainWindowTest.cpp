@@ -7,6 +7,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
@@ -152,7 +153,8 @@ void ClinicMainWindowTest::admissionFillsTheChartAndTheParticulars()
   QCOMPARE(window_->patientLocationText()->text(), qStringFromPath(folder_->path()));
   QVERIFY(!window_->patientModifiedText()->text().isEmpty());
   QVERIFY(window_->patientModifiedText()->text() != localizedQ("Clinic_unknownDate"));
-  QVERIFY(window_->patientModifiedText()->text().contains(QString::number(QDate::currentDate().year())));
+  const QDate modified = QFileInfo(qStringFromPath(file)).lastModified().date();
+  QVERIFY(window_->patientModifiedText()->text().contains(QString::number(modified.year())));
 
   // A second admission replaces the chart rather than adding to it.
   window_->admitPatient(file);

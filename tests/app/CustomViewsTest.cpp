@@ -47,9 +47,10 @@ QMimeData* urlsOf(const std::vector<std::filesystem::path>& files)
   return data;
 }
 
-bool sendDragEnter(QWidget* view, const QMimeData* data)
+// True when the view takes the drag, and takes it as a copy.
+bool sendDragEnter(QWidget* view, const QMimeData* data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
 {
-  QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent event(QPoint(10, 10), offered, data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(view, &event);
   return event.isAccepted() && event.dropAction() == Qt::CopyAction;
 }
@@ -85,6 +86,7 @@ private slots:
   void dragsOfAnythingButOneFileAreRefused_data();
   void dragsOfAnythingButOneFileAreRefused();
   void droppingOneFileAdmitsIt();
+  void aDragThatCanOnlyMoveIsRefused();
   void droppingTwoFilesIsRefused();
   void dropAreaDarkensWhileHovering();
 
@@ -169,6 +171,20 @@ void CustomViewsTest::droppingOneFileAdmitsIt()
   QCOMPARE(window_->clinic().patientURL(), file);
   QCOMPARE(window_->chartModel()->rowCount(), 2);
   QVERIFY(!window_->iconView()->icon().isNull());
+}
+
+void CustomViewsTest::aDragThatCanOnlyMoveIsRefused()
+{
+  // Accepting a move would let the source delete the patient.
+  const auto file = folder_->write("moved.wav", {1, 2, 3});
+  const std::unique_ptr<QMimeData> data(urlsOf({file}));
+  QVERIFY(!sendDragEnter(window_->iconView(), data.get(), Qt::MoveAction));
+  QVERIFY(!window_->iconView()->hovering());
+  QDropEvent drop(QPointF(10, 10), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_->iconView(), &drop);
+  QVERIFY(!drop.isAccepted());
+  QVERIFY(window_->clinic().patientURL().empty());
+  QVERIFY(std::filesystem::exists(file));
 }
 
 void CustomViewsTest::droppingTwoFilesIsRefused()
