@@ -36,10 +36,17 @@ std::string htmlEscape(std::string_view text)
 
 std::string htmlUnescape(std::string_view html)
 {
+  // Names such as the four-blank chunk's are written with no-break spaces.
+  static constexpr std::string_view kNoBreakSpace = "&nbsp;";
   std::string out;
   out.reserve(html.size());
   for (size_t i = 0; i < html.size();) {
     bool replaced = false;
+    if (html.substr(i, kNoBreakSpace.size()) == kNoBreakSpace) {
+      out += ' ';
+      i += kNoBreakSpace.size();
+      continue;
+    }
     if (html[i] == '&') {
       for (const auto& [character, reference] : kReferences) {
         if (html.substr(i, reference.size()) == reference) {

@@ -9,7 +9,7 @@ namespace auscult {
 // become character references.
 std::string htmlEscape(std::string_view text);
 // The plain text of a page fragment: the references htmlEscape makes are
-// turned back and tags are kept as they are.
+// turned back, &nbsp; becomes a blank, and tags are kept as they are.
 std::string htmlUnescape(std::string_view html);
 
 }  // namespace auscult

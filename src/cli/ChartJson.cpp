@@ -45,7 +45,8 @@ json entryJson(const ChartEntry& entry, const std::vector<std::shared_ptr<Treatm
 {
   json object = {
       {"kind", std::string(entry.kind())},
-      {"title", htmlUnescape(entry.title().text)},
+      // Chunk rows hold the code's text as it is; other titles are page fragments.
+      {"title", entry.kind() == "chunk" ? entry.title().text : htmlUnescape(entry.title().text)},
       {"titleKey", textOrNull(entry.title().key)},
       {"level", entry.level()},
       {"indented", entry.isIndented()},

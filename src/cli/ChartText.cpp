@@ -29,7 +29,8 @@ std::string_view levelMark(uint32_t level)
 void appendEntry(std::string& out, const ChartEntry& entry)
 {
   const std::string indent = entry.isIndented() ? "    " : "";
-  out += fmt::format("{} {}{}\n", levelMark(entry.level()), indent, htmlUnescape(entry.title().text));
+  const std::string title = entry.kind() == "chunk" ? entry.title().text : htmlUnescape(entry.title().text);
+  out += fmt::format("{} {}{}\n", levelMark(entry.level()), indent, title);
   const std::string inner = "   " + indent + "    ";
   if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry))
     out += fmt::format("{}{}\n", inner, htmlUnescape(error->description().text));

@@ -141,6 +141,7 @@ TEST(Html, EscapesTextFromTheFile)
 {
   EXPECT_EQ(htmlEscape("a<b>&\"c\""), "a&lt;b&gt;&amp;&quot;c&quot;");
   EXPECT_EQ(htmlUnescape(htmlEscape("a<b>&\"c\" &amp;")), "a<b>&\"c\" &amp;");
+  EXPECT_EQ(htmlUnescape("&nbsp;&nbsp;chunk"), "  chunk");
   // A value with a less-than sign shows the sign and adds no markup.
   ChartEntryContent row("Name", "3C", htmlEscape("<b>"), false);
   EXPECT_NE(row.render().find("&lt;b&gt;"), std::string::npos);

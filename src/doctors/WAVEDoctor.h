@@ -1,0 +1,54 @@
+#pragma once
+
+#include "doctors/ChunkDoctor.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace auscult {
+
+// The doctor for RIFF WAVE files: "RIFF", a 32-bit size, "WAVE", then chunks
+// of a 4-byte ID, a 4-byte size and the data, padded to an even length; every
+// integer little-endian. It checks the RIFF header against the file, walks the
+// chunks, hands each to its reader and finally asks for a "fmt " and a "data"
+// chunk. The readers of "fmt ", "data", "fact" and "bext" serve Wave64 too,
+// through the two hooks below.
+class WAVEDoctor : public ChunkDoctor {
+public:
+  // The file starts with the bytes "RIFF".
+  static bool canDiagnosePatient(QORFileReader& patient);
+
+  std::string name() const override { return "WAVE"; }
+  // True when the walk reached the end of the file and both required chunks
+  // were found.
+  bool diagnose() override;
+
+  // -- The readers, each called with the patient at the chunk's first data byte.
+  std::shared_ptr<ChartEntry> entryForfmt_ChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryFordataChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForfactChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForbextChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForwavlChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForinstChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForcue_ChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForLISTChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForsmplChunkWithLength(uint64_t length);
+
+protected:
+  // The prefix of every key the WAVE readers use; Wave64 reads the same chunks with its own keys.
+  virtual std::string_view keyPrefix() const { return "WAVEDoctor_"; }
+  // The code a reader's entry carries: the chunk's own here, 0 for Wave64 (GUID chunks).
+  virtual uint32_t entryCodeFor(uint32_t code) const { return code; }
+
+  std::span<const ChunkReader> chunkReaders() const override;
+  bool lengthFieldIsLittleEndian() const override { return true; }
+
+private:
+  // The key NAME with this doctor's prefix, e.g. key("fmtChunk_title").
+  std::string key(std::string_view name) const { return std::string(keyPrefix()).append(name); }
+};
+
+}  // namespace auscult
