@@ -13,10 +13,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentsOf(const fs::path& file)
+// The code of FILE without its line comments, which may quote names freely.
+std::string codeOf(const fs::path& file)
 {
   std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string code;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t comment = line.find("//");
+    code += line.substr(0, comment);
+    code += '\n';
+  }
+  return code;
 }
 
 // Names that look like keys but name resources: page templates and icons.
@@ -35,7 +43,7 @@ std::set<std::string> keysUsedInSources()
     const std::string extension = entry.path().extension().string();
     if (extension != ".cpp" && extension != ".h")
       continue;
-    const std::string text = contentsOf(entry.path());
+    const std::string text = codeOf(entry.path());
     for (auto match = std::sregex_iterator(text.begin(), text.end(), keyLiteral); match != std::sregex_iterator();
          ++match) {
       if (!namesAResource((*match)[1]))
