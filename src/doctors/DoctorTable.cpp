@@ -1,6 +1,8 @@
 #include "doctors/DoctorTable.h"
 
 #include "doctors/AUDoctor.h"
+#include "doctors/CAFDoctor.h"
+#include "doctors/WAVEDoctor.h"
 
 #include <array>
 
@@ -18,10 +20,10 @@ std::unique_ptr<Doctor> make()
 const std::array<DoctorClass, 6> kDoctorClasses = {{
     {"AIFFDoctor", nullptr, nullptr},
     {"AUDoctor", &AUDoctor::canDiagnosePatient, &make<AUDoctor>},
-    {"CAFDoctor", nullptr, nullptr},
+    {"CAFDoctor", &CAFDoctor::canDiagnosePatient, &make<CAFDoctor>},
     {"SDIIDoctor", nullptr, nullptr},
     {"WAV64Doctor", nullptr, nullptr},
-    {"WAVEDoctor", nullptr, nullptr},
+    {"WAVEDoctor", &WAVEDoctor::canDiagnosePatient, &make<WAVEDoctor>},
 }};
 
 }  // namespace

@@ -49,6 +49,25 @@ protected:
 private:
   // The key NAME with this doctor's prefix, e.g. key("fmtChunk_title").
   std::string key(std::string_view name) const { return std::string(keyPrefix()).append(name); }
+
+  // -- The walk (WAVEDoctor.cpp). Each step returns false when it appended
+  // the finding that ends the diagnosis.
+  bool checkHeader();
+  bool walkChunks();
+  bool checkRequiredChunks();
+  void reportIFFSizeTooBig(uint32_t riffSize, uint64_t fileLength);
+  void reportIFFSizeTooSmall(uint32_t riffSize, uint64_t fileLength);
+  void reportBadRIFFType(uint32_t formType);
+  void reportBadChunkName(uint32_t code, uint64_t position, uint64_t previousPosition);
+  void reportMissingChunk(std::string_view titleKey, std::string_view descriptionKey);
+
+  // -- Reader helpers (WAVEDoctorChunkReaders.cpp).
+  // The entry of a chunk CODE of LENGTH bytes, with its kind's three texts.
+  std::shared_ptr<ChunkChartEntry> chunkEntry(uint32_t code, uint64_t length, LocalizedText title,
+                                              LocalizedText usage, LocalizedText description) const;
+  // The entry of a chunk whose rows are one preview of its first bytes.
+  std::shared_ptr<ChartEntry> previewEntry(uint32_t code, uint64_t length, LocalizedText title, LocalizedText usage,
+                                           LocalizedText description, LocalizedText previewName);
 };
 
 }  // namespace auscult

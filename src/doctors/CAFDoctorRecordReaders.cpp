@@ -1,0 +1,390 @@
+// The readers of the CAF chunks that hold counted records and strings: mark,
+// regn, info and strg. Their counts come from the file, so every record and
+// string is read on its own, only where it lies inside the chunk: a count
+// that claims more than the chunk holds is flagged and its list ends at the
+// chunk's end, and a string without its terminating zero ends there too.
+#include "doctors/CAFDoctor.h"
+#include "doctors/CAFDoctorBigEndian.h"
+
+#include "chart/Html.h"
+#include "platform/FourCharCode.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace auscult {
+namespace {
+
+using caf::bigEndian32;
+using caf::bigEndian64;
+using caf::bigEndianDouble;
+using caf::signedByte;
+
+constexpr uint64_t kNone = ChunkSizeRange::kNotFound;
+// A marker record, in mark and in regn.
+constexpr uint64_t kMarkerLength = 28;
+// The head of a region in regn: ID, flags and marker count.
+constexpr uint64_t kRegionHeadLength = 12;
+// A string ID record in strg: 32-bit ID and 64-bit offset.
+constexpr uint64_t kStringIDLength = 12;
+// Strings are searched for their zero in blocks of this size.
+constexpr uint64_t kStringBlockLength = 4096;
+// A string's text is kept up to this many bytes, so that a huge string
+// without its zero never costs more memory than this; a longer one ends
+// in "..." on its row.
+constexpr uint64_t kLongestStringShown = 65536;
+
+// One zero-terminated string of a chunk.
+struct ChunkString {
+  std::vector<uint8_t> bytes;  // the first kLongestStringShown bytes, without the zero
+  uint64_t length = 0;         // its full length, without the zero
+  bool terminated = false;     // whether its zero lies inside the chunk
+  uint64_t end = 0;            // the offset after it (and after its zero)
+};
+
+// The data of one chunk, read piece by piece at offsets from its first byte.
+// Nothing outside the chunk is read: the length check has placed the whole
+// chunk inside the file, so every offset below its length is a file position.
+class ChunkData {
+public:
+  ChunkData(QORFileReader& file, uint64_t start, uint64_t length) : file_(file), start_(start), length_(length) {}
+
+  // Whether COUNT bytes from OFFSET lie inside the chunk.
+  bool holds(uint64_t offset, uint64_t count) const { return offset <= length_ && count <= length_ - offset; }
+
+  // The COUNT bytes at OFFSET, which the chunk holds; zeros where they
+  // cannot be read.
+  std::vector<uint8_t> bytesAt(uint64_t offset, uint64_t count)
+  {
+    std::vector<uint8_t> bytes(count, 0);
+    if (holds(offset, count)) {
+      file_.setPosition(start_ + offset);  // never wraps: inside the file
+      file_.getData(bytes, count);
+    }
+    return bytes;
+  }
+
+  // The string at OFFSET: up to its zero, or up to the chunk's end when no
+  // zero comes first (or when the rest cannot be read).
+  ChunkString stringAt(uint64_t offset)
+  {
+    ChunkString string;
+    uint64_t at = offset;
+    std::vector<uint8_t> block;
+    while (at < length_) {
+      const uint64_t count = std::min(kStringBlockLength, length_ - at);
+      file_.setPosition(start_ + at);
+      if (!file_.getData(block, count))
+        break;
+      const auto* zero = static_cast<const uint8_t*>(std::memchr(block.data(), 0, block.size()));
+      const uint64_t taken = zero != nullptr ? static_cast<uint64_t>(zero - block.data()) : count;
+      const uint64_t kept = std::min(taken, kLongestStringShown - string.bytes.size());
+      string.bytes.insert(string.bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kept));
+      string.length += taken;
+      at += taken;
+      if (zero != nullptr) {
+        string.terminated = true;
+        ++at;
+        break;
+      }
+    }
+    string.end = string.terminated ? at : length_;
+    return string;
+  }
+
+private:
+  QORFileReader& file_;
+  uint64_t start_;
+  uint64_t length_;
+};
+
+// The length of the UTF-8 sequence that LEAD starts; 0 for a byte that
+// starts none.
+size_t sequenceLength(uint8_t lead)
+{
+  if (lead < 0x80)
+    return 1;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return 2;
+  if (lead >= 0xE0 && lead <= 0xEF)
+    return 3;
+  if (lead >= 0xF0 && lead <= 0xF4)
+    return 4;
+  return 0;
+}
+
+// Whether BYTES are well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool isValidUTF8(std::span<const uint8_t> bytes)
+{
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = sequenceLength(bytes[i]);
+    if (length == 0 || length > bytes.size() - i)
+      return false;
+    uint8_t low = 0x80;  // the range of the second byte, narrowed after some leads
+    uint8_t high = 0xBF;
+    if (bytes[i] == 0xE0)
+      low = 0xA0;
+    else if (bytes[i] == 0xED)
+      high = 0x9F;
+    else if (bytes[i] == 0xF0)
+      low = 0x90;
+    else if (bytes[i] == 0xF4)
+      high = 0x8F;
+    for (size_t k = 1; k < length; ++k) {
+      const uint8_t byte = bytes[i + k];
+      if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF))
+        return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// BYTES without a UTF-8 sequence cut short at their end.
+std::span<const uint8_t> withoutCutSequence(std::span<const uint8_t> bytes)
+{
+  size_t start = bytes.size();
+  for (int back = 0; back < 4 && start > 0; ++back) {
+    --start;
+    if ((bytes[start] & 0xC0) != 0x80) {  // the lead byte of the last sequence
+      if (sequenceLength(bytes[start]) > bytes.size() - start)
+        return bytes.first(start);
+      break;
+    }
+  }
+  return bytes;
+}
+
+// The row of STRING: its bytes with the terminating zero, and its text when
+// it is UTF-8 (escaped: it comes from the file).
+void addStringItem(ChartEntry& entry, LocalizedText name, const ChunkString& string, bool error)
+{
+  const bool whole = string.bytes.size() == string.length;
+  std::vector<uint8_t> shown = string.bytes;
+  if (whole && string.terminated)
+    shown.push_back(0);
+  const std::span<const uint8_t> text = whole ? std::span<const uint8_t>(string.bytes) : withoutCutSequence(string.bytes);
+  std::string value;
+  if (isValidUTF8(text)) {
+    value = htmlEscape(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    if (!whole)
+      value += "...";
+  }
+  entry.addContentItem(std::move(name), ChartEntry::hexStringForBytes(shown.data(), shown.size()), value, error);
+}
+
+// The rows collected in FROM, after those of TO.
+void appendRows(ChartEntry& to, const ChartEntry& from)
+{
+  for (const ChartEntryContent& row : from.contents())
+    to.addContentItem(row.name(), row.bytesString(), row.valueString(), row.error());
+}
+
+// Adds the notes of a list that ended early; the entry becomes a warning,
+// after which the walk goes on.
+void addNotes(ChartEntry& entry, std::vector<LocalizedText> notes)
+{
+  for (LocalizedText& note : notes)
+    entry.addError(std::move(note));
+  if (!entry.errors().empty())
+    entry.setLevel(ChartEntryLevelWarning);
+}
+
+}  // namespace
+
+void CAFDoctor::addMarkerItems(ChartEntry& entry, std::span<const uint8_t> record, const MarkerKeys& keys,
+                               const Label& label)
+{
+  const uint32_t type = bigEndian32(record, 0);  // 0: type, a four-character code
+  entry.addContentItem(label(keys.type), ChartEntry::hexStringForIntValue(static_cast<int32_t>(type)),
+                       htmlEscape(stringWithFourCharCode(type)), false);
+  entry.addContentItemWithDoubleValue(label(keys.position), bigEndianDouble(record, 4), false);  // 4: frame position
+  entry.addContentItemWithUnsignedIntValue(label(keys.id), bigEndian32(record, 12), false);      // 12: marker ID
+  entry.addContentItemWithCharValue(label(keys.hours), signedByte(record, 16), false);           // 16: SMPTE hours
+  entry.addContentItemWithCharValue(label(keys.minutes), signedByte(record, 17), false);         // 17: SMPTE minutes
+  entry.addContentItemWithCharValue(label(keys.seconds), signedByte(record, 18), false);         // 18: SMPTE seconds
+  entry.addContentItemWithCharValue(label(keys.frames), signedByte(record, 19), false);          // 19: SMPTE frames
+  entry.addContentItemWithUnsignedIntValue(label(keys.offset), bigEndian32(record, 20), false);  // 20: subframe offset
+  entry.addContentItemWithUnsignedIntValue(label(keys.channel), bigEndian32(record, 24), false); // 24: channel
+}
+
+std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t length)
+{
+  static constexpr ChunkKind kMark = {"mark", false, {8, kNone}, "CAFDoctor_markChunk_title",
+                                      "CAFDoctor_markChunk_usage", "CAFDoctor_markChunk_description"};
+  static constexpr MarkerKeys kKeys = {
+      "CAFDoctor_markChunk_contentItem_markerType",         "CAFDoctor_markChunk_contentItem_markerPosition",
+      "CAFDoctor_markChunk_contentItem_markerID",           "CAFDoctor_markChunk_contentItem_markerSMPTEHours",
+      "CAFDoctor_markChunk_contentItem_markerSMPTEMinutes", "CAFDoctor_markChunk_contentItem_markerSMPTESeconds",
+      "CAFDoctor_markChunk_contentItem_markerSMPTEFrames",  "CAFDoctor_markChunk_contentItem_markerSMPTEOffset",
+      "CAFDoctor_markChunk_contentItem_markerChannel"};
+  if (auto error = chunkError(kMark, length))
+    return error;
+  auto entry = chunkEntry(kMark, length);
+  ChunkData data(*patient(), patientPosition(), length);
+
+  const std::vector<uint8_t> head = data.bytesAt(0, 8);
+  const uint32_t count = bigEndian32(head, 4);  // 4: marker count
+  // The records from offset 8 that the chunk holds (the range gives it 8 bytes).
+  const uint64_t held = std::min<uint64_t>(count, (length - 8) / kMarkerLength);
+  entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_timeType"),
+                                            bigEndian32(head, 0), false);  // 0: time type
+  entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_numberOfMarkers"), count,
+                                            held < count);
+  for (uint64_t i = 1; i <= held; ++i) {
+    const std::vector<uint8_t> record = data.bytesAt(8 + kMarkerLength * (i - 1), kMarkerLength);
+    addMarkerItems(*entry, record, kKeys, [i](std::string_view key) { return localizedFormat(key, i); });
+  }
+  if (held < count)
+    addNotes(*entry, {localizedFormat("CAFDoctor_markChunk_error_markersMissing", held, count)});
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t length)
+{
+  static constexpr ChunkKind kRegn = {"regn", false, {8, kNone}, "CAFDoctor_regnChunk_title",
+                                      "CAFDoctor_regnChunk_usage", "CAFDoctor_regnChunk_description"};
+  static constexpr MarkerKeys kKeys = {
+      "CAFDoctor_regnChunk_contentItem_markerType",         "CAFDoctor_regnChunk_contentItem_markerPosition",
+      "CAFDoctor_regnChunk_contentItem_markerID",           "CAFDoctor_regnChunk_contentItem_markerSMPTEHours",
+      "CAFDoctor_regnChunk_contentItem_markerSMPTEMinutes", "CAFDoctor_regnChunk_contentItem_markerSMPTESeconds",
+      "CAFDoctor_regnChunk_contentItem_markerSMPTEFrames",  "CAFDoctor_regnChunk_contentItem_markerSMPTEOffset",
+      "CAFDoctor_regnChunk_contentItem_markerChannel"};
+  if (auto error = chunkError(kRegn, length))
+    return error;
+  auto entry = chunkEntry(kRegn, length);
+  ChunkData data(*patient(), patientPosition(), length);
+
+  const std::vector<uint8_t> head = data.bytesAt(0, 8);
+  const uint32_t count = bigEndian32(head, 4);  // 4: region count
+  // The region rows wait here until it is known whether all regions fit,
+  // which flags the count row above them.
+  ChartEntry regions;
+  std::vector<LocalizedText> notes;
+  uint64_t listed = 0;
+  uint64_t offset = 8;  // the first region
+  while (listed < count && data.holds(offset, kRegionHeadLength)) {
+    const uint64_t r = listed + 1;
+    const std::vector<uint8_t> region = data.bytesAt(offset, kRegionHeadLength);
+    const uint32_t markers = bigEndian32(region, 8);  // 8: marker count
+    const uint64_t held = std::min<uint64_t>(markers, (length - offset - kRegionHeadLength) / kMarkerLength);
+    regions.addContentItemWithUnsignedIntValue(localizedFormat("CAFDoctor_regnChunk_contentItem_regionID", r),
+                                               bigEndian32(region, 0), false);  // 0: region ID
+    regions.addContentItemWithUnsignedIntValue(localizedFormat("CAFDoctor_regnChunk_contentItem_regionFlags", r),
+                                               bigEndian32(region, 4), false);  // 4: flags
+    regions.addContentItemWithUnsignedIntValue(
+        localizedFormat("CAFDoctor_regnChunk_contentItem_regionNumberOfMarkers", r), markers, held < markers);
+    for (uint64_t m = 1; m <= held; ++m) {
+      const std::vector<uint8_t> record = data.bytesAt(offset + kRegionHeadLength + kMarkerLength * (m - 1),
+                                                       kMarkerLength);
+      addMarkerItems(regions, record, kKeys, [r, m](std::string_view key) { return localizedFormat(key, r, m); });
+    }
+    ++listed;
+    if (held < markers) {
+      notes.push_back(localizedFormat("CAFDoctor_regnChunk_error_markersMissing", r, held, markers));
+      break;  // the region runs past the chunk's end, and so would the next one
+    }
+    offset += kRegionHeadLength + kMarkerLength * held;  // never past the chunk's length
+  }
+
+  entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_regnChunk_contentItem_timeType"),
+                                            bigEndian32(head, 0), false);  // 0: time type
+  entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_regnChunk_contentItem_numberOfRegions"), count,
+                                            listed < count);
+  appendRows(*entry, regions);
+  if (listed < count)
+    notes.insert(notes.begin(), localizedFormat("CAFDoctor_regnChunk_error_regionsMissing", listed, count));
+  addNotes(*entry, std::move(notes));
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t length)
+{
+  static constexpr ChunkKind kInfo = {"info", false, {4, kNone}, "CAFDoctor_infoChunk_title",
+                                      "CAFDoctor_infoChunk_usage", "CAFDoctor_infoChunk_description"};
+  if (auto error = chunkError(kInfo, length))
+    return error;
+  auto entry = chunkEntry(kInfo, length);
+  ChunkData data(*patient(), patientPosition(), length);
+
+  const uint32_t count = bigEndian32(data.bytesAt(0, 4), 0);  // 0: entry count
+  // The pairs' rows wait until it is known whether all pairs fit.
+  ChartEntry pairs;
+  std::vector<LocalizedText> notes;
+  uint64_t listed = 0;
+  uint64_t offset = 4;  // the first key
+  while (listed < count && offset < length) {
+    const ChunkString key = data.stringAt(offset);
+    addStringItem(pairs, localized("CAFDoctor_infoChunk_contentItem_key"), key, !key.terminated);
+    offset = key.end;
+    if (!key.terminated || offset >= length) {
+      if (!key.terminated)
+        notes.push_back(localized("CAFDoctor_infoChunk_error_unterminatedString"));
+      break;  // a key without its value
+    }
+    const ChunkString value = data.stringAt(offset);
+    addStringItem(pairs, localized("CAFDoctor_infoChunk_contentItem_value"), value, !value.terminated);
+    offset = value.end;
+    ++listed;
+    if (!value.terminated) {
+      notes.push_back(localized("CAFDoctor_infoChunk_error_unterminatedString"));
+      break;
+    }
+  }
+
+  entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_infoChunk_contentItem_numberOfEntries"), count,
+                                            listed < count);
+  appendRows(*entry, pairs);
+  if (listed < count)
+    notes.insert(notes.begin(), localizedFormat("CAFDoctor_infoChunk_error_entriesMissing", listed, count));
+  addNotes(*entry, std::move(notes));
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t length)
+{
+  static constexpr ChunkKind kStrg = {"strg", false, {4, kNone}, "CAFDoctor_strgChunk_title",
+                                      "CAFDoctor_strgChunk_usage", "CAFDoctor_strgChunk_description"};
+  if (auto error = chunkError(kStrg, length))
+    return error;
+  auto entry = chunkEntry(kStrg, length);
+  ChunkData data(*patient(), patientPosition(), length);
+
+  const uint32_t count = bigEndian32(data.bytesAt(0, 4), 0);  // 0: string count
+  // The string ID records from offset 4 that the chunk holds.
+  const uint64_t records = std::min<uint64_t>(count, (length - 4) / kStringIDLength);
+  ChartEntry rows;
+  for (uint64_t i = 0; i < records; ++i) {
+    const std::vector<uint8_t> record = data.bytesAt(4 + kStringIDLength * i, kStringIDLength);
+    rows.addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_id"), bigEndian32(record, 0),
+                                            false);  // 0: string ID
+    rows.addContentItemWithLongLongValue(localized("CAFDoctor_strgChunk_contentItem_offset"),
+                                         static_cast<int64_t>(bigEndian64(record, 4)), false);  // 4: byte offset
+  }
+  // The strings follow all COUNT records, one after the other; the offsets
+  // in the records are shown, not followed.
+  std::vector<LocalizedText> notes;
+  uint64_t strings = 0;
+  uint64_t offset = 4 + kStringIDLength * count;  // never wraps: the count has 32 bits
+  while (strings < count && offset < length) {
+    const ChunkString string = data.stringAt(offset);
+    addStringItem(rows, localized("CAFDoctor_strgChunk_contentItem_string"), string, !string.terminated);
+    offset = string.end;
+    ++strings;
+    if (!string.terminated) {
+      notes.push_back(localized("CAFDoctor_strgChunk_error_unterminatedString"));
+      break;
+    }
+  }
+
+  const bool cut = records < count || strings < count;
+  entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_numberOfStrings"), count, cut);
+  appendRows(*entry, rows);
+  if (cut)
+    notes.insert(notes.begin(), localizedFormat("CAFDoctor_strgChunk_error_stringsMissing", records, strings, count));
+  addNotes(*entry, std::move(notes));
+  return entry;
+}
+
+}  // namespace auscult

@@ -1,0 +1,395 @@
+#include "doctors/WAV64Doctor.h"
+
+#include "chart/Html.h"
+#include "platform/FourCharCode.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace auscult {
+namespace {
+
+using GUIDTail = WAV64Doctor::GUIDTail;
+
+// Bytes 4-15 of the GUIDs the doctor knows; bytes 0-3 are the chunk's code in file order.
+constexpr GUIDTail kRIFFTail = {0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+// Shared by the wave GUID and the standard chunk GUIDs.
+constexpr GUIDTail kStandardTail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr GUIDTail kMarkerTail = {0x2D, 0x39, 0xD2, 0x11, 0x86, 0xC7, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+// The private chunks of this system: their code, then the ASCII bytes "QorvexSystem".
+constexpr GUIDTail kQorvexTail = {'Q', 'o', 'r', 'v', 'e', 'x', 'S', 'y', 's', 't', 'e', 'm'};
+
+// The marker GUID's first four bytes 56 62 F7 AB, as a code.
+constexpr uint32_t kMarkerCode = 0x5662F7AB;
+
+constexpr uint64_t kHeaderLength = 40;       // riff GUID, file size, wave GUID
+constexpr uint64_t kChunkHeaderLength = 24;  // GUID and size
+constexpr uint64_t kChunkAlignment = 8;
+constexpr uint64_t kMarkerRecordLength = 32;  // the fixed fields ahead of each name
+// A marker row shows at most this many bytes of a name (256 UTF-16 code
+// units), so a huge name length never loads a huge block.
+constexpr uint64_t kMarkerNameBytesShown = 512;
+
+std::vector<uint8_t> guidBytes(std::string_view first, const GUIDTail& tail)
+{
+  std::vector<uint8_t> bytes(first.begin(), first.end());
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+std::vector<uint8_t> littleEndian64(uint64_t value)
+{
+  std::vector<uint8_t> bytes(8);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
+uint32_t byteReversed(uint32_t value)
+{
+  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
+}
+
+void appendUTF8(std::string& text, uint32_t scalar)
+{
+  if (scalar < 0x80) {
+    text += static_cast<char>(scalar);
+  } else if (scalar < 0x800) {
+    text += static_cast<char>(0xC0 | (scalar >> 6));
+    text += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else if (scalar < 0x10000) {
+    text += static_cast<char>(0xE0 | (scalar >> 12));
+    text += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (scalar >> 18));
+    text += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (scalar & 0x3F));
+  }
+}
+
+// BYTES as UTF-16 little-endian code units (an odd last byte is ignored), in
+// UTF-8. A surrogate without its partner becomes U+FFFD.
+std::string textFromUTF16LE(const std::vector<uint8_t>& bytes)
+{
+  constexpr uint32_t kReplacement = 0xFFFD;
+  std::string text;
+  const size_t units = bytes.size() / 2;
+  const auto unitAt = [&bytes](size_t i) { return static_cast<uint32_t>(bytes[2 * i] | bytes[2 * i + 1] << 8); };
+  for (size_t i = 0; i < units; ++i) {
+    const uint32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+      appendUTF8(text, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      appendUTF8(text, kReplacement);
+    } else {
+      appendUTF8(text, unit);
+    }
+  }
+  return text;
+}
+
+// One record of a marker chunk, as far as the chunk holds it.
+struct MarkerRecord {
+  uint32_t id = 0;
+  uint32_t pad1 = 0;
+  uint64_t position = 0;
+  uint64_t length = 0;
+  uint32_t nameLength = 0;      // K
+  uint32_t pad2 = 0;
+  std::vector<uint8_t> name;    // the first bytes of the name, at most kMarkerNameBytesShown
+  uint64_t nameBytesInside = 0;  // how many of the K bytes lie inside the chunk
+};
+
+}  // namespace
+
+// A GUID the doctor knows, and its reader. Kinds that may occur once name the
+// chunk title their rows carry: Wave64 rows have code 0, so a repeat is
+// recognised by the title of the first one's row.
+struct WAV64Doctor::GUIDReader {
+  uint32_t code;  // bytes 0-3 as a four-character code
+  GUIDTail tail;  // bytes 4-15
+  ChunkReader::Read read;
+  const char* onceTitleKey;
+};
+
+std::span<const WAV64Doctor::GUIDReader> WAV64Doctor::guidReaders()
+{
+  static constexpr GUIDReader kReaders[] = {
+      {fourCharCode("QOAn"), kQorvexTail, chunkReader<&ChunkDoctor::entryForQOAnChunkWithLength>, nullptr},
+      {fourCharCode("QOmd"), kQorvexTail, chunkReader<&ChunkDoctor::entryForQOmdChunkWithLength>, nullptr},
+      {kMarkerCode, kMarkerTail, chunkReader<&WAV64Doctor::entryForMarkerChunkWithLength>,
+       "WAV64Doctor_markerChunk_title"},
+      {fourCharCode("bext"), kStandardTail, chunkReader<&WAVEDoctor::entryForbextChunkWithLength>,
+       "WAV64Doctor_bextChunk_title"},
+      {fourCharCode("data"), kStandardTail, chunkReader<&WAVEDoctor::entryFordataChunkWithLength>,
+       "WAV64Doctor_dataChunk_title"},
+      {fourCharCode("fact"), kStandardTail, chunkReader<&WAVEDoctor::entryForfactChunkWithLength>, nullptr},
+      {fourCharCode("fmt "), kStandardTail, chunkReader<&WAVEDoctor::entryForfmt_ChunkWithLength>,
+       "WAV64Doctor_fmtChunk_title"},
+      {fourCharCode("iXML"), kStandardTail, chunkReader<&ChunkDoctor::entryForiXMLChunkWithLength>, nullptr},
+      {fourCharCode("junk"), kStandardTail, chunkReader<&ChunkDoctor::entryForJUNKChunkWithLength>, nullptr},
+  };
+  return kReaders;
+}
+
+bool WAV64Doctor::canDiagnosePatient(QORFileReader& patient)
+{
+  uint32_t magic = 0;
+  patient.setPositionToBeginning();
+  patient.getIntValue(magic);
+  return byteReversed(magic) == fourCharCode("riff");
+}
+
+bool WAV64Doctor::diagnose()
+{
+  return headerIsSound() && walk();
+}
+
+// -- Header
+
+bool WAV64Doctor::headerIsSound()
+{
+  QORFileReader& file = *patient();
+  const uint64_t fileLength = file.length();
+  // A read cut short by the end of the file leaves the bytes empty: a mismatch.
+  std::vector<uint8_t> riffTail;
+  file.setPosition(4);
+  file.getData(riffTail, kRIFFTail.size());  // offset 4, 12 bytes: the rest of the riff GUID
+  if (!std::equal(riffTail.begin(), riffTail.end(), kRIFFTail.begin(), kRIFFTail.end())) {
+    appendHeaderError("WAV64Doctor_error_badRIFFGUID_title", localized("WAV64Doctor_error_badRIFFGUID_description"),
+                      "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair,
+                      {4, std::vector<uint8_t>(kRIFFTail.begin(), kRIFFTail.end())});
+    return false;
+  }
+  uint64_t fileSize = 0;
+  file.setPosition(16);
+  file.getLongLongValue(fileSize);  // offset 16, 8 bytes LE: F, the whole file
+  // A size field smaller than the file is not a defect: bytes may follow the form.
+  if (fileSize > fileLength) {
+    appendHeaderError("WAV64Doctor_error_badFileSize_title",
+                      localizedFormat("WAV64Doctor_error_badFileSize_description", fileSize),
+                      "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood,
+                      {16, littleEndian64(fileLength)});
+    return false;
+  }
+  std::vector<uint8_t> waveGUID;
+  file.setPosition(24);
+  file.getData(waveGUID, 16);  // offset 24, 16 bytes: the wave GUID
+  const std::vector<uint8_t> expected = guidBytes("wave", kStandardTail);
+  if (waveGUID != expected) {
+    appendHeaderError("WAV64Doctor_error_badRIFFHeader_title", localized("WAV64Doctor_error_badRIFFHeader_description"),
+                      "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, {24, expected});
+    return false;
+  }
+  return true;
+}
+
+void WAV64Doctor::appendHeaderError(std::string_view titleKey, LocalizedText description,
+                                    std::string_view treatmentKey, uint32_t prognosis, DataTreatment patch)
+{
+  auto entry = ErrorChartEntry::entry();  // level Error: the walk does not start
+  entry->setTitle(localized(titleKey));
+  entry->setDescription(std::move(description));
+  appendEntry(entry);
+
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setDescription(localized(treatmentKey));
+  treatment->setPrognosis(prognosis);
+  treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(std::move(patch)), 0);
+  addTreatment(treatment, *entry);
+}
+
+// -- Walk
+
+bool WAV64Doctor::walk()
+{
+  QORFileReader& file = *patient();
+  const uint64_t fileLength = file.length();
+  uint64_t position = kHeaderLength;  // P; the first chunk is read without a length test
+  for (;;) {
+    // A header cut short by the end of the file reads as zeros.
+    uint32_t first = 0;
+    GUIDTail tail{};
+    uint64_t tailLength = tail.size();
+    uint64_t size = 0;
+    file.setPosition(position);
+    file.getIntValue(first);  // offset 0, 4 bytes: the GUID's first bytes
+    file.setPosition(position + 4);
+    file.getBuffer(tail.data(), tailLength);  // offset 4, 12 bytes: the rest of the GUID
+    file.setPosition(position + 16);
+    file.getLongLongValue(size);  // offset 16, 8 bytes LE: Z, header included
+
+    file.setPosition(position + kChunkHeaderLength);
+    // Z below 24 wraps to a length near 2^64, which the size check reports as
+    // running past the end of the file.
+    std::shared_ptr<ChartEntry> entry = entryForChunk(byteReversed(first), tail, size - kChunkHeaderLength);
+    appendEntry(entry);
+    if (entry->level() == ChartEntryLevelError)
+      return false;
+
+    // N = P + Z rounded up to a multiple of 8; a sum past 2^64 lies beyond the
+    // end of the file and ends the walk.
+    if (size > std::numeric_limits<uint64_t>::max() - position - (kChunkAlignment - 1))
+      return true;
+    const uint64_t next = (position + size + kChunkAlignment - 1) / kChunkAlignment * kChunkAlignment;
+    // A size of 0 would read the same chunk again; the walk goes on only while
+    // more than a chunk header remains (fileLength > 40 here, never wraps).
+    if (next <= position || next >= fileLength - kChunkHeaderLength)
+      return true;
+    position = next;
+  }
+}
+
+// -- Dispatch
+
+std::shared_ptr<ChartEntry> WAV64Doctor::entryForChunk(uint32_t code, const GUIDTail& tail, uint64_t length)
+{
+  const auto readers = guidReaders();
+  const auto found = std::find_if(readers.begin(), readers.end(), [code](const GUIDReader& r) { return r.code == code; });
+  // A GUID that matches only in its first four bytes is an unknown one.
+  if (found == readers.end() || found->tail != tail)
+    return entryForChunk(0, length);
+  if (found->onceTitleKey != nullptr && hasEntryWithChunkTitle(found->onceTitleKey))
+    return entryForDuplicateChunk(code);
+  return found->read(*this, length);
+}
+
+bool WAV64Doctor::hasEntryWithChunkTitle(std::string_view titleKey) const
+{
+  return std::any_of(chart()->begin(), chart()->end(), [titleKey](const std::shared_ptr<ChartEntry>& entry) {
+    const auto* chunk = dynamic_cast<const ChunkChartEntry*>(entry.get());
+    return chunk && chunk->chunkTitle().key == titleKey;
+  });
+}
+
+// -- Repairs in Wave64 terms
+
+std::shared_ptr<ErrorChartEntry> WAV64Doctor::entryForDuplicateChunk(uint32_t code)
+{
+  // The marker GUID's first bytes are no text; its kind is named instead.
+  const std::string name = code == kMarkerCode ? std::string("marker") : htmlEscape(stringWithFourCharCode(code));
+  auto entry = ErrorChartEntry::entry();
+  entry->setTitle(localizedFormat("Doctor_duplicateChunk_title", name));
+  entry->setLevel(ChartEntryLevelWarning);
+  entry->setDescription(localizedFormat("Doctor_duplicateChunk_description", name));
+
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setDescription(localizedFormat("WAV64Doctor_duplicateChunk_treatment_description", name));
+  treatment->setPrognosis(TreatmentPrognosisGood);
+  // The GUID starts 24 bytes before the data; the size after it stays as it is.
+  const uint64_t dataPosition = patientPosition();
+  if (dataPosition >= kChunkHeaderLength)
+    treatment->insertObjectInDataTreatmentsAtIndex(
+        std::make_shared<DataTreatment>(dataPosition - kChunkHeaderLength, guidBytes("junk", kStandardTail)), 0);
+  addTreatment(treatment, *entry);
+  return entry;
+}
+
+std::shared_ptr<DataTreatment> WAV64Doctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
+{
+  if (dataPosition < kChunkHeaderLength)
+    return nullptr;  // no chunk header ahead of the data
+  // The size field lies 8 bytes before the data and counts the header.
+  // DATA_LENGTH reaches no further than the end of the file, so the sum never wraps.
+  return std::make_shared<DataTreatment>(dataPosition - 8, littleEndian64(dataLength + kChunkHeaderLength));
+}
+
+// -- Marker chunk
+
+namespace {
+
+// The records of a marker chunk, read from the current position, that lie
+// inside the chunk's AVAILABLE bytes: at most COUNT, and never more than
+// (available) / 32, since each takes 32 bytes and its name.
+std::vector<MarkerRecord> readMarkerRecords(QORFileReader& file, uint32_t count, uint64_t available)
+{
+  std::vector<MarkerRecord> records;
+  while (records.size() < count && available >= kMarkerRecordLength) {
+    MarkerRecord record;
+    uint64_t start = 0;
+    file.getPosition(start);
+    file.getIntValue(record.id);             // offset 0, 4 bytes LE
+    file.getIntValue(record.pad1);           // offset 4, 4 bytes LE
+    file.getLongLongValue(record.position);  // offset 8, 8 bytes LE, signed
+    file.getLongLongValue(record.length);    // offset 16, 8 bytes LE, signed
+    file.getIntValue(record.nameLength);     // offset 24, 4 bytes LE: K
+    file.getIntValue(record.pad2);           // offset 28, 4 bytes LE
+    available -= kMarkerRecordLength;
+    // offset 32, K bytes: the name, as far as the chunk holds it
+    record.nameBytesInside = std::min<uint64_t>(record.nameLength, available);
+    file.setPosition(start + kMarkerRecordLength);
+    file.getData(record.name, std::min(record.nameBytesInside, kMarkerNameBytesShown));
+    file.setPosition(start + kMarkerRecordLength + record.nameBytesInside);
+    available -= record.nameBytesInside;
+    const bool nameCut = record.nameBytesInside < record.nameLength;
+    records.push_back(std::move(record));
+    if (nameCut)
+      break;  // the chunk ends inside this name
+  }
+  return records;
+}
+
+}  // namespace
+
+std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t length)
+{
+  // A chunk that runs past the end of the file is reported like any other.
+  if (auto error = lengthErrorForChunk("marker", length, ChunkSizeRange::unlimited()))
+    return error;
+  auto entry = ChunkChartEntry::entryWithChunkName(entryCodeFor(kMarkerCode), length);
+  entry->setChunkTitle(localized("WAV64Doctor_markerChunk_title"));
+  entry->setUsage(localized("WAV64Doctor_markerChunk_usage"));
+  entry->setDescription(localized("WAV64Doctor_markerChunk_description"));
+
+  QORFileReader& file = *patient();
+  uint32_t count = 0;  // M; stays 0 when the chunk is too short to hold it
+  if (length >= 4)
+    file.getIntValue(count);  // offset 0, 4 bytes LE: M
+  const std::vector<MarkerRecord> records = readMarkerRecords(file, count, length >= 4 ? length - 4 : 0);
+
+  const bool countFits = length >= 4 && records.size() == count;
+  entry->addContentItemWithUnsignedIntValue(localized("WAV64Doctor_markerChunk_contentItem_numberOfMarkers"), count,
+                                            !countFits);
+  if (!countFits) {
+    entry->setLevel(ChartEntryLevelWarning);
+    if (length < 4)
+      entry->addError(localized("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_noCount"));
+    else
+      entry->addError(localizedFormat("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany", count,
+                                      records.size()));
+  }
+
+  uint64_t number = 0;
+  for (const MarkerRecord& record : records) {
+    ++number;
+    const auto row = [number](std::string_view key) { return localizedFormat(key, number); };
+    entry->addContentItemWithUnsignedIntValue(row("WAV64Doctor_markerChunk_contentItem_markerID"), record.id, false);
+    entry->addContentItemWithUnsignedIntValue(row("WAV64Doctor_markerChunk_contentItem_markerPad1"), record.pad1,
+                                              false);
+    entry->addContentItemWithLongLongValue(row("WAV64Doctor_markerChunk_contentItem_markerPosition"),
+                                           static_cast<int64_t>(record.position), false);
+    entry->addContentItemWithLongLongValue(row("WAV64Doctor_markerChunk_contentItem_markerLength"),
+                                           static_cast<int64_t>(record.length), false);
+    entry->addContentItemWithUnsignedIntValue(row("WAV64Doctor_markerChunk_contentItem_markerNameLength"),
+                                              record.nameLength, false);
+    entry->addContentItemWithUnsignedIntValue(row("WAV64Doctor_markerChunk_contentItem_markerPad2"), record.pad2,
+                                              false);
+    const bool nameCut = record.nameBytesInside < record.nameLength;
+    std::string name = htmlEscape(textFromUTF16LE(record.name));
+    if (record.name.size() < record.nameBytesInside)
+      name += "...";  // the rest of a long name is not read
+    entry->addContentItem(row("WAV64Doctor_markerChunk_contentItem_markerName"),
+                          ChartEntry::hexStringForBytes(record.name.data(), record.name.size()), std::move(name),
+                          nameCut);
+    if (nameCut) {
+      entry->setLevel(ChartEntryLevelWarning);
+      entry->addError(localizedFormat("WAV64Doctor_markerChunk_contentItem_markerName_error_pastEnd", number));
+    }
+  }
+  return entry;
+}
+
+}  // namespace auscult

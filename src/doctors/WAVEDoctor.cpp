@@ -1,0 +1,248 @@
+#include "doctors/WAVEDoctor.h"
+
+#include "chart/Html.h"
+#include "platform/FourCharCode.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace auscult {
+namespace {
+
+// The RIFF header: "RIFF", the size S of what follows it, the form type.
+constexpr uint64_t kRIFFSizePosition = 4;
+constexpr uint64_t kFormTypePosition = 8;
+constexpr uint64_t kFirstChunkPosition = 12;
+// The bytes the RIFF size does not count: "RIFF" and the size itself.
+constexpr uint64_t kRIFFPreamble = 8;
+// A chunk header: a 4-byte ID and a 4-byte little-endian size.
+constexpr uint64_t kChunkHeaderSize = 8;
+constexpr uint64_t kLargestSizeField = 0xFFFFFFFF;
+
+uint32_t byteReversed(uint32_t value)
+{
+  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
+}
+
+// SIZE as a little-endian 32-bit size field. A size that does not fit (a
+// file over 4 GiB) becomes the largest the field holds: its low 32 bits would
+// declare an arbitrary, smaller size and hide the data beyond it.
+std::vector<uint8_t> sizeField(uint64_t size)
+{
+  const auto value = static_cast<uint32_t>(std::min(size, kLargestSizeField));
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+          static_cast<uint8_t>(value >> 24)};
+}
+
+std::shared_ptr<ErrorChartEntry> makeError(std::string_view titleKey, LocalizedText description, uint32_t level)
+{
+  auto entry = ErrorChartEntry::entry();
+  entry->setTitle(localized(titleKey));
+  entry->setDescription(std::move(description));
+  entry->setLevel(level);
+  return entry;
+}
+
+// A treatment; NAME_KEY empty keeps the default name.
+std::shared_ptr<Treatment> makeTreatment(std::string_view nameKey, std::string_view descriptionKey, uint32_t prognosis)
+{
+  auto treatment = std::make_shared<Treatment>();
+  if (!nameKey.empty())
+    treatment->setName(localized(nameKey));
+  treatment->setDescription(localized(descriptionKey));
+  treatment->setPrognosis(prognosis);
+  return treatment;
+}
+
+// Patches go in at index 0, so the list holds them in reverse order of adding.
+void insertPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
+{
+  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
+}
+
+}  // namespace
+
+bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
+{
+  uint32_t magic = 0;  // a patient shorter than 4 bytes keeps 0
+  patient.setPositionToBeginning();
+  patient.getIntValue(magic);
+  return byteReversed(magic) == fourCharCode("RIFF");
+}
+
+bool WAVEDoctor::diagnose()
+{
+  return checkHeader() && walkChunks() && checkRequiredChunks();
+}
+
+std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
+{
+  static constexpr ChunkReader kReaders[] = {
+      {"fmt ", chunkReader<&WAVEDoctor::entryForfmt_ChunkWithLength>},
+      {"data", chunkReader<&WAVEDoctor::entryFordataChunkWithLength>},
+      {"fact", chunkReader<&WAVEDoctor::entryForfactChunkWithLength>},
+      {"wavl", chunkReader<&WAVEDoctor::entryForwavlChunkWithLength>},
+      {"inst", chunkReader<&WAVEDoctor::entryForinstChunkWithLength>},
+      {"cue ", chunkReader<&WAVEDoctor::entryForcue_ChunkWithLength>},
+      {"LIST", chunkReader<&WAVEDoctor::entryForLISTChunkWithLength>},
+      {"smpl", chunkReader<&WAVEDoctor::entryForsmplChunkWithLength>},
+      {"bext", chunkReader<&WAVEDoctor::entryForbextChunkWithLength>},
+  };
+  return kReaders;
+}
+
+// -- The RIFF header
+
+bool WAVEDoctor::checkHeader()
+{
+  const uint64_t fileLength = patient()->length();
+  uint32_t riffSize = 0;  // S; unreadable counts as 0
+  patient()->setPosition(kRIFFSizePosition);
+  patient()->getIntValue(riffSize);
+  // L − 8 wraps for a file shorter than 8 bytes, which then counts as too small.
+  const uint64_t bytesAfterSize = fileLength - kRIFFPreamble;
+  if (riffSize > bytesAfterSize) {
+    reportIFFSizeTooBig(riffSize, fileLength);
+    return false;
+  }
+  if (riffSize < bytesAfterSize) {
+    reportIFFSizeTooSmall(riffSize, fileLength);
+    return false;
+  }
+  uint32_t formType = 0;  // T
+  patient()->setPosition(kFormTypePosition);
+  patient()->getIntValue(formType);
+  formType = byteReversed(formType);
+  if (formType != fourCharCode("WAVE")) {
+    reportBadRIFFType(formType);
+    return false;
+  }
+  return true;
+}
+
+void WAVEDoctor::reportIFFSizeTooBig(uint32_t riffSize, uint64_t fileLength)
+{
+  auto error = makeError("WAVEDoctor_error_iffSizeTooBig_title",
+                         localizedFormat("WAVEDoctor_error_iffSizeTooBig_description", riffSize), ChartEntryLevelError);
+  appendEntry(error);
+  auto fix = makeTreatment({}, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
+  // S > L − 8 here, so L ≥ 8 and L − 8 < S fits the field.
+  insertPatch(*fix, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+  addTreatment(fix, *error);
+}
+
+void WAVEDoctor::reportIFFSizeTooSmall(uint32_t riffSize, uint64_t fileLength)
+{
+  auto error = makeError("WAVEDoctor_error_iffSizeTooSmall_title",
+                         localizedFormat("WAVEDoctor_error_iffSizeTooSmall_description", riffSize),
+                         ChartEntryLevelWarning);
+  appendEntry(error);
+  // A file shorter than the 8 bytes of "RIFF" and its size has no size to
+  // correct and no form to keep: cutting "to S + 8" would lengthen it.
+  if (fileLength < kRIFFPreamble)
+    return;
+  auto truncate = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
+                                "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood);
+  truncate->setFileLength(uint64_t{riffSize} + kRIFFPreamble);  // S < 2^32: never wraps
+  addTreatment(truncate, *error);
+  auto extend = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
+                              "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
+  insertPatch(*extend, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+  addTreatment(extend, *error);
+}
+
+void WAVEDoctor::reportBadRIFFType(uint32_t formType)
+{
+  auto error = makeError(
+      "WAVEDoctor_error_badRIFFType_title",
+      localizedFormat("WAVEDoctor_error_badRIFFType_description", htmlEscape(stringWithFourCharCode(formType))),
+      ChartEntryLevelError);
+  appendEntry(error);
+  auto fix = makeTreatment({}, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood);
+  insertPatch(*fix, kFormTypePosition, {'W', 'A', 'V', 'E'});
+  addTreatment(fix, *error);
+}
+
+// -- The chunks
+
+bool WAVEDoctor::walkChunks()
+{
+  const uint64_t fileLength = patient()->length();
+  // After the header check S = L − 8, so "N < L − 8 and N < S" is one test.
+  const uint64_t walkEnd = fileLength - kRIFFPreamble;
+  uint64_t position = kFirstChunkPosition;  // P
+  uint64_t previousPosition = 0;            // Q, the RIFF header for the first chunk
+  while (true) {
+    uint32_t code = 0;  // a header that cannot be read gives code 0, which is not valid
+    uint32_t size = 0;  // Z
+    patient()->setPosition(position);
+    if (patient()->getIntValue(code))
+      code = byteReversed(code);  // the ID's first character in the most significant byte
+    patient()->getIntValue(size);
+    if (!isChunkTypeValid(code)) {
+      reportBadChunkName(code, position, previousPosition);
+      return false;
+    }
+    patient()->setPosition(position + kChunkHeaderSize);
+    std::shared_ptr<ChartEntry> entry = readChunk(code, size);
+    const bool stops = entry->level() == ChartEntryLevelError;
+    appendEntry(std::move(entry));
+    if (stops)
+      return false;
+    // Header, data and pad byte. P lies within the file and Z below 2^32, so
+    // the sum never wraps, and a size near 2^32 carries it past the end.
+    const uint64_t next = position + kChunkHeaderSize + size + (size & 1);
+    // Only more than 8 bytes left can hold a chunk header and data.
+    if (next >= walkEnd)
+      return true;
+    previousPosition = position;
+    position = next;
+  }
+}
+
+void WAVEDoctor::reportBadChunkName(uint32_t code, uint64_t position, uint64_t previousPosition)
+{
+  const uint64_t fileLength = patient()->length();
+  auto error = makeError(
+      "WAVEDoctor_error_badChunkName_title",
+      localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
+      ChartEntryLevelError);
+  appendEntry(error);
+  // Cut the copy just before the bad chunk; the RIFF size then counts
+  // everything after it up to there (P ≥ 12).
+  auto truncate = makeTreatment("WAVEDoctor_treatment_badChunkName_truncate_name",
+                                "WAVEDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
+  truncate->setFileLength(position);
+  insertPatch(*truncate, kRIFFSizePosition, sizeField(position - kRIFFPreamble));
+  addTreatment(truncate, *error);
+  // Stretch the chunk before the bad one to the end of the file. Before the
+  // first chunk stands the RIFF header, whose size already reaches the end:
+  // that patch would change nothing, so it is not offered.
+  if (previousPosition == 0)
+    return;
+  auto extend = makeTreatment("WAVEDoctor_treatment_badChunkName_extend_name",
+                              "WAVEDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair);
+  // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps.
+  insertPatch(*extend, previousPosition + 4, sizeField(fileLength - kChunkHeaderSize - previousPosition));
+  addTreatment(extend, *error);
+}
+
+bool WAVEDoctor::checkRequiredChunks()
+{
+  if (!hasEntryForChunk(fourCharCode("fmt "))) {
+    reportMissingChunk("WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description");
+    return false;
+  }
+  if (!hasEntryForChunk(fourCharCode("data"))) {
+    reportMissingChunk("WAVEDoctor_error_missingdata_title", "WAVEDoctor_error_missingdata_description");
+    return false;
+  }
+  return true;
+}
+
+void WAVEDoctor::reportMissingChunk(std::string_view titleKey, std::string_view descriptionKey)
+{
+  appendEntry(makeError(titleKey, localized(descriptionKey), ChartEntryLevelError));
+}
+
+}  // namespace auscult
