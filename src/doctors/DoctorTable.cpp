@@ -1,5 +1,6 @@
 #include "doctors/DoctorTable.h"
 
+#include "doctors/AIFFDoctor.h"
 #include "doctors/AUDoctor.h"
 #include "doctors/CAFDoctor.h"
 #include "doctors/WAVEDoctor.h"
@@ -18,7 +19,7 @@ std::unique_ptr<Doctor> make()
 // The order matters: the first class that recognises the file diagnoses it.
 // "SDIIDoctor" has no class and always declines.
 const std::array<DoctorClass, 6> kDoctorClasses = {{
-    {"AIFFDoctor", nullptr, nullptr},
+    {"AIFFDoctor", &AIFFDoctor::canDiagnosePatient, &make<AIFFDoctor>},
     {"AUDoctor", &AUDoctor::canDiagnosePatient, &make<AUDoctor>},
     {"CAFDoctor", &CAFDoctor::canDiagnosePatient, &make<CAFDoctor>},
     {"SDIIDoctor", nullptr, nullptr},

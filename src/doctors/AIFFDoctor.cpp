@@ -1,0 +1,308 @@
+#include "doctors/AIFFDoctor.h"
+
+#include "chart/Html.h"
+#include "platform/FourCharCode.h"
+
+#include <algorithm>
+
+namespace auscult {
+namespace {
+
+constexpr uint32_t kFORM = fourCharCode("FORM");
+constexpr uint32_t kAIFF = fourCharCode("AIFF");
+constexpr uint32_t kAIFC = fourCharCode("AIFC");
+// "FORM", the FORM size and the form type come before the first chunk.
+constexpr uint64_t kFirstChunkPosition = 12;
+// A chunk's ID and size field.
+constexpr uint64_t kChunkHeaderSize = 8;
+constexpr uint64_t kLargestSize = 0xFFFFFFFF;
+
+uint32_t byteReversed(uint32_t value)
+{
+  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
+}
+
+std::vector<uint8_t> bigEndianBytes(uint32_t value)
+{
+  return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+          static_cast<uint8_t>(value)};
+}
+
+std::shared_ptr<Treatment> makeTreatment(const char* nameKey, const char* descriptionKey, uint32_t prognosis)
+{
+  auto treatment = std::make_shared<Treatment>();
+  if (nameKey != nullptr)
+    treatment->setName(localized(nameKey));
+  treatment->setDescription(localized(descriptionKey));
+  treatment->setPrognosis(prognosis);
+  return treatment;
+}
+
+// Patches go in at index 0, as every doctor adds them.
+void insertPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
+{
+  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
+}
+
+// The text of a code as it enters a page: it comes from the file.
+std::string escapedCode(uint32_t code)
+{
+  return htmlEscape(stringWithFourCharCode(code));
+}
+
+}  // namespace
+
+bool AIFFDoctor::canDiagnosePatient(QORFileReader& patient)
+{
+  uint32_t magic = 0;
+  patient.setPositionToBeginning();
+  patient.getIntValue(magic);
+  return byteReversed(magic) == kFORM;
+}
+
+std::span<const ChunkReader> AIFFDoctor::chunkReaders() const
+{
+  static constexpr ChunkReader kReaders[] = {
+      {"FVER", chunkReader<&AIFFDoctor::entryForFVERChunkWithLength>},
+      {"COMM", chunkReader<&AIFFDoctor::entryForCOMMChunkWithLength>},
+      {"SSND", chunkReader<&AIFFDoctor::entryForSSNDChunkWithLength>},
+      {"INST", chunkReader<&AIFFDoctor::entryForINSTChunkWithLength>},
+      {"MARK", chunkReader<&AIFFDoctor::entryForMARKChunkWithLength>},
+      {"APPL", chunkReader<&AIFFDoctor::entryForAPPLChunkWithLength>},
+      {"COMT", chunkReader<&AIFFDoctor::entryForCOMTChunkWithLength>},
+      {"NAME", chunkReader<&AIFFDoctor::entryForNAMEChunkWithLength>},
+      {"AUTH", chunkReader<&AIFFDoctor::entryForAUTHChunkWithLength>},
+      {"(c) ", chunkReader<&AIFFDoctor::entryForCOPYChunkWithLength>},
+      {"COPY", chunkReader<&AIFFDoctor::entryForCOPYChunkWithLength>},
+      {"ANNO", chunkReader<&AIFFDoctor::entryForANNOChunkWithLength>},
+      {"MIDI", chunkReader<&AIFFDoctor::entryForMIDIChunkWithLength>},
+      {"AESD", chunkReader<&AIFFDoctor::entryForAESDChunkWithLength>},
+  };
+  return kReaders;
+}
+
+// -- Header
+
+bool AIFFDoctor::diagnose()
+{
+  const uint32_t formSize = readBigEndianIntAt(4);  // S
+  // L − 8 wraps for a file under 8 bytes, which then counts as too small.
+  const uint64_t sizeOfWholeFile = patient()->length() - 8;
+  if (formSize > sizeOfWholeFile) {
+    appendIffSizeTooBig(formSize);
+    return false;
+  }
+  if (formSize < sizeOfWholeFile) {
+    appendIffSizeTooSmall(formSize);
+    return false;
+  }
+  const uint32_t formType = readBigEndianIntAt(8);  // T
+  if (formType != kAIFC && formType != kAIFF) {
+    appendBadFORMType(formType);
+    return false;
+  }
+  existingMarkers_.clear();
+  requestedMarkers_.clear();
+  return walkChunks(formType);
+}
+
+uint32_t AIFFDoctor::readBigEndianIntAt(uint64_t position)
+{
+  uint32_t value = 0;  // unreadable counts as 0
+  patient()->setPosition(position);
+  patient()->getIntValue(value);
+  return byteReversed(value);
+}
+
+// -- Walk. From here on the FORM size S equals L − 8, so L ≥ 12 and
+// L ≤ 2^32 + 7: no position or size sum below can wrap.
+
+bool AIFFDoctor::walkChunks(uint32_t formType)
+{
+  const uint64_t fileLength = patient()->length();  // L
+  uint64_t position = kFirstChunkPosition;         // P
+  uint64_t previous = 0;                           // Q: the FORM header stands before the first chunk
+  uint64_t next = position;                        // N
+  // A FORM header with nothing after it has no chunk to read; the required
+  // chunk checks then tell what is missing.
+  while (position < fileLength) {
+    const uint32_t code = readBigEndianIntAt(position);
+    const uint32_t size = readBigEndianIntAt(position + 4);
+    if (!isChunkTypeValid(code)) {
+      appendBadChunkName(code, position, previous);
+      return false;
+    }
+    patient()->setPosition(position + kChunkHeaderSize);
+    std::shared_ptr<ChartEntry> entry = readChunk(code, size);
+    appendEntry(entry);
+    if (entry->level() == ChartEntryLevelError)
+      return false;
+    next = position + kChunkHeaderSize + size + (size & 1);  // header, data and pad byte
+    // A run of 8 bytes or fewer after a chunk is never read as a chunk.
+    if (next >= fileLength - kChunkHeaderSize)
+      break;
+    previous = position;
+    position = next;
+  }
+  if (next < fileLength) {
+    appendLastChunkTooShort(position, next);
+    return false;
+  }
+  return checkRequiredChunks(formType);
+}
+
+bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
+{
+  if (formType == kAIFC && !hasEntryForChunk(fourCharCode("FVER"))) {
+    appendMissingChunk("AIFFDoctor_error_missingFVER_title", "AIFFDoctor_error_missingFVER_description");
+    return false;
+  }
+  if (!hasEntryForChunk(fourCharCode("COMM"))) {
+    appendMissingChunk("AIFFDoctor_error_missingCOMM_title", "AIFFDoctor_error_missingCOMM_description");
+    return false;
+  }
+  if (!hasEntryForChunk(fourCharCode("SSND"))) {
+    appendMissingChunk("AIFFDoctor_error_missingSSND_title", "AIFFDoctor_error_missingSSND_description");
+    return false;
+  }
+  checkMarkers();
+  return true;
+}
+
+// One finding per request: a marker requested twice and missing is reported
+// twice.
+void AIFFDoctor::checkMarkers()
+{
+  for (const int16_t marker : requestedMarkers_) {
+    if (std::find(existingMarkers_.begin(), existingMarkers_.end(), marker) == existingMarkers_.end())
+      appendError("AIFFDoctor_error_missingMarker_title",
+                  localizedFormat("AIFFDoctor_error_missingMarker_description", marker), ChartEntryLevelWarning);
+  }
+}
+
+void AIFFDoctor::requestMarker(int16_t marker)
+{
+  if (marker != 0)
+    requestedMarkers_.push_back(marker);
+}
+
+// -- Findings and their treatments
+
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendError(const char* titleKey, LocalizedText description,
+                                                         uint32_t level)
+{
+  auto entry = ErrorChartEntry::entry();
+  entry->setTitle(localized(titleKey));
+  entry->setDescription(std::move(description));
+  entry->setLevel(level);
+  appendEntry(entry);
+  return entry;
+}
+
+void AIFFDoctor::appendIffSizeTooBig(uint32_t formSize)
+{
+  auto entry = appendError("AIFFDoctor_error_iffSizeTooBig_title",
+                           localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize), ChartEntryLevelError);
+  // S > L − 8 with a 32-bit S, so L − 8 fits in the field.
+  auto treatment = makeTreatment(nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
+  insertPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(patient()->length() - 8)));
+  addTreatment(treatment, *entry);
+}
+
+void AIFFDoctor::appendIffSizeTooSmall(uint32_t formSize)
+{
+  auto entry = appendError("AIFFDoctor_error_iffSizeTooSmall_title",
+                           localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", formSize),
+                           ChartEntryLevelWarning);
+  const uint64_t fileLength = patient()->length();
+  // A file under 8 bytes has no FORM size to agree with: nothing to cut
+  // back to and no size to write.
+  if (fileLength < 8)
+    return;
+  auto truncate = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_truncate_name",
+                                "AIFFDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood);
+  truncate->setFileLength(uint64_t{formSize} + 8);
+  addTreatment(truncate, *entry);
+  // A file of more than 2^32 + 7 bytes cannot be covered by a 32-bit FORM
+  // size; its low 32 bits would declare an arbitrary, smaller file.
+  if (fileLength - 8 > kLargestSize)
+    return;
+  auto extend = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_extend_name",
+                              "AIFFDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
+  insertPatch(*extend, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 8)));
+  addTreatment(extend, *entry);
+}
+
+void AIFFDoctor::appendBadFORMType(uint32_t formType)
+{
+  auto entry = appendError("AIFFDoctor_error_badFORMType_title",
+                           localizedFormat("AIFFDoctor_error_badFORMType_description", escapedCode(formType)),
+                           ChartEntryLevelError);
+  // A file too short to hold a form type gains nothing from one written past
+  // its end.
+  if (patient()->length() < kFirstChunkPosition)
+    return;
+  auto treatment = makeTreatment(nullptr, "AIFFDoctor_treatment_badFORMType_description", TreatmentPrognosisGood);
+  insertPatch(*treatment, 8, bigEndianBytes(kAIFF));
+  addTreatment(treatment, *entry);
+}
+
+void AIFFDoctor::appendBadChunkName(uint32_t code, uint64_t chunkPosition, uint64_t previousPosition)
+{
+  auto entry = appendError("AIFFDoctor_error_badChunkName_title",
+                           localizedFormat("AIFFDoctor_error_badChunkName_description", escapedCode(code)),
+                           ChartEntryLevelError);
+  auto truncate = makeTreatment("AIFFDoctor_treatment_badChunkName_truncate_name",
+                                "AIFFDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
+  truncate->setFileLength(chunkPosition);
+  insertPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(chunkPosition - 8)));
+  addTreatment(truncate, *entry);
+  // Before the first chunk stands only the FORM header, whose size already
+  // reaches the end of the file: there is nothing to extend.
+  if (previousPosition == 0)
+    return;
+  addTreatment(extendTreatment("AIFFDoctor_treatment_badChunkName_extend_name",
+                               "AIFFDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair,
+                               previousPosition),
+               *entry);
+}
+
+void AIFFDoctor::appendLastChunkTooShort(uint64_t chunkPosition, uint64_t endPosition)
+{
+  auto entry = appendError("AIFFDoctor_error_lastChunkTooShort_title",
+                           localized("AIFFDoctor_error_lastChunkTooShort_description"), ChartEntryLevelWarning);
+  auto truncate = makeTreatment("AIFFDoctor_treatment_lastChunkTooShort_truncate_name",
+                                "AIFFDoctor_treatment_lastChunkTooShort_truncate_description", TreatmentPrognosisGood);
+  truncate->setFileLength(endPosition);
+  insertPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(endPosition - 8)));
+  addTreatment(truncate, *entry);
+  addTreatment(extendTreatment("AIFFDoctor_treatment_lastChunkTooShort_extend_name",
+                               "AIFFDoctor_treatment_lastChunkTooShort_extend_description", TreatmentPrognosisGood,
+                               chunkPosition),
+               *entry);
+}
+
+// Sets the size of the chunk at CHUNK_POSITION so that its data reaches the
+// end of the file. Data of odd size needs a pad byte after it: the copy then
+// grows by one zero byte and the FORM size by one, unless the FORM size is
+// already at its largest.
+std::shared_ptr<Treatment> AIFFDoctor::extendTreatment(const char* nameKey, const char* descriptionKey,
+                                                       uint32_t prognosis, uint64_t chunkPosition)
+{
+  const uint64_t fileLength = patient()->length();
+  const uint64_t size = fileLength - kChunkHeaderSize - chunkPosition;  // below L − 8, which fits 32 bits
+  auto treatment = makeTreatment(nameKey, descriptionKey, prognosis);
+  insertPatch(*treatment, chunkPosition + 4, bigEndianBytes(static_cast<uint32_t>(size)));
+  if (size % 2 == 1 && fileLength - 7 <= kLargestSize) {
+    treatment->setFileLength(fileLength + 1);
+    insertPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 7)));
+  }
+  return treatment;
+}
+
+void AIFFDoctor::appendMissingChunk(const char* titleKey, const char* descriptionKey)
+{
+  appendError(titleKey, localized(descriptionKey), ChartEntryLevelError);
+}
+
+}  // namespace auscult

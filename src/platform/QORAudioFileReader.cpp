@@ -1,0 +1,599 @@
+#include "platform/QORAudioFileReader.h"
+
+#include "platform/FourCharCode.h"
+#include "platform/QORByteOrder.h"
+#include "platform/QORChunkKinds.h"
+#include "platform/QORLocalizedString.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace auscult {
+namespace {
+
+using namespace QORByteOrder;
+
+// A walk stops after this many chunks: far more than any audio file holds,
+// and it bounds the work on a file made of millions of empty chunks.
+constexpr size_t kMaximumChunks = 100000;
+// "fmt " holds 18 bytes and then at most 65535 bytes of extra format data
+// (its size field is 16 bits); a longer chunk carries nothing more.
+constexpr uint64_t kMaximumWAVEFormatLength = 18 + 65535;
+// A channel layout is read into memory; no real one comes near this size
+// (a description takes 20 bytes).
+constexpr uint64_t kMaximumLayoutLength = 1 << 20;
+
+constexpr uint16_t kWaveFormatPCM = 0x0001;
+constexpr uint16_t kWaveFormatMSADPCM = 0x0002;
+constexpr uint16_t kWaveFormatIEEEFloat = 0x0003;
+constexpr uint16_t kWaveFormatALaw = 0x0006;
+constexpr uint16_t kWaveFormatMuLaw = 0x0007;
+constexpr uint16_t kWaveFormatIMAADPCM = 0x0011;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+
+// Channel layout tags that say how the rest of the layout is given.
+constexpr uint32_t kLayoutTagUseChannelDescriptions = 0;
+constexpr uint32_t kLayoutTagUseChannelBitmap = 0x10000;
+// One AudioChannelDescription: label, flags, three coordinates.
+constexpr uint64_t kChannelDescriptionLength = 20;
+
+constexpr std::array<uint8_t, 16> kWave64RIFFGUID = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+                                                     0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+
+// One chunk as the walk found it: where its data start, the size its header
+// gives, and how many of those bytes the file holds.
+struct RawChunk {
+  QORChunkIdentifier identifier;
+  uint64_t dataOffset = 0;
+  uint64_t declaredLength = 0;
+  uint64_t availableLength = 0;
+};
+
+bool isPrintableCode(uint32_t code)
+{
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint8_t byte = static_cast<uint8_t>(code >> shift);
+    if (byte < 0x20 || byte > 0x7E)
+      return false;
+  }
+  return true;
+}
+
+uint32_t swap32(uint32_t value)
+{
+  return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
+}
+
+uint64_t swap64(uint64_t value)
+{
+  return static_cast<uint64_t>(swap32(static_cast<uint32_t>(value))) << 32 | swap32(static_cast<uint32_t>(value >> 32));
+}
+
+template <typename... Args>
+QORError cannotRebuild(const std::filesystem::path& path, std::string_view reasonKey, const Args&... args)
+{
+  return QORError(QORLocalizedFormat("QORAudioFileReader_error_cannotRebuild", path.string(),
+                                     QORLocalizedFormat(reasonKey, args...)));
+}
+
+// Bytes of one AIFF-C packet for the compression types whose packets have a
+// fixed size; 0 for the others.
+void aiffPacketSize(uint32_t compression, uint32_t channels, uint32_t sampleSize, QORAudioFormat& format)
+{
+  const uint64_t bytesPerSample = (static_cast<uint64_t>(sampleSize) + 7) / 8;
+  uint64_t bytes = 0;
+  uint64_t frames = 1;
+  switch (compression) {
+  case fourCharCode("NONE"):
+  case fourCharCode("twos"):
+  case fourCharCode("sowt"):
+  case fourCharCode("raw "): bytes = bytesPerSample; break;
+  case fourCharCode("in24"): bytes = 3; break;
+  case fourCharCode("in32"):
+  case fourCharCode("fl32"):
+  case fourCharCode("FL32"): bytes = 4; break;
+  case fourCharCode("fl64"):
+  case fourCharCode("FL64"): bytes = 8; break;
+  case fourCharCode("ulaw"):
+  case fourCharCode("ULAW"):
+  case fourCharCode("alaw"):
+  case fourCharCode("ALAW"): bytes = 1; break;
+  case fourCharCode("ima4"):  // 34-byte blocks of 64 samples per channel
+    bytes = 34;
+    frames = 64;
+    break;
+  default: frames = 0; break;
+  }
+  format.bytesPerPacket = bytes * channels;
+  format.framesPerPacket = bytes != 0 ? frames : 0;
+}
+
+}  // namespace
+
+// Walks the chunks of one file and fills a QORAudioFileReader.
+class QORAudioFileReader::Parser {
+public:
+  Parser(QORAudioFileReader& reader) : reader_(reader), file_(*reader.file_), length_(file_.length()) {}
+
+  bool parse(QORError* error)
+  {
+    uint32_t magic = 0;
+    file_.setPositionToBeginning();
+    if (!file_.getIntValue(magic))
+      return fail(error, "QORAudioFileReader_reason_notChunkBased");
+    magic = swap32(magic);  // the first character in the most significant byte
+    if (magic == fourCharCode("RIFF"))
+      return parseWAVE(error);
+    if (magic == fourCharCode("riff"))
+      return parseWave64(error);
+    if (magic == fourCharCode("FORM"))
+      return parseAIFF(error);
+    if (magic == fourCharCode("caff"))
+      return parseCAF(error);
+    return fail(error, "QORAudioFileReader_reason_notChunkBased");
+  }
+
+private:
+  // ---- walks ----
+
+  // RIFF and IFF: 4-byte ID, 4-byte size, data, a pad byte after odd data.
+  void walkIFF(bool bigEndian)
+  {
+    uint64_t position = 12;
+    // 8 bytes of header must fit; position never exceeds length_ here.
+    while (position <= length_ && length_ - position >= 8 && chunks_.size() < kMaximumChunks) {
+      const uint32_t code = codeAt(position);
+      if (!isPrintableCode(code))
+        break;  // not a chunk: what follows cannot be walked
+      uint32_t size = 0;
+      file_.setPosition(position + 4);
+      file_.getIntValue(size);
+      if (bigEndian)
+        size = swap32(size);
+      RawChunk chunk;
+      chunk.identifier.code = code;
+      chunk.dataOffset = position + 8;
+      chunk.declaredLength = size;
+      chunk.availableLength = std::min<uint64_t>(size, length_ - chunk.dataOffset);
+      chunks_.push_back(chunk);
+      // A 32-bit size added to a position inside the file never wraps.
+      uint64_t next = chunk.dataOffset + size + (size & 1);
+      if ((size & 1) != 0 && padByteIsMissing(chunk.dataOffset + size))
+        next = chunk.dataOffset + size;
+      position = next;
+    }
+  }
+
+  // An odd-sized chunk whose writer left out the pad byte: the next chunk's
+  // ID stands right at the end of the data, and one byte later there is none.
+  bool padByteIsMissing(uint64_t padPosition)
+  {
+    if (padPosition > length_ || length_ - padPosition < 9)
+      return false;
+    return isPrintableCode(codeAt(padPosition)) && !isPrintableCode(codeAt(padPosition + 1));
+  }
+
+  // Wave64: 16-byte GUID, 8-byte size counting the 24-byte header, data,
+  // then alignment to a multiple of 8.
+  void walkWave64()
+  {
+    uint64_t position = 40;
+    while (position <= length_ && length_ - position >= 24 && chunks_.size() < kMaximumChunks) {
+      RawChunk chunk;
+      chunk.identifier.hasGUID = true;
+      file_.setPosition(position);
+      uint64_t got = 16;
+      file_.getBuffer(chunk.identifier.guid.data(), got);
+      uint64_t size = 0;
+      file_.getLongLongValue(size);
+      if (size < 24)
+        break;  // a size that does not even cover its header ends the walk
+      chunk.identifier.code = QORChunkKinds::codeOfWave64GUID(chunk.identifier.guid);
+      chunk.dataOffset = position + 24;
+      chunk.declaredLength = size - 24;
+      chunk.availableLength = std::min(chunk.declaredLength, length_ - chunk.dataOffset);
+      chunks_.push_back(chunk);
+      if (size > length_ - position)
+        break;  // the chunk runs to the end of the file
+      position += size;
+      // Rounding up to 8 stays below 2^64: position is at most the file length.
+      position = (position + 7) & ~uint64_t(7);
+    }
+  }
+
+  // CAF: 4-byte ID, 8-byte size (all bits set: to the end of the file), data.
+  void walkCAF()
+  {
+    uint64_t position = 8;
+    while (position <= length_ && length_ - position >= 12 && chunks_.size() < kMaximumChunks) {
+      const uint32_t code = codeAt(position);
+      if (!isPrintableCode(code))
+        break;
+      uint64_t size = 0;
+      file_.setPosition(position + 4);
+      file_.getLongLongValue(size);
+      size = swap64(size);
+      RawChunk chunk;
+      chunk.identifier.code = code;
+      chunk.dataOffset = position + 12;
+      const uint64_t rest = length_ - chunk.dataOffset;
+      const bool toTheEnd = size == ~uint64_t(0);
+      chunk.declaredLength = toTheEnd ? rest : size;
+      chunk.availableLength = std::min(chunk.declaredLength, rest);
+      chunks_.push_back(chunk);
+      if (toTheEnd || size > rest)
+        break;
+      position = chunk.dataOffset + size;
+    }
+  }
+
+  uint32_t codeAt(uint64_t position)
+  {
+    uint32_t value = 0;
+    file_.setPosition(position);
+    file_.getIntValue(value);
+    return swap32(value);
+  }
+
+  // ---- containers ----
+
+  bool parseWAVE(QORError* error)
+  {
+    if (codeAt(8) != fourCharCode("WAVE"))
+      return fail(error, "QORAudioFileReader_reason_notChunkBased");
+    walkIFF(false);
+    return readWaveFormat(QORAudioContainer::WAVE, error);
+  }
+
+  bool parseWave64(QORError* error)
+  {
+    std::array<uint8_t, 16> guid{};
+    uint64_t got = guid.size();
+    file_.setPositionToBeginning();
+    if (!file_.getBuffer(guid.data(), got) || got != guid.size() || guid != kWave64RIFFGUID)
+      return fail(error, "QORAudioFileReader_reason_notChunkBased");
+    walkWave64();
+    return readWaveFormat(QORAudioContainer::Wave64, error);
+  }
+
+  bool parseAIFF(QORError* error)
+  {
+    const uint32_t formType = codeAt(8);
+    if (formType != fourCharCode("AIFF") && formType != fourCharCode("AIFC"))
+      return fail(error, "QORAudioFileReader_reason_notChunkBased");
+    const QORAudioContainer container =
+        formType == fourCharCode("AIFC") ? QORAudioContainer::AIFC : QORAudioContainer::AIFF;
+    walkIFF(true);
+    return readAIFFFormat(container, error);
+  }
+
+  bool parseCAF(QORError* error)
+  {
+    walkCAF();
+    return readCAFFormat(error);
+  }
+
+  // ---- formats ----
+
+  // "fmt " (little-endian): tag 0, channels 2, sample rate 4, byte rate 8,
+  // block align 12, bits per sample 14, extra size 16, then for
+  // WAVE_FORMAT_EXTENSIBLE: valid bits 18, channel mask 20, sub-format GUID 24.
+  bool readWaveFormat(QORAudioContainer container, QORError* error)
+  {
+    const RawChunk* fmt = firstChunk(fourCharCode("fmt "));
+    if (fmt == nullptr)
+      return fail(error, "QORAudioFileReader_reason_noFormatChunk", "fmt");
+    QORAudioFormat& format = reader_.format_;
+    format.container = container;
+    if (!load(*fmt, std::min(fmt->availableLength, kMaximumWAVEFormatLength), format.description, error))
+      return false;
+    const std::vector<uint8_t>& d = format.description;
+    if (d.size() < 16)
+      return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "fmt", d.size(), 16);
+    uint16_t tag = u16le(d, 0);
+    if (tag == kWaveFormatExtensible) {
+      if (d.size() < 40)
+        return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "fmt", d.size(), 40);
+      tag = u16le(d, 24);  // the sub-format GUID begins with the format tag
+      addSpeakerLabels(u32le(d, 20));
+    }
+    format.encoding = tag;
+    const uint32_t channels = u16le(d, 2);
+    if (channels == 0)
+      return fail(error, "QORAudioFileReader_reason_noChannels", "fmt");
+    const uint32_t bits = u16le(d, 14);
+    const bool framed = tag == kWaveFormatPCM || tag == kWaveFormatIEEEFloat || tag == kWaveFormatALaw ||
+                        tag == kWaveFormatMuLaw;
+    format.bytesPerPacket = u16le(d, 12);
+    if (format.bytesPerPacket == 0 && framed)
+      format.bytesPerPacket = static_cast<uint64_t>(channels) * ((bits + 7) / 8);
+    if (framed)
+      format.framesPerPacket = 1;
+    else if ((tag == kWaveFormatMSADPCM || tag == kWaveFormatIMAADPCM) && d.size() >= 20)
+      format.framesPerPacket = u16le(d, 18);  // samples per block
+
+    const RawChunk* data = firstChunk(fourCharCode("data"));
+    if (data == nullptr)
+      return fail(error, "QORAudioFileReader_reason_noAudioChunk", "data");
+    setAudio(data->dataOffset, data->availableLength);
+    // Compressed formats name their length in frames in a "fact" chunk.
+    const RawChunk* fact = firstChunk(fourCharCode("fact"));
+    if (!framed && fact != nullptr && fact->availableLength >= 4) {
+      std::vector<uint8_t> count;
+      if (load(*fact, 4, count, nullptr) && (reader_.frames_ == 0 || u32le(count, 0) < reader_.frames_))
+        reader_.frames_ = u32le(count, 0);
+    }
+    return finish(fmt, data, 0, nullptr);
+  }
+
+  // "COMM" (big-endian): channels 0, frames 2, sample size 6, 80-bit sample
+  // rate 8, then in AIFF-C the compression type 18 and its name 22.
+  bool readAIFFFormat(QORAudioContainer container, QORError* error)
+  {
+    const RawChunk* comm = firstChunk(fourCharCode("COMM"));
+    if (comm == nullptr)
+      return fail(error, "QORAudioFileReader_reason_noFormatChunk", "COMM");
+    QORAudioFormat& format = reader_.format_;
+    format.container = container;
+    const uint64_t maximum = QORChunkKinds::sizeLimits(container, comm->identifier).maximum;
+    if (!load(*comm, std::min(comm->availableLength, maximum), format.description, error))
+      return false;
+    const std::vector<uint8_t>& d = format.description;
+    if (d.size() < 18)
+      return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "COMM", d.size(), 18);
+    format.encoding = fourCharCode("NONE");
+    if (container == QORAudioContainer::AIFC) {
+      if (d.size() < 22)
+        return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "COMM", d.size(), 22);
+      format.encoding = u32be(d, 18);
+    }
+    const int16_t channels = static_cast<int16_t>(u16be(d, 0));
+    if (channels <= 0)
+      return fail(error, "QORAudioFileReader_reason_noChannels", "COMM");
+    aiffPacketSize(format.encoding, static_cast<uint32_t>(channels), u16be(d, 6), format);
+
+    const RawChunk* ssnd = firstChunk(fourCharCode("SSND"));
+    if (ssnd == nullptr)
+      return fail(error, "QORAudioFileReader_reason_noAudioChunk", "SSND");
+    // SSND: offset 0, block size 4, then OFFSET bytes before the sound data.
+    std::vector<uint8_t> header;
+    if (!load(*ssnd, std::min<uint64_t>(ssnd->availableLength, 8), header, error))
+      return false;
+    const uint64_t prefix = std::min<uint64_t>(ssnd->availableLength, 8 + uint64_t(u32be(header, 0)));
+    setAudio(ssnd->dataOffset + prefix, ssnd->availableLength - prefix);
+    // A COMM frame count below what the sound data hold is kept: the frames
+    // after it are not part of the sound.
+    const uint64_t declaredFrames = u32be(d, 2);
+    if (reader_.frames_ == 0 || declaredFrames < reader_.frames_)
+      reader_.frames_ = declaredFrames;
+    return finish(comm, ssnd, prefix, firstChunk(fourCharCode("CHAN")));
+  }
+
+  // "desc" (big-endian): 64-bit float sample rate 0, format ID 8, flags 12,
+  // bytes per packet 16, frames per packet 20, channels 24, bits 28.
+  bool readCAFFormat(QORError* error)
+  {
+    const RawChunk* desc = firstChunk(fourCharCode("desc"));
+    if (desc == nullptr)
+      return fail(error, "QORAudioFileReader_reason_noFormatChunk", "desc");
+    QORAudioFormat& format = reader_.format_;
+    format.container = QORAudioContainer::CAF;
+    if (!load(*desc, std::min<uint64_t>(desc->availableLength, 32), format.description, error))
+      return false;
+    const std::vector<uint8_t>& d = format.description;
+    if (d.size() < 32)
+      return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "desc", d.size(), 32);
+    format.encoding = u32be(d, 8);
+    if (u32be(d, 24) == 0)
+      return fail(error, "QORAudioFileReader_reason_noChannels", "desc");
+    format.bytesPerPacket = u32be(d, 16);
+    format.framesPerPacket = format.bytesPerPacket != 0 ? u32be(d, 20) : 0;
+
+    const RawChunk* data = firstChunk(fourCharCode("data"));
+    if (data == nullptr)
+      return fail(error, "QORAudioFileReader_reason_noAudioChunk", "data");
+    // data: a 4-byte edit count, then the packets.
+    const uint64_t prefix = std::min<uint64_t>(data->availableLength, 4);
+    setAudio(data->dataOffset + prefix, data->availableLength - prefix);
+    // Packets of varying size: the packet table gives the valid frames.
+    const RawChunk* pakt = firstChunk(fourCharCode("pakt"));
+    if (format.bytesPerPacket == 0 && pakt != nullptr && pakt->availableLength >= 16) {
+      std::vector<uint8_t> header;
+      if (load(*pakt, 16, header, nullptr) && static_cast<int64_t>(u64be(header, 8)) > 0)
+        reader_.frames_ = u64be(header, 8);
+    }
+    return finish(desc, data, prefix, firstChunk(fourCharCode("chan")));
+  }
+
+  // ---- shared steps ----
+
+  // The audio: whole packets only, when the packets have a fixed size.
+  void setAudio(uint64_t offset, uint64_t length)
+  {
+    const QORAudioFormat& format = reader_.format_;
+    if (format.bytesPerPacket != 0)
+      length -= length % format.bytesPerPacket;
+    reader_.audioOffset_ = offset;
+    reader_.audioLength_ = length;
+    if (format.bytesPerPacket != 0 && format.framesPerPacket != 0)
+      reader_.frames_ = length / format.bytesPerPacket * format.framesPerPacket;
+  }
+
+  // Reads the labels and lists every chunk in file order.
+  bool finish(const RawChunk* formatChunk, const RawChunk* audioChunk, uint64_t audioPrefix,
+              const RawChunk* layoutChunk)
+  {
+    if (layoutChunk != nullptr && !readChannelLayout(*layoutChunk))
+      layoutChunk = nullptr;  // unreadable: carried as it is
+    QORAudioFileReader& r = reader_;
+    r.properties_ = propertiesOfFormat(r.format_);
+    for (size_t index = 0; index < chunks_.size(); ++index) {
+      const RawChunk& chunk = chunks_[index];
+      QORMetadataItem item;
+      item.identifier = chunk.identifier;
+      if (&chunk == formatChunk) {
+        item.role = QORMetadataItem::Role::format;
+      } else if (&chunk == layoutChunk) {
+        item.role = QORMetadataItem::Role::labels;
+      } else if (&chunk == audioChunk) {
+        item.role = QORMetadataItem::Role::audio;
+        item.sourceOffset = chunk.dataOffset;
+        item.sourceLength = audioPrefix;
+        item.zeroFill = r.format_.container == QORAudioContainer::CAF ? 4 - audioPrefix
+                        : r.format_.container == QORAudioContainer::WAVE || r.format_.container == QORAudioContainer::Wave64
+                            ? 0
+                            : 8 - std::min<uint64_t>(audioPrefix, 8);
+      } else {
+        carry(chunk, item);
+      }
+      r.metadata_.emplace(metadataKey(index, chunk.identifier), item);
+    }
+    // The walk is over: the copy reads the audio in large blocks.
+    file_.setCached(false);
+    return true;
+  }
+
+  // A chunk kept as it is, cut to its kind's maximum or made up with zero
+  // bytes to its minimum.
+  void carry(const RawChunk& chunk, QORMetadataItem& item)
+  {
+    const QORAudioContainer container = reader_.format_.container;
+    const QORChunkSizeLimits limits = QORChunkKinds::sizeLimits(container, chunk.identifier);
+    item.sourceOffset = chunk.dataOffset;
+    item.sourceLength = std::min(chunk.availableLength, limits.maximum);
+    item.zeroFill = limits.minimum > item.sourceLength ? limits.minimum - item.sourceLength : 0;
+    if (container == QORAudioContainer::CAF && QORChunkKinds::needsEvenSizeInCAF(chunk.identifier.code) &&
+        (item.sourceLength + item.zeroFill) % 2 != 0)
+      item.zeroFill += 1;
+  }
+
+  // A channel layout (big-endian): tag 0, bitmap 4, description count 8,
+  // then per description label, flags and three float coordinates.
+  bool readChannelLayout(const RawChunk& chunk)
+  {
+    if (chunk.availableLength > kMaximumLayoutLength)
+      return false;
+    std::vector<uint8_t> layout;
+    if (!load(chunk, chunk.availableLength, layout, nullptr))
+      return false;
+    std::vector<QORChannelLabel>& labels = reader_.labels_;
+    labels.push_back({QORChannelLabel::Kind::layoutTag, u32be(layout, 0), 0, {}});
+    labels.push_back({QORChannelLabel::Kind::layoutBitmap, u32be(layout, 4), 0, {}});
+    // Only the descriptions the chunk holds: the count may claim more.
+    const uint64_t held = layout.size() < 12 ? 0 : (layout.size() - 12) / kChannelDescriptionLength;
+    const uint64_t count = std::min<uint64_t>(u32be(layout, 8), held);
+    for (uint64_t i = 0; i < count; ++i) {
+      const size_t at = static_cast<size_t>(12 + i * kChannelDescriptionLength);
+      labels.push_back({QORChannelLabel::Kind::channelDescription,
+                        u32be(layout, at),
+                        u32be(layout, at + 4),
+                        {u32be(layout, at + 8), u32be(layout, at + 12), u32be(layout, at + 16)}});
+    }
+    (void)kLayoutTagUseChannelDescriptions;
+    (void)kLayoutTagUseChannelBitmap;
+    return true;
+  }
+
+  void addSpeakerLabels(uint32_t mask)
+  {
+    for (int bit = 0; bit < 32; ++bit) {
+      if ((mask & (uint32_t(1) << bit)) != 0)
+        reader_.labels_.push_back({QORChannelLabel::Kind::speakerPosition, uint32_t(1) << bit, 0, {}});
+    }
+  }
+
+  const RawChunk* firstChunk(uint32_t code) const
+  {
+    for (const RawChunk& chunk : chunks_) {
+      if (chunk.identifier.code == code)
+        return &chunk;
+    }
+    return nullptr;
+  }
+
+  bool load(const RawChunk& chunk, uint64_t count, std::vector<uint8_t>& bytes, QORError* error)
+  {
+    if (!file_.setPosition(chunk.dataOffset, error))
+      return false;
+    return file_.getData(bytes, count, error);
+  }
+
+  template <typename... Args>
+  bool fail(QORError* error, std::string_view reasonKey, const Args&... args)
+  {
+    report(error, cannotRebuild(file_.path(), reasonKey, args...));
+    return false;
+  }
+
+  QORAudioFileReader& reader_;
+  QORFileReader& file_;
+  const uint64_t length_;
+  std::vector<RawChunk> chunks_;
+};
+
+std::unique_ptr<QORAudioFileReader> QORAudioFileReader::open(const std::filesystem::path& path, QORError* error)
+{
+  std::unique_ptr<QORFileReader> file = QORFileReader::open(path, error);
+  if (!file)
+    return nullptr;
+  return withFile(std::move(file), error);
+}
+
+std::unique_ptr<QORAudioFileReader> QORAudioFileReader::withFile(std::unique_ptr<QORFileReader> file,
+                                                                 QORError* error)
+{
+  std::unique_ptr<QORAudioFileReader> reader(new QORAudioFileReader(std::move(file)));
+  Parser parser(*reader);
+  if (!parser.parse(error))
+    return nullptr;
+  return reader;
+}
+
+bool QORAudioFileReader::byteRangeOfFrames(double start, double length, uint64_t& offset, uint64_t& count,
+                                           QORError* error) const
+{
+  const double end = start + length;
+  if (start <= 0.0 && end >= static_cast<double>(frames_)) {
+    offset = audioOffset_;
+    count = audioLength_;
+    return true;
+  }
+  const uint64_t packetBytes = format_.bytesPerPacket;
+  const uint64_t packetFrames = format_.framesPerPacket;
+  const bool onPackets = packetBytes != 0 && packetFrames != 0 && start >= 0.0 && end >= start &&
+                         std::fmod(start, static_cast<double>(packetFrames)) == 0.0;
+  if (!onPackets) {
+    report(error, cannotRebuild(path(), "QORAudioFileReader_reason_rangeNotOnPackets", start, length));
+    return false;
+  }
+  // Both packet numbers lie within the audio: the products stay below its length.
+  const uint64_t packets = audioLength_ / packetBytes;
+  const uint64_t first = std::min(static_cast<uint64_t>(start) / packetFrames, packets);
+  const uint64_t last = std::min(static_cast<uint64_t>(std::ceil(end / static_cast<double>(packetFrames))), packets);
+  offset = audioOffset_ + first * packetBytes;
+  count = (last - first) * packetBytes;
+  return true;
+}
+
+bool QORAudioFileReader::readBytes(uint64_t offset, void* buffer, uint64_t count, QORError* error)
+{
+  if (!file_->setPosition(offset, error))
+    return false;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (count > 0) {
+    uint64_t got = count;
+    if (!file_->getBuffer(bytes, got, error))
+      return false;
+    if (got == 0) {
+      report(error, QORError::withReason(path(), "QORError_read", QORLocalizedString("QORError_pastEnd")));
+      return false;
+    }
+    bytes += got;
+    count -= got;
+  }
+  return true;
+}
+
+}  // namespace auscult

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace auscult {
+
+// The chunk-based containers whose files can be rebuilt.
+enum class QORAudioContainer : uint8_t { WAVE, Wave64, AIFF, AIFC, CAF };
+
+// "WAVE", "Wave64", "AIFF", "AIFF-C", "CAF".
+const char* nameOfContainer(QORAudioContainer container);
+// The file name extension of a new file of CONTAINER, without the dot.
+const char* extensionOfContainer(QORAudioContainer container);
+
+// How a file stores its audio: the container, the encoding and the data of
+// the format chunk ("fmt ", "COMM" or "desc") as the container stores it, so
+// that a rebuilt file describes its audio with the same bytes.
+struct QORAudioFormat {
+  QORAudioContainer container = QORAudioContainer::WAVE;
+  // WAVE and Wave64: the format tag (for WAVE_FORMAT_EXTENSIBLE the
+  // sub-format's tag); AIFF: 'NONE'; AIFF-C: the compression type; CAF: the
+  // format ID.
+  uint32_t encoding = 0;
+  // The format chunk's data, no longer than its kind allows.
+  std::vector<uint8_t> description;
+  // Bytes of one packet, the unit the audio is cut to (a frame for PCM, a
+  // block for ADPCM); 0 when packets vary in size or the unit is unknown.
+  uint64_t bytesPerPacket = 0;
+  // Frames in one packet; 0 when unknown.
+  uint64_t framesPerPacket = 0;
+
+  bool operator==(const QORAudioFormat&) const = default;
+};
+
+// What the format chunk says of the audio, decoded from a format's
+// description. A description too short for a field leaves it 0.
+struct QORAudioFormatProperties {
+  double sampleRate = 0.0;
+  uint32_t numberOfChannels = 0;
+  uint32_t bitDepth = 0;
+  bool floatingPoint = false;
+};
+QORAudioFormatProperties propertiesOfFormat(const QORAudioFormat& format);
+
+// One channel label. WAVE's channel mask gives one speakerPosition label per
+// bit set; a channel layout (CAF "chan", AIFF "CHAN") gives its layoutTag and
+// layoutBitmap labels, then one channelDescription label per description.
+struct QORChannelLabel {
+  enum class Kind : uint8_t { speakerPosition, layoutTag, layoutBitmap, channelDescription };
+  Kind kind = Kind::channelDescription;
+  uint32_t value = 0;  // the speaker bit, the layout tag, the bitmap or the channel label
+  uint32_t flags = 0;  // channelDescription: the description's flags
+  // channelDescription: the three coordinates, 32-bit floats kept as their
+  // bits so that they come back unchanged, NaNs included.
+  std::array<uint32_t, 3> coordinates{};
+
+  bool operator==(const QORChannelLabel&) const = default;
+};
+
+// A chunk's name: a four-character code (first character in the most
+// significant byte), and in Wave64 the chunk's 16-byte GUID as stored.
+struct QORChunkIdentifier {
+  uint32_t code = 0;
+  bool hasGUID = false;
+  std::array<uint8_t, 16> guid{};
+
+  bool operator==(const QORChunkIdentifier&) const = default;
+};
+
+// One chunk of a file in file order. Its data are kept by reference to their
+// bytes in the source file, so that a large chunk is never loaded whole.
+struct QORMetadataItem {
+  // chunk: carried as it is. format, labels, audio: places where the writer
+  // puts the chunk it makes from the format, the labels and the audio.
+  enum class Role : uint8_t { chunk, format, labels, audio };
+  Role role = Role::chunk;
+  QORChunkIdentifier identifier;
+  // chunk: the data. audio: the bytes of the chunk before its sound data
+  // (AIFF's SSND offset and block size, CAF's edit count).
+  uint64_t sourceOffset = 0;
+  uint64_t sourceLength = 0;
+  // Zero bytes that follow them, making up a chunk shorter than its kind needs.
+  uint64_t zeroFill = 0;
+
+  bool operator==(const QORMetadataItem&) const = default;
+};
+
+// The chunks of a file, keyed so that the keys sort in file order.
+using QORAudioMetadata = std::map<std::string, QORMetadataItem>;
+std::string metadataKey(size_t index, const QORChunkIdentifier& identifier);
+
+}  // namespace auscult

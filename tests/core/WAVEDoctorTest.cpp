@@ -1,0 +1,292 @@
+// The WAVE doctor's header check, chunk walk, structural findings with their
+// exact patches, and the required-chunk checks.
+#include "WAVEFixtures.h"
+
+#include "platform/FourCharCode.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace auscult::test {
+namespace {
+
+TEST(WAVEDoctor, AcceptsEveryFileThatStartsWithRIFF)
+{
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool accepted;
+  } cases[] = {
+      {"a WAVE file", waveFile(joined({fmtChunk(), dataChunk()})), true},
+      {"another RIFF form", Bytes().text("RIFF").u32le(4).text("AVI "), true},
+      {"just the magic", Bytes().text("RIFF"), true},
+      {"lower-case riff (Wave64)", Bytes().text("riff").u32le(4).text("WAVE"), false},
+      {"RIFX", Bytes().text("RIFX").u32le(4).text("WAVE"), false},
+      {"shorter than the magic", Bytes().text("RIF"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto patient = QORFileReader::fromBytes(c.bytes);
+    EXPECT_EQ(WAVEDoctor::canDiagnosePatient(*patient), c.accepted);
+  }
+  EXPECT_EQ(WAVEDoctor().name(), "WAVE");
+}
+
+struct ExpectedPatch {
+  uint64_t position;
+  const char* data;  // hex
+};
+
+struct ExpectedTreatment {
+  const char* nameKey;  // "" for the default name
+  const char* descriptionKey;
+  uint32_t prognosis;
+  uint64_t fileLength;
+  std::vector<ExpectedPatch> patches;
+};
+
+void expectTreatments(const WAVEDiagnosis& diagnosis, const ErrorChartEntry& error,
+                      const std::vector<ExpectedTreatment>& expected)
+{
+  ASSERT_EQ(diagnosis.treatments.size(), expected.size());
+  ASSERT_EQ(error.treatments().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].descriptionKey);
+    const Treatment& treatment = *diagnosis.treatments[i];
+    EXPECT_EQ(error.treatments()[i], diagnosis.treatments[i]);
+    EXPECT_EQ(treatment.name().key, expected[i].nameKey);
+    EXPECT_EQ(treatment.description().key, expected[i].descriptionKey);
+    EXPECT_EQ(treatment.prognosis(), expected[i].prognosis);
+    EXPECT_EQ(treatment.fileLength(), expected[i].fileLength);
+    EXPECT_FALSE(treatment.rewrite());
+    ASSERT_EQ(treatment.dataTreatments().size(), expected[i].patches.size());
+    for (size_t p = 0; p < expected[i].patches.size(); ++p) {
+      EXPECT_EQ(treatment.dataTreatments()[p]->position(), expected[i].patches[p].position);
+      EXPECT_EQ(hex(treatment.dataTreatments()[p]->data()), expected[i].patches[p].data);
+    }
+  }
+}
+
+// A sound 44-byte file: fmt at 12, four frames of data at 36.
+std::vector<uint8_t> soundFile()
+{
+  return waveFile(joined({fmtChunk(), dataChunk(4)}));
+}
+
+std::vector<uint8_t> withRIFFSize(std::vector<uint8_t> bytes, uint32_t size)
+{
+  for (int i = 0; i < 4; ++i)
+    bytes[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+  return bytes;
+}
+
+TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
+{
+  const std::vector<uint8_t> sound = soundFile();
+  ASSERT_EQ(sound.size(), 44u);  // so L − 8 = 36 = 0x24
+  std::vector<uint8_t> notWave = sound;
+  notWave[8] = 'A', notWave[9] = '<', notWave[10] = 'I', notWave[11] = ' ';
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* titleKey;
+    uint32_t level;
+    const char* description;
+    std::vector<ExpectedTreatment> treatments;
+  } cases[] = {
+      {"RIFF size one too big", withRIFFSize(sound, 37), "WAVEDoctor_error_iffSizeTooBig_title", ChartEntryLevelError,
+       "37",
+       {{"", "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0, {{4, "24000000"}}}}},
+      {"RIFF size one too small", withRIFFSize(sound, 35), "WAVEDoctor_error_iffSizeTooSmall_title",
+       ChartEntryLevelWarning, "35",
+       {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
+         "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 43, {}},
+        {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
+         TreatmentPrognosisFair, 0, {{4, "24000000"}}}}},
+      {"RIFF size 0 (never written)", withRIFFSize(sound, 0), "WAVEDoctor_error_iffSizeTooSmall_title",
+       ChartEntryLevelWarning, "0",
+       {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
+         "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 8, {}},
+        {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
+         TreatmentPrognosisFair, 0, {{4, "24000000"}}}}},
+      // Too short for a RIFF size: no size to set and nothing to cut to.
+      {"six bytes", Bytes().text("RIFF").u16le(0), "WAVEDoctor_error_iffSizeTooSmall_title", ChartEntryLevelWarning,
+       "0", {}},
+      // The form type comes from the file, so its text is escaped.
+      {"another form type", notWave, "WAVEDoctor_error_badRIFFType_title", ChartEntryLevelError, "A&lt;I ",
+       {{"", "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WAVEDiagnosis diagnosis = diagnoseWAVE(c.bytes);
+    EXPECT_FALSE(diagnosis.completed);
+    ASSERT_EQ(diagnosis.chart.size(), 1u) << "no chunk is read after a header finding";
+    const auto error = diagnosis.errorAt(0);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->title().key, c.titleKey);
+    EXPECT_EQ(error->level(), c.level);
+    EXPECT_FALSE(error->isIndented());
+    EXPECT_NE(error->description().text.find(c.description), std::string::npos) << error->description().text;
+    expectTreatments(diagnosis, *error, c.treatments);
+    expectEveryKeyHasAText(diagnosis);
+  }
+}
+
+TEST(WAVEDoctor, ARIFFSizeThatCannotReachPast4GiBBecomesTheLargestTheFieldHolds)
+{
+  // A sparse file of 4 GiB + 44 bytes: its RIFF size cannot count it all.
+  TemporaryFolder folder;
+  const std::filesystem::path file = folder.write("long.wav", soundFile());
+  std::filesystem::resize_file(file, (uint64_t{1} << 32) + 44);
+  auto patient = QORFileReader::open(file);
+  ASSERT_NE(patient, nullptr);
+  Chart chart;
+  WAVEDoctor doctor;
+  doctor.setChart(&chart);
+  doctor.setPatient(patient.get());
+  EXPECT_FALSE(doctor.diagnose());
+  ASSERT_EQ(chart.size(), 1u);
+  EXPECT_EQ(chart[0]->title().key, "WAVEDoctor_error_iffSizeTooSmall_title");
+  ASSERT_EQ(doctor.treatments().size(), 2u);
+  const Treatment& extend = *doctor.treatments()[1];
+  ASSERT_EQ(extend.dataTreatments().size(), 1u);
+  EXPECT_EQ(hex(extend.dataTreatments()[0]->data()), "FFFFFFFF");
+}
+
+// The entries' codes as text, an error entry as "!".
+std::vector<std::string> codesOf(const WAVEDiagnosis& diagnosis)
+{
+  std::vector<std::string> codes;
+  for (const auto& entry : diagnosis.chart) {
+    const auto chunkEntry = std::dynamic_pointer_cast<ChunkChartEntry>(entry);
+    codes.push_back(chunkEntry ? stringWithFourCharCode(chunkEntry->code()) : "!");
+  }
+  return codes;
+}
+
+TEST(WAVEDoctor, WalksTheChunksToTheEnd)
+{
+  using Codes = std::vector<std::string>;
+  const std::vector<uint8_t> fmt = fmtChunk();
+  const std::vector<uint8_t> data = dataChunk();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> chunks;
+    Codes codes;
+    bool completed;
+  } cases[] = {
+      {"fmt and data", joined({fmt, data}), {"fmt ", "data"}, true},
+      // 3 bytes and a pad byte: the next chunk is read at P + 8 + 3 + 1.
+      {"an odd chunk and its pad byte", joined({fmt, chunk("zzzz", {1, 2, 3}), data}), {"fmt ", "zzzz", "data"}, true},
+      {"the shared readers", joined({fmt, chunk("JUNK", {}), chunk("    ", {}), chunk("iXML", {}), data}),
+       {"fmt ", "JUNK", "    ", "iXML", "data"}, true},
+      // A blank and an underscore reach the same reader, which labels the entry with its own code.
+      {"fmt_ read as fmt ", joined({chunk("fmt_", fmtData()), data}), {"fmt ", "data"}, true},
+      // The match is case-sensitive: "list" has no reader.
+      {"list is not LIST", joined({fmt, chunk("list", {0, 0, 0, 0}), data}), {"fmt ", "list", "data"}, true},
+      // Eight bytes or fewer left after a chunk are never read as one.
+      {"an empty chunk header at the end", joined({fmt, data, Bytes().text("JUNK").u32le(0)}), {"fmt ", "data"}, true},
+      {"a one-byte chunk at the end", joined({fmt, data, chunk("JUNK", {7})}), {"fmt ", "data", "JUNK"}, true},
+      {"a second fmt is a duplicate", joined({fmt, fmt, data}), {"fmt ", "!", "data"}, true},
+      // The duplicate's treatment is proposed, but the walk went on to the end.
+      {"fmt without data", fmt, {"fmt ", "!"}, false},
+      {"neither fmt nor data", chunk("JUNK", {0, 0}), {"JUNK", "!"}, false},
+      // A length finding of level Error ends the walk: no missing-chunk check follows.
+      {"data past the end", joined({fmt, Bytes().text("data").u32le(100).u32le(0)}), {"fmt ", "!"}, false},
+      // Z + 8 is near 2^32: the next position lies past the end, never before P.
+      {"a size near 2^32", joined({fmt, Bytes().text("JUNK").u32le(0xFFFFFFF8).u32le(0)}), {"fmt ", "!"}, false},
+      {"a fmt chunk without channels stops the walk", joined({fmtChunk(0), data}), {"fmt "}, false},
+      {"nothing after the header", {}, {"!"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile(c.chunks));
+    EXPECT_EQ(codesOf(diagnosis), c.codes);
+    EXPECT_EQ(diagnosis.completed, c.completed);
+    expectEveryKeyHasAText(diagnosis);
+  }
+}
+
+TEST(WAVEDoctor, AMissingChunkIsReportedWithoutTreatment)
+{
+  const struct {
+    const char* what;
+    std::vector<uint8_t> chunks;
+    const char* titleKey;
+    const char* descriptionKey;
+  } cases[] = {
+      {"no data", fmtChunk(), "WAVEDoctor_error_missingdata_title", "WAVEDoctor_error_missingdata_description"},
+      {"neither", chunk("JUNK", {}), "WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description"},
+      {"only data", dataChunk(), "WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description"},
+      // A fmt chunk replaced by its length finding does not count as present.
+      {"a fmt chunk with a bad pad byte", joined({Bytes().text("fmt ").u32le(17).bytes(fmtData()).u8(0).u8(0x41), dataChunk()}),
+       "WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile(c.chunks));
+    EXPECT_FALSE(diagnosis.completed);
+    const auto error = diagnosis.errorAt(diagnosis.chart.size() - 1);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->title().key, c.titleKey);
+    EXPECT_EQ(error->description().key, c.descriptionKey);
+    EXPECT_EQ(error->level(), ChartEntryLevelError);
+    EXPECT_TRUE(error->treatments().empty());
+    expectEveryKeyHasAText(diagnosis);
+  }
+}
+
+TEST(WAVEDoctor, ABadChunkIDIsCutOffOrJoinedToTheChunkBeforeIt)
+{
+  // fmt at 12 (24 bytes), data at 36 (16 bytes), then at 52 a bad ID and 20 more bytes.
+  const std::vector<uint8_t> bad = Bytes().text("da").u8(0x01).text("a").u32le(12).zeros(16);
+  const std::vector<uint8_t> afterData = waveFile(joined({fmtChunk(), dataChunk(4), bad}));
+  ASSERT_EQ(afterData.size(), 76u);
+  // At 12, right after the header: the extend patch would rewrite the RIFF size with the value it holds.
+  const std::vector<uint8_t> first = waveFile(joined({bad, fmtChunk(), dataChunk(4)}));
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    size_t entries;
+    std::vector<ExpectedTreatment> treatments;
+  } cases[] = {
+      {"after the data chunk", afterData, 3,
+       {{"WAVEDoctor_treatment_badChunkName_truncate_name", "WAVEDoctor_treatment_badChunkName_truncate_description",
+         TreatmentPrognosisFair, 52, {{4, "2C000000"}}},  // P − 8 = 44
+        // L − 8 − Q = 76 − 8 − 36 = 32, in the data chunk's size field at Q + 4.
+        {"WAVEDoctor_treatment_badChunkName_extend_name", "WAVEDoctor_treatment_badChunkName_extend_description",
+         TreatmentPrognosisFair, 0, {{40, "20000000"}}}}},
+      {"the first chunk", first, 1,
+       {{"WAVEDoctor_treatment_badChunkName_truncate_name", "WAVEDoctor_treatment_badChunkName_truncate_description",
+         TreatmentPrognosisFair, 12, {{4, "04000000"}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WAVEDiagnosis diagnosis = diagnoseWAVE(c.bytes);
+    EXPECT_FALSE(diagnosis.completed);
+    ASSERT_EQ(diagnosis.chart.size(), c.entries) << "the walk ends at the bad chunk, with no missing-chunk check";
+    const auto error = diagnosis.errorAt(c.entries - 1);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->title().key, "WAVEDoctor_error_badChunkName_title");
+    EXPECT_EQ(error->level(), ChartEntryLevelError);
+    EXPECT_NE(error->description().text.find("da\\x01a"), std::string::npos) << error->description().text;
+    expectTreatments(diagnosis, *error, c.treatments);
+    expectEveryKeyHasAText(diagnosis);
+  }
+}
+
+TEST(WAVEDoctor, AFileWithoutRoomForAChunkEndsWithABadChunkID)
+{
+  // RIFF size 4: the form type and nothing else. The unreadable ID counts as 0.
+  const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile({}));
+  ASSERT_EQ(diagnosis.chart.size(), 1u);
+  EXPECT_EQ(diagnosis.chart[0]->title().key, "WAVEDoctor_error_badChunkName_title");
+  EXPECT_NE(std::static_pointer_cast<ErrorChartEntry>(diagnosis.chart[0])->description().text.find("\\x00\\x00\\x00\\x00"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace auscult::test
