@@ -3,6 +3,7 @@
 #include "doctors/AIFFDoctor.h"
 #include "doctors/AUDoctor.h"
 #include "doctors/CAFDoctor.h"
+#include "doctors/WAV64Doctor.h"
 #include "doctors/WAVEDoctor.h"
 
 #include <array>
@@ -23,7 +24,7 @@ const std::array<DoctorClass, 6> kDoctorClasses = {{
     {"AUDoctor", &AUDoctor::canDiagnosePatient, &make<AUDoctor>},
     {"CAFDoctor", &CAFDoctor::canDiagnosePatient, &make<CAFDoctor>},
     {"SDIIDoctor", nullptr, nullptr},
-    {"WAV64Doctor", nullptr, nullptr},
+    {"WAV64Doctor", &WAV64Doctor::canDiagnosePatient, &make<WAV64Doctor>},
     {"WAVEDoctor", &WAVEDoctor::canDiagnosePatient, &make<WAVEDoctor>},
 }};
 

@@ -30,10 +30,12 @@ constexpr uint64_t kMarkerRecordLength = 32;  // the fixed fields ahead of each 
 // units), so a huge name length never loads a huge block.
 constexpr uint64_t kMarkerNameBytesShown = 512;
 
-std::vector<uint8_t> guidBytes(std::string_view first, const GUIDTail& tail)
+// The 16 bytes of a GUID: FIRST, four characters in file order, then TAIL.
+std::vector<uint8_t> guidBytes(const char (&first)[5], const GUIDTail& tail)
 {
-  std::vector<uint8_t> bytes(first.begin(), first.end());
-  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> bytes(16);
+  std::copy(first, first + 4, bytes.begin());
+  std::copy(tail.begin(), tail.end(), bytes.begin() + 4);
   return bytes;
 }
 

@@ -33,9 +33,6 @@ constexpr uint16_t kWaveFormatMuLaw = 0x0007;
 constexpr uint16_t kWaveFormatIMAADPCM = 0x0011;
 constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
-// Channel layout tags that say how the rest of the layout is given.
-constexpr uint32_t kLayoutTagUseChannelDescriptions = 0;
-constexpr uint32_t kLayoutTagUseChannelBitmap = 0x10000;
 // One AudioChannelDescription: label, flags, three coordinates.
 constexpr uint64_t kChannelDescriptionLength = 20;
 
@@ -108,6 +105,18 @@ void aiffPacketSize(uint32_t compression, uint32_t channels, uint32_t sampleSize
   }
   format.bytesPerPacket = bytes * channels;
   format.framesPerPacket = bytes != 0 ? frames : 0;
+}
+
+// The fixed fields of the audio chunk before its sound data: AIFF's SSND
+// offset and block size, CAF's edit count.
+uint64_t audioPrefixLength(QORAudioContainer container)
+{
+  switch (container) {
+  case QORAudioContainer::AIFF:
+  case QORAudioContainer::AIFC: return 8;
+  case QORAudioContainer::CAF: return 4;
+  default: return 0;
+  }
 }
 
 }  // namespace
@@ -441,10 +450,8 @@ private:
         item.role = QORMetadataItem::Role::audio;
         item.sourceOffset = chunk.dataOffset;
         item.sourceLength = audioPrefix;
-        item.zeroFill = r.format_.container == QORAudioContainer::CAF ? 4 - audioPrefix
-                        : r.format_.container == QORAudioContainer::WAVE || r.format_.container == QORAudioContainer::Wave64
-                            ? 0
-                            : 8 - std::min<uint64_t>(audioPrefix, 8);
+        const uint64_t needed = audioPrefixLength(r.format_.container);
+        item.zeroFill = needed > audioPrefix ? needed - audioPrefix : 0;
       } else {
         carry(chunk, item);
       }
@@ -491,8 +498,6 @@ private:
                         u32be(layout, at + 4),
                         {u32be(layout, at + 8), u32be(layout, at + 12), u32be(layout, at + 16)}});
     }
-    (void)kLayoutTagUseChannelDescriptions;
-    (void)kLayoutTagUseChannelBitmap;
     return true;
   }
 

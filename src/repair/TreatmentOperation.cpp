@@ -1,6 +1,11 @@
 #include "repair/TreatmentOperation.h"
 
+#include "platform/EmbeddedResources.h"
 #include "platform/FileURL.h"
+#include "platform/QORAudioFileReader.h"
+#include "platform/QORAudioStream.h"
+#include "platform/QORAudioStreamReader.h"
+#include "platform/QORAudioStreamWriter.h"
 #include "platform/QORFileReader.h"
 #include "platform/QORFileWriter.h"
 #include "platform/QORLocalizedString.h"
@@ -11,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <fmt/format.h>
+#include <numeric>
 #include <random>
 #include <system_error>
 #include <unistd.h>
@@ -23,6 +29,8 @@ constexpr uint8_t kFillByte = 0x00;
 // The hidden name keeps at most this many bytes of the destination's name, so
 // that it stays within the 255-byte name limit of common file systems.
 constexpr size_t kMaximumNameBytes = 200;
+// The stream a rewrite runs, a resource of the binary.
+constexpr const char* kStreamDescription = "TreatmentOperationStream";
 // Random names practically never collide; retrying a few times makes even a
 // stale file of an earlier run under the same name harmless.
 constexpr int kPartialNameAttempts = 8;
@@ -70,6 +78,12 @@ std::string randomName()
   return fmt::format("{:016x}", generator());
 }
 
+// The name of the hidden file a copy is built in, beside DESTINATION.
+std::string hiddenName(const std::filesystem::path& destination)
+{
+  return "." + destination.filename().string().substr(0, kMaximumNameBytes) + "." + randomName() + ".auscult-partial";
+}
+
 // The hidden file the copy is built in. It lies in the destination's folder,
 // so that the final rename stays on one file system and replaces the
 // destination in one step. Removed unless it was moved into place.
@@ -88,10 +102,8 @@ public:
   // not exist yet, so another program's file is never taken over.
   bool create(const std::filesystem::path& destination, QORError& error)
   {
-    const std::string name = destination.filename().string().substr(0, kMaximumNameBytes);
     for (int attempt = 1;; ++attempt) {
-      const std::filesystem::path candidate =
-          folderOf(destination) / ("." + name + "." + randomName() + ".auscult-partial");
+      const std::filesystem::path candidate = folderOf(destination) / hiddenName(destination);
       QORError cause;
       if (FileURL::createFile(candidate, &cause)) {
         path_ = candidate;
@@ -104,6 +116,8 @@ public:
     }
   }
 
+  // Takes over a file made elsewhere, to remove it unless it is moved into place.
+  void adopt(const std::filesystem::path& path) { path_ = path; }
   const std::filesystem::path& path() const { return path_; }
   // The file was moved into place: nothing is left to remove.
   void release() { path_.clear(); }
@@ -243,6 +257,122 @@ private:
   CopyBuffer buffer_;
 };
 
+// Keeps the writer stage's progress in the operation's progress.
+class StreamProgress : public QOROperationProgress {
+public:
+  explicit StreamProgress(std::atomic<float>& progress) : progress_(progress) {}
+  void setProgress(float fraction) override { progress_.store(fraction, std::memory_order_relaxed); }
+
+private:
+  std::atomic<float>& progress_;
+};
+
+// Builds the rewrite form of a repair: the source's chunks and audio written
+// anew through the audio stream, in the same container and encoding, into a
+// hidden file beside the destination, which then replaces the destination in
+// one rename. The audio's bytes are copied, never decoded.
+class RebuildCopy {
+public:
+  RebuildCopy(const std::filesystem::path& source, const std::filesystem::path& destination,
+              std::atomic<float>& progress)
+      : source_(source), destination_(destination), progress_(progress)
+  {
+  }
+
+  std::optional<QORError> run()
+  {
+    QORError error;
+    if (!rebuild(error))
+      return error;  // the writer's file is removed on the way out
+    return std::nullopt;
+  }
+
+private:
+  bool rebuild(QORError& error)
+  {
+    QORError cause;
+    const std::optional<std::string> description = bundleResource("streams", kStreamDescription, "stream");
+    if (!description)
+      return rebuildFailed(QORError(QORLocalizedFormat("TreatmentOperation_error_noStream", kStreamDescription)), error);
+    std::unique_ptr<QORAudioStream> stream = QORAudioStream::withDescription(*description, &cause);
+    if (!stream)
+      return rebuildFailed(cause, error);
+    // Its errors name the source and say what cannot be known of it.
+    std::shared_ptr<QORAudioFileReader> audioFile = QORAudioFileReader::open(source_, &error);
+    if (!audioFile)
+      return false;
+    auto* reader = stream->processorWithIdentifier<QORAudioStreamReader>("reader");
+    auto* writer = stream->processorWithIdentifier<QORAudioStreamWriter>("writer");
+    if (reader == nullptr || writer == nullptr)
+      return rebuildFailed(QORError(QORLocalizedFormat("TreatmentOperation_error_noStream", kStreamDescription)), error);
+    reader->setAudioFile(audioFile);
+    setUpWriter(*writer, *audioFile);
+
+    if (!stream->initialize(&cause))
+      return rebuildFailed(cause, error);
+    if (!stream->start(&cause))
+      return failedStream(*writer, cause, error);
+    PartialFile result;
+    result.adopt(writer->resultURL());
+    stream->stop();
+    stream->uninitialize();
+
+    if (!FileURL::moveTo(result.path(), destination_, &error))
+      return false;
+    result.release();
+    // As for a copy: the rebuilt file is in place, a folder that cannot be
+    // synchronised does not undo the repair.
+    FileURL::synchronizeFolder(folderOf(destination_));
+    return true;
+  }
+
+  // The new file lies in the destination's folder, so that the final move is
+  // one rename on one file system.
+  void setUpWriter(QORAudioStreamWriter& writer, const QORAudioFileReader& audioFile)
+  {
+    writer.setOperation(&progress_);
+    writer.setBaseDirectory(folderOf(destination_));
+    writer.setBaseFilename(hiddenName(destination_));
+    writer.setFormat(audioFile.format());
+    writer.setSampleRate(audioFile.sampleRate());
+    writer.setNumberOfChannels(audioFile.numberOfChannels());
+    writer.setBitDepth(audioFile.bitDepth());
+    writer.setFloatingPoint(audioFile.isFloatingPoint());
+    std::vector<size_t> indexes(audioFile.labels().size());
+    std::iota(indexes.begin(), indexes.end(), size_t(0));
+    writer.insertLabels(audioFile.labels(), indexes);
+    for (const auto& [key, item] : audioFile.metadata())
+      writer.metadata()[key] = item;
+    writer.setRange(0.0, audioFile.length());
+  }
+
+  bool failedStream(const QORAudioStreamWriter& writer, const QORError& cause, QORError& error)
+  {
+    switch (writer.outputFailure()) {
+    case QORAudioStreamWriter::OutputFailure::creating:
+      error = copyError(destination_, "TreatmentOperation_error_createCopy", cause);
+      return false;
+    case QORAudioStreamWriter::OutputFailure::writing:
+      error = copyError(destination_, "TreatmentOperation_error_writeCopy", cause);
+      return false;
+    case QORAudioStreamWriter::OutputFailure::none: break;
+    }
+    return rebuildFailed(cause, error);
+  }
+
+  bool rebuildFailed(const QORError& cause, QORError& error)
+  {
+    error = QORError(QORLocalizedFormat("TreatmentOperation_error_rebuild", source_.string(), destination_.string(),
+                                        cause.localizedDescription()),
+                     cause.osError());
+    return false;
+  }
+
+  const std::filesystem::path& source_;
+  const std::filesystem::path& destination_;
+  StreamProgress progress_;
+};
+
 }  // namespace
 
 TreatmentOperation::TreatmentOperation(std::filesystem::path sourceURL, std::filesystem::path destinationURL,
@@ -333,7 +463,7 @@ std::optional<QORError> TreatmentOperation::treat()
   if (std::filesystem::equivalent(sourceURL_, destinationURL_, ignored))
     return QORError(QORLocalizedFormat("TreatmentOperation_error_destinationIsSource", sourceURL_.string()));
   if (treatment_->rewrite())
-    return QORError(QORLocalizedFormat("TreatmentOperation_error_rewriteUnavailable", sourceURL_.string()));
+    return RebuildCopy(sourceURL_, destinationURL_, progress_).run();
   return CopyAndPatch(sourceURL_, destinationURL_, *treatment_, progress_).run();
 }
 

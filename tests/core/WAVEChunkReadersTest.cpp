@@ -199,7 +199,7 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
        "WAVEDoctor_factChunk_contentItem_data", "0102 0304"},
       {"data of 100 bytes", joined({fmtChunk(), chunk("data", counting(100))}), 1, "data", "WAVEDoctor_dataChunk_title",
        "WAVEDoctor_dataChunk_contentItem_soundData", "0102 0304 0506 0708 090A 0B0C 0D0E 0F10..."},
-      {"empty data", joined({fmtChunk(), chunk("data", {})}), 1, "data", "WAVEDoctor_dataChunk_title",
+      {"empty data", joined({fmtChunk(), chunk("data", {}), chunk("JUNK", {0, 0})}), 1, "data", "WAVEDoctor_dataChunk_title",
        "WAVEDoctor_dataChunk_contentItem_soundData", ""},
       {"wavl", between(chunk("wavl", counting(3))), 1, "wavl", "WAVEDoctor_wavlChunk_title",
        "WAVEDoctor_wavlChunk_contentItem_data", "0102 03"},
@@ -226,7 +226,7 @@ TEST(WAVEChunkReaders, KindsThatOccurOnceReportASecondChunkAsADuplicate)
   const std::vector<uint8_t> cue = chunk("cue ", std::vector<uint8_t>(4));
   const std::vector<uint8_t> fact = chunk("fact", std::vector<uint8_t>(4));
   const std::vector<uint8_t> list = chunk("LIST", Bytes().text("INFO"));
-  const std::vector<uint8_t> wavl = chunk("wavl", {});
+  const std::vector<uint8_t> wavl = chunk("wavl", {0, 0});
   const struct {
     const char* what;
     std::vector<uint8_t> twice;
@@ -305,7 +305,8 @@ TEST(WAVEChunkReaders, InstFlagsEachByteOutOfItsRange)
                                    "WAVEDoctor_instChunk_contentItem_highVelocity",
                                }));
     EXPECT_EQ(read.errorKeys(), c.errors);
-    EXPECT_EQ(static_cast<size_t>(std::count(read.flags().begin(), read.flags().end(), true)), c.errors.size());
+    const std::vector<bool> flags = read.flags();
+    EXPECT_EQ(static_cast<size_t>(std::count(flags.begin(), flags.end(), true)), c.errors.size());
     EXPECT_EQ(read.entry->level(), c.errors.empty() ? ChartEntryLevelNormal : ChartEntryLevelWarning);
     EXPECT_TRUE(read.diagnosis.completed) << "the walk goes on";
   }

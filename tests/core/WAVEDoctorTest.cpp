@@ -33,13 +33,16 @@ TEST(WAVEDoctor, AcceptsEveryFileThatStartsWithRIFF)
   EXPECT_EQ(WAVEDoctor().name(), "WAVE");
 }
 
+// The name of a treatment that has none of its own.
+constexpr const char* kDefaultName = "Treatment_name";
+
 struct ExpectedPatch {
   uint64_t position;
   const char* data;  // hex
 };
 
 struct ExpectedTreatment {
-  const char* nameKey;  // "" for the default name
+  const char* nameKey;
   const char* descriptionKey;
   uint32_t prognosis;
   uint64_t fileLength;
@@ -68,7 +71,7 @@ void expectTreatments(const WAVEDiagnosis& diagnosis, const ErrorChartEntry& err
   }
 }
 
-// A sound 44-byte file: fmt at 12, four frames of data at 36.
+// A sound 52-byte file: fmt at 12, four frames of data at 36.
 std::vector<uint8_t> soundFile()
 {
   return waveFile(joined({fmtChunk(), dataChunk(4)}));
@@ -84,7 +87,7 @@ std::vector<uint8_t> withRIFFSize(std::vector<uint8_t> bytes, uint32_t size)
 TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
 {
   const std::vector<uint8_t> sound = soundFile();
-  ASSERT_EQ(sound.size(), 44u);  // so L − 8 = 36 = 0x24
+  ASSERT_EQ(sound.size(), 52u);  // so L − 8 = 44 = 0x2C
   std::vector<uint8_t> notWave = sound;
   notWave[8] = 'A', notWave[9] = '<', notWave[10] = 'I', notWave[11] = ' ';
 
@@ -96,27 +99,27 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
     const char* description;
     std::vector<ExpectedTreatment> treatments;
   } cases[] = {
-      {"RIFF size one too big", withRIFFSize(sound, 37), "WAVEDoctor_error_iffSizeTooBig_title", ChartEntryLevelError,
-       "37",
-       {{"", "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0, {{4, "24000000"}}}}},
-      {"RIFF size one too small", withRIFFSize(sound, 35), "WAVEDoctor_error_iffSizeTooSmall_title",
-       ChartEntryLevelWarning, "35",
+      {"RIFF size one too big", withRIFFSize(sound, 45), "WAVEDoctor_error_iffSizeTooBig_title", ChartEntryLevelError,
+       "45",
+       {{kDefaultName, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0, {{4, "2C000000"}}}}},
+      {"RIFF size one too small", withRIFFSize(sound, 43), "WAVEDoctor_error_iffSizeTooSmall_title",
+       ChartEntryLevelWarning, "43",
        {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
-         "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 43, {}},
+         "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 51, {}},
         {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
-         TreatmentPrognosisFair, 0, {{4, "24000000"}}}}},
+         TreatmentPrognosisFair, 0, {{4, "2C000000"}}}}},
       {"RIFF size 0 (never written)", withRIFFSize(sound, 0), "WAVEDoctor_error_iffSizeTooSmall_title",
        ChartEntryLevelWarning, "0",
        {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
          "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 8, {}},
         {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
-         TreatmentPrognosisFair, 0, {{4, "24000000"}}}}},
+         TreatmentPrognosisFair, 0, {{4, "2C000000"}}}}},
       // Too short for a RIFF size: no size to set and nothing to cut to.
       {"six bytes", Bytes().text("RIFF").u16le(0), "WAVEDoctor_error_iffSizeTooSmall_title", ChartEntryLevelWarning,
        "0", {}},
       // The form type comes from the file, so its text is escaped.
       {"another form type", notWave, "WAVEDoctor_error_badRIFFType_title", ChartEntryLevelError, "A&lt;I ",
-       {{"", "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"}}}}},
+       {{kDefaultName, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,10 +139,10 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
 
 TEST(WAVEDoctor, ARIFFSizeThatCannotReachPast4GiBBecomesTheLargestTheFieldHolds)
 {
-  // A sparse file of 4 GiB + 44 bytes: its RIFF size cannot count it all.
+  // A sparse file of 4 GiB + 52 bytes: its RIFF size cannot count it all.
   TemporaryFolder folder;
   const std::filesystem::path file = folder.write("long.wav", soundFile());
-  std::filesystem::resize_file(file, (uint64_t{1} << 32) + 44);
+  std::filesystem::resize_file(file, (uint64_t{1} << 32) + 52);
   auto patient = QORFileReader::open(file);
   ASSERT_NE(patient, nullptr);
   Chart chart;

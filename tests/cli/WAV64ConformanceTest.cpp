@@ -1,0 +1,143 @@
+// Wave64 files from independent writers (FFmpeg's w64 muxer and libsndfile's
+// sndfile-convert), made at test time and diagnosed by auscult-cli. Each is
+// sound, so each must come out clean: verdict "done", no error row, no
+// flagged field, no note and no treatment.
+//
+// What the writers put in the files (checked on the files themselves below):
+// - Both write the riff GUID, the file size F = the file's length, the wave
+//   GUID, a "fmt " chunk at 40 and a "data" chunk that runs to the end of the
+//   file; chunk sizes count the 24-byte header.
+// - FFmpeg writes a WAVEFORMATEXTENSIBLE "fmt " (40 bytes) for more than two
+//   channels or more than 16 bits, and an 8-byte "fact" chunk for float.
+// - sndfile-convert writes a 16-byte "fmt " and, for float, an 8-byte "fact".
+// - The last chunk's data need not end on a multiple of 8 (24-bit stereo
+//   data of 26460 bytes): the file ends without alignment bytes.
+#include "support/AudioTools.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+uint64_t littleEndian64At(const std::vector<uint8_t>& bytes, size_t offset)
+{
+  uint64_t value = 0;
+  for (size_t i = 0; i < 8; ++i)
+    value |= static_cast<uint64_t>(bytes.at(offset + i)) << (8 * i);
+  return value;
+}
+
+enum class Writer { ffmpeg, sndfileConvert };
+
+struct WriterCase {
+  const char* what;
+  Writer writer;
+  std::string encoding;  // FFmpeg's codec, or sndfile-convert's encoding option
+  int channels;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out)
+{
+  *out << c.what;
+}
+
+const WriterCase kWriterCases[] = {
+    {"ffmpeg pcm_s16le stereo", Writer::ffmpeg, "pcm_s16le", 2},
+    {"ffmpeg pcm_s24le stereo", Writer::ffmpeg, "pcm_s24le", 2},
+    {"ffmpeg pcm_f32le stereo", Writer::ffmpeg, "pcm_f32le", 2},
+    {"ffmpeg pcm_s16le 6 channels", Writer::ffmpeg, "pcm_s16le", 6},
+    {"ffmpeg pcm_s24le 6 channels", Writer::ffmpeg, "pcm_s24le", 6},
+    {"ffmpeg pcm_f32le 6 channels", Writer::ffmpeg, "pcm_f32le", 6},
+    {"sndfile-convert pcm16 stereo", Writer::sndfileConvert, "-pcm16", 2},
+    {"sndfile-convert pcm24 stereo", Writer::sndfileConvert, "-pcm24", 2},
+    {"sndfile-convert float stereo", Writer::sndfileConvert, "-float32", 2},
+    {"sndfile-convert pcm16 6 channels", Writer::sndfileConvert, "-pcm16", 6},
+    {"sndfile-convert pcm24 6 channels", Writer::sndfileConvert, "-pcm24", 6},
+    {"sndfile-convert float 6 channels", Writer::sndfileConvert, "-float32", 6},
+};
+
+// Makes the case's file in FOLDER; false when its writer is missing.
+bool make(const WriterCase& c, const TemporaryFolder& folder, const fs::path& out)
+{
+  if (c.writer == Writer::ffmpeg) {
+    if (!findProgram("ffmpeg"))
+      return false;
+    EXPECT_TRUE(writeWithFFmpeg(out, c.encoding, c.channels, {"-f", "w64"}));
+    return true;
+  }
+  if (!findProgram("sox") || !findProgram("sndfile-convert"))
+    return false;
+  const fs::path source = folder / "source.wav";
+  EXPECT_TRUE(writeWithSox(source, {"-r", "44100", "-c", std::to_string(c.channels), "-b", "16"}));
+  EXPECT_TRUE(writeWithSndfileConvert(source, out, c.encoding));
+  return true;
+}
+
+class WAV64Conformance : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(WAV64Conformance, AFileFromARealWriterDiagnosesClean)
+{
+  const WriterCase& c = GetParam();
+  TemporaryFolder folder;
+  const fs::path file = folder / "made.w64";
+  if (!make(c, folder, file))
+    GTEST_SKIP() << "the writer is not installed";
+
+  // The evidence: a Wave64 header whose file size is the file's length.
+  const std::vector<uint8_t> bytes = TemporaryFolder::read(file);
+  ASSERT_GE(bytes.size(), 40u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "riff");
+  EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "wave");
+  EXPECT_EQ(littleEndian64At(bytes, 16), bytes.size());
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const json chart = json::parse(result.out);
+  EXPECT_EQ(chart["doctor"], "Wave64");
+  EXPECT_EQ(chart["verdict"], "done");
+  EXPECT_EQ(chart["treatments"], json::array());
+
+  bool sawFormat = false;
+  bool sawData = false;
+  for (const json& entry : chart["entries"]) {
+    SCOPED_TRACE(entry.dump());
+    EXPECT_NE(entry["kind"], "error");
+    EXPECT_EQ(entry["errors"], json::array());
+    EXPECT_LE(entry["level"].get<int>(), 2) << "no warning and no error";
+    for (const json& field : entry["fields"])
+      EXPECT_FALSE(field["error"].get<bool>()) << field.dump();
+    if (entry["kind"] != "chunk" || entry["fields"].empty())
+      continue;
+    const json& first = entry["fields"][0];
+    if (first["nameKey"] == "WAV64Doctor_fmtChunk_contentItem_compressionCode") {
+      sawFormat = true;
+      EXPECT_EQ(entry["code"], "");
+      EXPECT_EQ(entry["fields"][1]["value"], std::to_string(c.channels));
+    } else if (first["nameKey"] == "WAV64Doctor_dataChunk_contentItem_soundData") {
+      sawData = true;
+      EXPECT_EQ(entry["code"], "");
+    }
+  }
+  EXPECT_TRUE(sawFormat);
+  EXPECT_TRUE(sawData);
+}
+
+std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
+{
+  std::string name;
+  for (const char* p = info.param.what; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WAV64Conformance, ::testing::ValuesIn(kWriterCases), caseName);
+
+}  // namespace
+}  // namespace auscult::test

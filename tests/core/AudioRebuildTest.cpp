@@ -1,0 +1,647 @@
+#include "repair/TreatmentOperation.h"
+
+#include "platform/QORAudioFileReader.h"
+#include "platform/QORAudioStream.h"
+#include "platform/QORAudioStreamReader.h"
+#include "platform/QORAudioStreamWriter.h"
+#include "platform/QORLocalizedString.h"
+#include "support/Bytes.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <map>
+#include <optional>
+
+namespace auscult {
+namespace {
+
+using test::Bytes;
+using test::TemporaryFolder;
+using ByteList = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+// ---- fixtures: chunks and files, one call per field ----
+
+ByteList counting(size_t count, uint8_t first = 1)
+{
+  ByteList bytes(count);
+  for (size_t i = 0; i < count; ++i)
+    bytes[i] = static_cast<uint8_t>(first + i);
+  return bytes;
+}
+
+ByteList join(std::initializer_list<ByteList> parts)
+{
+  ByteList all;
+  for (const ByteList& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// A RIFF (little-endian) or IFF (big-endian) chunk; PAD is written after odd
+// data when given.
+ByteList iffChunk(bool bigEndian, const char* id, const ByteList& data, std::optional<uint8_t> pad = uint8_t(0))
+{
+  Bytes chunk;
+  chunk.text(id);  // 0: chunk ID
+  if (bigEndian)
+    chunk.u32be(static_cast<uint32_t>(data.size()));  // 4: data size
+  else
+    chunk.u32le(static_cast<uint32_t>(data.size()));
+  chunk.bytes(data);  // 8: data
+  if (data.size() % 2 != 0 && pad)
+    chunk.u8(*pad);  // pad byte
+  return chunk.data();
+}
+ByteList riffChunk(const char* id, const ByteList& data, std::optional<uint8_t> pad = uint8_t(0))
+{
+  return iffChunk(false, id, data, pad);
+}
+ByteList aiffChunk(const char* id, const ByteList& data, std::optional<uint8_t> pad = uint8_t(0))
+{
+  return iffChunk(true, id, data, pad);
+}
+
+ByteList waveFile(const ByteList& chunks)
+{
+  return Bytes().text("RIFF").u32le(static_cast<uint32_t>(chunks.size() + 4)).text("WAVE").bytes(chunks).data();
+}
+
+ByteList aiffFile(const char* formType, const ByteList& chunks)
+{
+  return Bytes().text("FORM").u32be(static_cast<uint32_t>(chunks.size() + 4)).text(formType).bytes(chunks).data();
+}
+
+// "fmt " for PCM: tag, channels, rate, byte rate, block align, bits.
+ByteList fmtPCM(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t tag = 1)
+{
+  const uint16_t align = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+  return Bytes().u16le(tag).u16le(channels).u32le(rate).u32le(rate * align).u16le(align).u16le(bits).data();
+}
+
+// 44100 as an 80-bit extended number, big-endian.
+const ByteList k44100Extended = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+
+// "COMM": channels, frames, sample size, sample rate.
+ByteList comm(uint16_t channels, uint32_t frames, uint16_t bits)
+{
+  return Bytes().u16be(channels).u32be(frames).u16be(bits).bytes(k44100Extended).data();
+}
+
+// "SSND": offset, block size, sound data.
+ByteList ssnd(const ByteList& sound)
+{
+  return Bytes().u32be(0).u32be(0).bytes(sound).data();
+}
+
+ByteList cafChunk(const char* id, const ByteList& data, std::optional<uint64_t> size = std::nullopt)
+{
+  return Bytes().text(id).u64be(size.value_or(data.size())).bytes(data).data();
+}
+
+ByteList cafFile(const ByteList& chunks)
+{
+  return Bytes().text("caff").u16be(1).u16be(0).bytes(chunks).data();
+}
+
+// "desc" for integer PCM: rate, 'lpcm', flags, bytes per packet, frames per
+// packet, channels, bits.
+ByteList descLPCM(uint32_t channels, uint32_t bits)
+{
+  return Bytes()
+      .u64be(std::bit_cast<uint64_t>(44100.0))
+      .text("lpcm")
+      .u32be(2)  // signed integer, big-endian
+      .u32be(channels * bits / 8)
+      .u32be(1)
+      .u32be(channels)
+      .u32be(bits)
+      .data();
+}
+
+// "data" of CAF: edit count, then the packets.
+ByteList cafData(const ByteList& packets)
+{
+  return Bytes().u32be(0).bytes(packets).data();
+}
+
+const ByteList kWave64Tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+// A Wave64 chunk: GUID (name, then the standard twelve bytes), size counting
+// the 24-byte header, data, and alignment to 8 when ALIGN.
+ByteList w64Chunk(const char* name, const ByteList& data, bool align = true)
+{
+  Bytes chunk;
+  chunk.text(name).bytes(kWave64Tail).u64le(24 + data.size()).bytes(data);
+  if (align)
+    chunk.zeros((8 - data.size() % 8) % 8);
+  return chunk.data();
+}
+
+ByteList w64File(const ByteList& chunks)
+{
+  return Bytes()
+      .text("riff")
+      .bytes({0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00})
+      .u64le(40 + chunks.size())
+      .text("wave")
+      .bytes(kWave64Tail)
+      .bytes(chunks)
+      .data();
+}
+
+// ---- running a rewrite ----
+
+std::shared_ptr<Treatment> rewriteTreatment()
+{
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setRewrite(true);
+  return treatment;
+}
+
+struct Rewrite {
+  std::optional<QORError> error;
+  float progress = 0;
+  std::vector<std::string> entries;  // the folder's files afterwards
+};
+
+Rewrite rewrite(const TemporaryFolder& folder, const fs::path& source, const fs::path& destination)
+{
+  TreatmentOperation operation(source, destination, rewriteTreatment());
+  operation.run();
+  Rewrite result{operation.error(), operation.progress(), folder.entries()};
+  std::sort(result.entries.begin(), result.entries.end());
+  return result;
+}
+
+struct RebuildCase {
+  const char* name;
+  const char* extension;
+  ByteList source;
+  ByteList expected;
+};
+
+void expectRebuilt(const RebuildCase& c)
+{
+  SCOPED_TRACE(c.name);
+  TemporaryFolder folder;
+  const fs::path source = folder.write(std::string("source.") + c.extension, c.source);
+  const fs::path destination = folder / (std::string("copy.") + c.extension);
+  const Rewrite result = rewrite(folder, source, destination);
+  ASSERT_FALSE(result.error) << result.error->localizedDescription();
+  EXPECT_EQ(TemporaryFolder::read(destination), c.expected);
+  EXPECT_EQ(TemporaryFolder::read(source), c.source) << "the source changed";
+  EXPECT_EQ(result.entries, (std::vector<std::string>{destination.filename().string(), source.filename().string()}));
+  EXPECT_FLOAT_EQ(result.progress, 1.0f);
+}
+
+TEST(AudioRebuild, WAVEChunksComeOutSizedAndPaddedByTheirKinds)
+{
+  const ByteList fmt = riffChunk("fmt ", fmtPCM(2, 44100, 16));
+  const ByteList data = riffChunk("data", counting(16));
+  const RebuildCase cases[] = {
+      {"an odd LIST at the end without its pad byte", "wav", waveFile(join({fmt, data, riffChunk("LIST", counting(5), std::nullopt)})),
+       waveFile(join({fmt, data, riffChunk("LIST", counting(5))}))},
+      {"an odd LIST at the end with a pad byte of 0x41", "wav", waveFile(join({fmt, data, riffChunk("LIST", counting(5), 0x41)})),
+       waveFile(join({fmt, data, riffChunk("LIST", counting(5))}))},
+      {"an odd chunk whose pad byte is missing before the next chunk", "wav",
+       waveFile(join({fmt, riffChunk("LIST", counting(5), std::nullopt), data})),
+       waveFile(join({fmt, riffChunk("LIST", counting(5)), data}))},
+      {"an inst chunk of 8 bytes is cut to its 7", "wav", waveFile(join({fmt, riffChunk("inst", counting(8)), data})),
+       waveFile(join({fmt, riffChunk("inst", counting(7)), data}))},
+      {"a smpl chunk of 30 bytes is made up with zeros to its 36", "wav",
+       waveFile(join({fmt, data, riffChunk("smpl", counting(30))})),
+       waveFile(join({fmt, data, riffChunk("smpl", join({counting(30), ByteList(6, 0)}))}))},
+      {"an odd data chunk of 8-bit audio at the end without its pad byte", "wav",
+       waveFile(join({riffChunk("fmt ", fmtPCM(1, 8000, 8)), riffChunk("data", counting(7), std::nullopt)})),
+       waveFile(join({riffChunk("fmt ", fmtPCM(1, 8000, 8)), riffChunk("data", counting(7))}))},
+      {"a data chunk that runs past the end keeps its whole frames", "wav",
+       waveFile(join({fmt, Bytes().text("data").u32le(400).bytes(counting(10)).data()})),
+       waveFile(join({fmt, riffChunk("data", counting(8))}))},
+      {"a chunk of unknown kind and the ones after the data are kept", "wav",
+       waveFile(join({fmt, riffChunk("abcd", counting(3)), data, riffChunk("iXML", counting(4))})),
+       waveFile(join({fmt, riffChunk("abcd", counting(3)), data, riffChunk("iXML", counting(4))}))},
+  };
+  for (const RebuildCase& c : cases)
+    expectRebuilt(c);
+}
+
+TEST(AudioRebuild, AIFFChunksComeOutSizedAndPaddedByTheirKinds)
+{
+  const ByteList common = aiffChunk("COMM", comm(1, 4, 16));
+  const ByteList sound = aiffChunk("SSND", ssnd(counting(8)));
+  const ByteList longCommon = join({comm(1, 4, 16), counting(282)});  // 300 bytes
+  const RebuildCase cases[] = {
+      {"an odd ANNO at the end without its pad byte", "aif",
+       aiffFile("AIFF", join({common, sound, aiffChunk("ANNO", counting(3), std::nullopt)})),
+       aiffFile("AIFF", join({common, sound, aiffChunk("ANNO", counting(3))}))},
+      {"an odd NAME at the end with a pad byte of 0xFF", "aif",
+       aiffFile("AIFF", join({common, sound, aiffChunk("NAME", counting(3), 0xFF)})),
+       aiffFile("AIFF", join({common, sound, aiffChunk("NAME", counting(3))}))},
+      {"a COMM of 300 bytes is cut to its 278", "aif", aiffFile("AIFF", join({aiffChunk("COMM", longCommon), sound})),
+       aiffFile("AIFF", join({aiffChunk("COMM", ByteList(longCommon.begin(), longCommon.begin() + 278)), sound}))},
+      {"an INST of 18 bytes is made up with zeros to its 20", "aif",
+       aiffFile("AIFF", join({common, aiffChunk("INST", counting(18)), sound})),
+       aiffFile("AIFF", join({common, aiffChunk("INST", join({counting(18), ByteList(2, 0)})), sound}))},
+      {"a COMM frame count beyond the sound data is brought down to it", "aif",
+       aiffFile("AIFF", join({aiffChunk("COMM", comm(1, 100, 16)), sound})),
+       aiffFile("AIFF", join({common, sound}))},
+      {"an AIFF-C file keeps its FVER and compression name", "aifc",
+       aiffFile("AIFC", join({aiffChunk("FVER", Bytes().u32be(0xA2805140).data()),
+                              aiffChunk("COMM", join({comm(1, 4, 16), Bytes().text("sowt").u8(3).text("abc").data()})),
+                              sound})),
+       aiffFile("AIFC", join({aiffChunk("FVER", Bytes().u32be(0xA2805140).data()),
+                              aiffChunk("COMM", join({comm(1, 4, 16), Bytes().text("sowt").u8(3).text("abc").data()})),
+                              sound}))},
+  };
+  for (const RebuildCase& c : cases)
+    expectRebuilt(c);
+}
+
+TEST(AudioRebuild, CAFChunksComeOutSizedByTheirKinds)
+{
+  const ByteList desc = cafChunk("desc", descLPCM(2, 16));
+  const ByteList data = cafChunk("data", cafData(counting(8)));
+  // A layout with a tag only: tag, bitmap, description count.
+  const ByteList stereoLayout = Bytes().u32be(0x650002).u32be(0).u32be(0).data();
+  const ByteList twoDescriptions = Bytes()
+                                       .u32be(0)  // tag: use the descriptions
+                                       .u32be(0)  // bitmap
+                                       .u32be(2)  // two descriptions
+                                       .u32be(1).u32be(0).u32be(0x7FC00001).u32be(0).u32be(0)  // left, a NaN coordinate
+                                       .u32be(2).u32be(0).u32be(0).u32be(0).u32be(0)           // right
+                                       .data();
+  const RebuildCase cases[] = {
+      {"an odd iXML at the end is given an even size", "caf", cafFile(join({desc, data, cafChunk("iXML", counting(5))})),
+       cafFile(join({desc, data, cafChunk("iXML", join({counting(5), ByteList(1, 0)}))}))},
+      {"an odd free chunk keeps its size: CAF has no pad bytes", "caf",
+       cafFile(join({desc, cafChunk("free", counting(5)), data})), cafFile(join({desc, cafChunk("free", counting(5)), data}))},
+      {"a desc of 33 bytes is cut to its 32", "caf",
+       cafFile(join({cafChunk("desc", join({descLPCM(2, 16), ByteList(1, 9)})), data})), cafFile(join({desc, data}))},
+      {"a chan of 12 bytes is made up with zeros to 32", "caf", cafFile(join({desc, cafChunk("chan", stereoLayout), data})),
+       cafFile(join({desc, cafChunk("chan", join({stereoLayout, ByteList(20, 0)})), data}))},
+      {"a chan with descriptions comes back bit for bit", "caf",
+       cafFile(join({desc, cafChunk("chan", twoDescriptions), data})),
+       cafFile(join({desc, cafChunk("chan", twoDescriptions), data}))},
+      {"an inst of 26 bytes is made up with zeros to its 28", "caf",
+       cafFile(join({desc, cafChunk("inst", counting(26)), data})),
+       cafFile(join({desc, cafChunk("inst", join({counting(26), ByteList(2, 0)})), data}))},
+      {"a data chunk of size -1 gets its size", "caf", cafFile(join({desc, cafChunk("data", cafData(counting(8)), ~uint64_t(0))})),
+       cafFile(join({desc, data}))},
+      {"a truncated data chunk keeps its whole packets", "caf",
+       cafFile(join({desc, Bytes().text("data").u64be(1000).bytes(cafData(counting(10))).data()})),
+       cafFile(join({desc, data}))},
+  };
+  for (const RebuildCase& c : cases)
+    expectRebuilt(c);
+}
+
+TEST(AudioRebuild, Wave64ChunksComeOutAlignedAndSizedByTheirKinds)
+{
+  const ByteList fmt = w64Chunk("fmt ", fmtPCM(2, 44100, 16));
+  const ByteList data = w64Chunk("data", counting(12));
+  const RebuildCase cases[] = {
+      {"an odd junk chunk at the end without its alignment", "w64",
+       w64File(join({fmt, data, w64Chunk("junk", counting(5), false)})),
+       w64File(join({fmt, data, w64Chunk("junk", counting(5))}))},
+      {"a bext of 500 bytes is made up with zeros to its 602", "w64",
+       w64File(join({fmt, w64Chunk("bext", counting(500)), data})),
+       w64File(join({fmt, w64Chunk("bext", join({counting(500), ByteList(102, 0)})), data}))},
+  };
+  for (const RebuildCase& c : cases)
+    expectRebuilt(c);
+}
+
+TEST(AudioRebuild, AnExtensibleFormatKeepsItsChannelMaskAndSubFormat)
+{
+  // WAVE_FORMAT_EXTENSIBLE: the PCM fields, extra size 22, valid bits, channel
+  // mask (front left, front right, LFE), the PCM sub-format GUID.
+  const ByteList extensible = Bytes()
+                                  .bytes(fmtPCM(3, 48000, 24, 0xFFFE))
+                                  .u16le(22)
+                                  .u16le(24)
+                                  .u32le(0x1 | 0x2 | 0x8)
+                                  .u16le(1)
+                                  .bytes({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+                                  .data();
+  const ByteList file = waveFile(join({riffChunk("fmt ", extensible), riffChunk("data", counting(18))}));
+  expectRebuilt({"extensible", "wav", file, file});
+
+  auto reader = QORAudioFileReader::withFile(QORFileReader::fromBytes(file));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->format().encoding, 1u);
+  EXPECT_EQ(reader->numberOfChannels(), 3u);
+  EXPECT_EQ(reader->bitDepth(), 24u);
+  EXPECT_EQ(reader->sampleRate(), 48000.0);
+  EXPECT_FALSE(reader->isFloatingPoint());
+  ASSERT_EQ(reader->labels().size(), 3u);
+  EXPECT_EQ(reader->labels()[2].value, 0x8u);
+  EXPECT_EQ(reader->length(), 2.0);  // 18 bytes of 9-byte frames
+}
+
+// ---- where no sound rebuild exists ----
+
+struct FailureCase {
+  const char* name;
+  const char* extension;
+  ByteList source;
+  std::vector<const char*> textHas;
+};
+
+TEST(AudioRebuild, AFileWhoseAudioCannotBeKnownFailsAndWritesNothing)
+{
+  const ByteList data = riffChunk("data", counting(16));
+  const ByteList fmt14 = ByteList(fmtPCM(2, 44100, 16).begin(), fmtPCM(2, 44100, 16).begin() + 14);
+  const ByteList extensible24 = Bytes().bytes(fmtPCM(2, 44100, 16, 0xFFFE)).u16le(6).u16le(16).u32le(3).data();
+  const FailureCase cases[] = {
+      {"a WAVE fmt chunk of 14 bytes", "wav", waveFile(join({riffChunk("fmt ", fmt14), data})), {"“fmt”", "14 bytes", "16"}},
+      {"an extensible fmt chunk without its sub-format", "wav", waveFile(join({riffChunk("fmt ", extensible24), data})),
+       {"24 bytes", "40"}},
+      {"a fmt chunk without channels", "wav", waveFile(join({riffChunk("fmt ", fmtPCM(0, 44100, 16)), data})),
+       {"no channels"}},
+      {"a WAVE file without a data chunk", "wav", waveFile(riffChunk("fmt ", fmtPCM(2, 44100, 16))), {"“data”"}},
+      {"a WAVE file without a fmt chunk", "wav", waveFile(data), {"no “fmt” chunk"}},
+      {"an AIFF COMM chunk of 16 bytes", "aif",
+       aiffFile("AIFF", join({aiffChunk("COMM", counting(16)), aiffChunk("SSND", ssnd(counting(8)))})),
+       {"“COMM”", "16 bytes", "18"}},
+      {"an AIFF-C COMM chunk without its compression type", "aifc",
+       aiffFile("AIFC", join({aiffChunk("COMM", comm(1, 4, 16)), aiffChunk("SSND", ssnd(counting(8)))})),
+       {"18 bytes", "22"}},
+      {"a CAF desc chunk of 30 bytes", "caf",
+       cafFile(join({cafChunk("desc", ByteList(descLPCM(2, 16).begin(), descLPCM(2, 16).begin() + 30)),
+                     cafChunk("data", cafData(counting(8)))})),
+       {"“desc”", "30 bytes", "32"}},
+      {"an AU file", "au", Bytes().text(".snd").u32be(24).u32be(4).u32be(3).u32be(8000).u32be(1).zeros(4).data(),
+       {"not a WAVE, Wave64, AIFF or CAF file"}},
+      {"a file shorter than any header", "wav", Bytes().text("RI").data(), {"not a WAVE"}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const fs::path source = folder.write(std::string("source.") + c.extension, c.source);
+    const Rewrite result = rewrite(folder, source, folder / "copy");
+    ASSERT_TRUE(result.error);
+    const std::string& text = result.error->localizedDescription();
+    EXPECT_NE(text.find(source.string()), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot be rebuilt"), std::string::npos) << text;
+    for (const char* piece : c.textHas)
+      EXPECT_NE(text.find(piece), std::string::npos) << text << "\nlacks: " << piece;
+    EXPECT_EQ(result.entries, std::vector<std::string>{source.filename().string()});
+    EXPECT_EQ(TemporaryFolder::read(source), c.source);
+  }
+}
+
+TEST(AudioRebuild, AFailedMoveLeavesTheDestinationAndNoRebuiltFile)
+{
+  TemporaryFolder folder;
+  const fs::path source =
+      folder.write("source.wav", waveFile(join({riffChunk("fmt ", fmtPCM(1, 8000, 8)), riffChunk("data", counting(4))})));
+  const fs::path destination = folder / "taken";
+  fs::create_directory(destination);  // a folder: the rename onto it fails
+  fs::path inside = destination / "keep";
+  folder.write("taken/keep", {1, 2, 3});
+  const Rewrite result = rewrite(folder, source, destination);
+  ASSERT_TRUE(result.error);
+  EXPECT_NE(result.error->localizedDescription().find("could not be moved"), std::string::npos)
+      << result.error->localizedDescription();
+  EXPECT_EQ(result.entries, (std::vector<std::string>{"source.wav", "taken"}));
+  EXPECT_EQ(TemporaryFolder::read(inside), (ByteList{1, 2, 3}));
+}
+
+TEST(AudioRebuild, ADestinationFolderThatDoesNotExistIsReportedAsTheCopysFailure)
+{
+  TemporaryFolder folder;
+  const fs::path source =
+      folder.write("source.wav", waveFile(join({riffChunk("fmt ", fmtPCM(1, 8000, 8)), riffChunk("data", counting(4))})));
+  const Rewrite result = rewrite(folder, source, folder / "nowhere" / "copy.wav");
+  ASSERT_TRUE(result.error);
+  const std::string& text = result.error->localizedDescription();
+  EXPECT_NE(text.find("nowhere/copy.wav"), std::string::npos) << text;
+  EXPECT_NE(text.find("could not be created"), std::string::npos) << text;
+  EXPECT_EQ(result.entries, std::vector<std::string>{"source.wav"});
+}
+
+// ---- the stream and its stages ----
+
+std::shared_ptr<QORAudioFileReader> pcmReader(const TemporaryFolder& folder)
+{
+  const fs::path source =
+      folder.write("source.wav", waveFile(join({riffChunk("fmt ", fmtPCM(2, 44100, 16)), riffChunk("data", counting(16))})));
+  return QORAudioFileReader::open(source);
+}
+
+TEST(AudioRebuild, TheWriterCopiesAndSoRefusesToChangeWhatTheAudioIs)
+{
+  TemporaryFolder folder;
+  const std::shared_ptr<QORAudioFileReader> audioFile = pcmReader(folder);
+  ASSERT_TRUE(audioFile);
+  const struct {
+    const char* name;
+    std::function<void(QORAudioStreamWriter&)> change;
+    const char* textHas;
+  } cases[] = {
+      {"sample rate", [](QORAudioStreamWriter& w) { w.setSampleRate(48000); }, "sample rate cannot become 48000"},
+      {"channels", [](QORAudioStreamWriter& w) { w.setNumberOfChannels(1); }, "channel count"},
+      {"bit depth", [](QORAudioStreamWriter& w) { w.setBitDepth(24); }, "bit depth"},
+      {"sample kind", [](QORAudioStreamWriter& w) { w.setFloatingPoint(true); }, "sample kind cannot become float"},
+      {"part of the audio off the frames", [](QORAudioStreamWriter& w) { w.setRange(0.5, 1); }, "whole packets"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QORError error;
+    auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n", &error);
+    ASSERT_TRUE(stream) << error.localizedDescription();
+    stream->processorWithIdentifier<QORAudioStreamReader>("reader")->setAudioFile(audioFile);
+    auto* writer = stream->processorWithIdentifier<QORAudioStreamWriter>("writer");
+    writer->setBaseDirectory(folder.path());
+    writer->setBaseFilename("out");
+    writer->setFormat(audioFile->format());
+    writer->setSampleRate(audioFile->sampleRate());
+    writer->setNumberOfChannels(audioFile->numberOfChannels());
+    writer->setBitDepth(audioFile->bitDepth());
+    writer->setFloatingPoint(audioFile->isFloatingPoint());
+    writer->setRange(0, audioFile->length());
+    c.change(*writer);
+    EXPECT_FALSE(stream->initialize(&error));
+    EXPECT_NE(error.localizedDescription().find(c.textHas), std::string::npos) << error.localizedDescription();
+    EXPECT_FALSE(stream->start());
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"source.wav"});
+  }
+}
+
+TEST(AudioRebuild, APartOfTheAudioOnWholeFramesIsWrittenAlone)
+{
+  TemporaryFolder folder;
+  const std::shared_ptr<QORAudioFileReader> audioFile = pcmReader(folder);
+  ASSERT_TRUE(audioFile);
+  auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n");
+  stream->processorWithIdentifier<QORAudioStreamReader>("reader")->setAudioFile(audioFile);
+  auto* writer = stream->processorWithIdentifier<QORAudioStreamWriter>("writer");
+  writer->setBaseDirectory(folder.path());
+  writer->setBaseFilename("part");
+  writer->setFormat(audioFile->format());
+  writer->setSampleRate(44100);
+  writer->setNumberOfChannels(2);
+  writer->setBitDepth(16);
+  writer->setRange(1, 2);  // frames 1 and 2 of 4
+  QORError error;
+  ASSERT_TRUE(stream->initialize(&error)) << error.localizedDescription();
+  ASSERT_TRUE(stream->start(&error)) << error.localizedDescription();
+  stream->stop();
+  stream->uninitialize();
+  EXPECT_EQ(writer->resultURL(), folder / "part.wav");
+  // Without metadata the writer puts the format first and the audio last.
+  const ByteList frames(counting(16).begin() + 4, counting(16).begin() + 12);
+  EXPECT_EQ(TemporaryFolder::read(writer->resultURL()),
+            waveFile(join({riffChunk("fmt ", fmtPCM(2, 44100, 16)), riffChunk("data", frames)})));
+}
+
+TEST(AudioRebuild, AStreamDescriptionNamesKnownProcessorsOnce)
+{
+  const struct {
+    const char* description;
+    bool valid;
+  } cases[] = {
+      {"# comment\n\nreader = fileReader\r\nwriter=fileWriter", true},
+      {"reader = fileReader\nreader = fileWriter\n", false},
+      {"reader = mixer\n", false},
+      {"= fileReader\n", false},
+      {"reader fileReader\n", false},
+      {"# nothing\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    QORError error;
+    const auto stream = QORAudioStream::withDescription(c.description, &error);
+    EXPECT_EQ(stream != nullptr, c.valid) << error.localizedDescription();
+    if (!c.valid)
+      EXPECT_FALSE(error.localizedDescription().empty());
+  }
+  const auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n");
+  ASSERT_TRUE(stream);
+  EXPECT_NE(stream->processorWithIdentifier<QORAudioStreamWriter>("writer"), nullptr);
+  EXPECT_EQ(stream->processorWithIdentifier<QORAudioStreamWriter>("reader"), nullptr);
+  EXPECT_EQ(stream->processorWithIdentifier("mixer"), nullptr);
+  QORError error;
+  EXPECT_FALSE(stream->initialize(&error)) << "the reader has no file";
+  EXPECT_NE(error.localizedDescription().find("reader"), std::string::npos);
+}
+
+TEST(AudioRebuild, LabelsGoInWhereTheirIndexesSay)
+{
+  QORAudioStreamWriter writer("writer");
+  const auto label = [](uint32_t value) { return QORChannelLabel{QORChannelLabel::Kind::channelDescription, value, 0, {}}; };
+  writer.insertLabels({label(1), label(3)}, {0, 1});
+  writer.insertLabels({label(2)}, {1});
+  writer.insertLabels({label(4)}, {99});  // past the end: appended
+  std::vector<uint32_t> values;
+  for (const QORChannelLabel& l : writer.labels())
+    values.push_back(l.value);
+  EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+TEST(AudioRebuild, ErrorTextsExistForEveryKey)
+{
+  const char* keys[] = {
+      "QORAudioFileReader_error_cannotRebuild", "QORAudioFileReader_reason_notChunkBased",
+      "QORAudioFileReader_reason_noFormatChunk", "QORAudioFileReader_reason_formatChunkTooShort",
+      "QORAudioFileReader_reason_noChannels", "QORAudioFileReader_reason_noAudioChunk",
+      "QORAudioFileReader_reason_rangeNotOnPackets", "QORAudioStream_error_badDescription",
+      "QORAudioStream_error_emptyDescription", "QORAudioStream_error_state", "QORAudioStream_error_notSet",
+      "QORAudioStream_error_noInput", "QORAudioStream_error_mismatch", "QORAudioStream_sampleRate",
+      "QORAudioStream_channels", "QORAudioStream_bitDepth", "QORAudioStream_floatingPoint",
+      "QORAudioStream_error_noMemory", "QORAudioStream_error_tooLarge", "TreatmentOperation_error_rebuild",
+      "TreatmentOperation_error_noStream",
+  };
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(hasLocalizedString(key));
+    EXPECT_EQ(QORLocalizedFormat(key, "a", "b", "c").find("{}"), std::string::npos);
+  }
+}
+
+// ---- files written by other programs ----
+
+struct ToolFile {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;  // {in} and {out} stand for the files
+  const char* extension;
+};
+
+std::optional<fs::path> makeWithTool(const TemporaryFolder& folder, const ToolFile& tool, const fs::path& tone)
+{
+  const fs::path out = folder / (std::string("tool.") + tool.extension);
+  std::vector<std::string> args;
+  for (const std::string& arg : tool.args)
+    args.push_back(arg == "{in}" ? tone.string() : arg == "{out}" ? out.string() : arg);
+  const std::string path = std::string("/usr/bin/") + tool.program;
+  if (::access(path.c_str(), X_OK) != 0)
+    return std::nullopt;
+  const test::ProcessResult result = test::runProcess(path, args);
+  if (result.status != 0)
+    return std::nullopt;
+  return out;
+}
+
+TEST(AudioRebuild, ACleanFileOfEachFormatComesBackByteForByte)
+{
+  const std::vector<std::string> sine = {"synth", "0.2", "sine", "440"};
+  const auto sox = [&](std::vector<std::string> options) {
+    std::vector<std::string> args = {"-n"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("{out}");
+    args.insert(args.end(), sine.begin(), sine.end());
+    return args;
+  };
+  const auto convert = [](const char* encoding) { return std::vector<std::string>{encoding, "{in}", "{out}"}; };
+  const std::vector<std::string> ffmpeg = {"-nostdin", "-loglevel", "error", "-y", "-i", "{in}", "-ac", "6", "-c:a"};
+  const ToolFile tools[] = {
+      {"sox WAVE 16-bit", "sox", sox({"-r", "44100", "-c", "2", "-b", "16"}), "wav"},
+      {"sox WAVE 24-bit", "sox", sox({"-r", "48000", "-c", "2", "-b", "24"}), "wav"},
+      {"sox WAVE float", "sox", sox({"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"}), "wav"},
+      {"sox AIFF 16-bit", "sox", sox({"-r", "44100", "-c", "2", "-b", "16"}), "aiff"},
+      {"sox AIFF 24-bit mono, odd sound data", "sox", sox({"-r", "8000", "-c", "1", "-b", "24"}), "aiff"},
+      {"sndfile-convert AIFF-C float", "sndfile-convert", convert("-float32"), "aifc"},
+      {"sndfile-convert AIFF 24-bit", "sndfile-convert", convert("-pcm24"), "aiff"},
+      {"sndfile-convert AIFF u-law", "sndfile-convert", convert("-ulaw"), "aiff"},
+      {"sndfile-convert CAF 16-bit", "sndfile-convert", convert("-pcm16"), "caf"},
+      {"sndfile-convert CAF 24-bit", "sndfile-convert", convert("-pcm24"), "caf"},
+      {"sndfile-convert CAF float", "sndfile-convert", convert("-float32"), "caf"},
+      {"sndfile-convert CAF ALAC", "sndfile-convert", convert("-alac16"), "caf"},
+      {"sndfile-convert CAF ALAC 24-bit", "sndfile-convert", convert("-alac24"), "caf"},
+      {"sndfile-convert Wave64 16-bit", "sndfile-convert", convert("-pcm16"), "w64"},
+      {"sndfile-convert Wave64 24-bit", "sndfile-convert", convert("-pcm24"), "w64"},
+      {"sndfile-convert Wave64 float", "sndfile-convert", convert("-float32"), "w64"},
+      {"sndfile-convert WAVE u-law", "sndfile-convert", convert("-ulaw"), "wav"},
+      {"sndfile-convert WAVE A-law", "sndfile-convert", convert("-alaw"), "wav"},
+      {"sndfile-convert WAVE IMA ADPCM", "sndfile-convert", convert("-ima-adpcm"), "wav"},
+      {"sndfile-convert WAVE MS ADPCM", "sndfile-convert", convert("-ms-adpcm"), "wav"},
+      {"sndfile-convert WAVE GSM 6.10", "sndfile-convert", convert("-gsm610"), "wav"},
+      {"ffmpeg WAVE 6 channels 24-bit with LIST", "ffmpeg", [&] { auto a = ffmpeg; a.insert(a.end(), {"pcm_s24le", "{out}"}); return a; }(), "wav"},
+  };
+  TemporaryFolder toneFolder;
+  const fs::path tone = toneFolder / "tone.wav";
+  if (test::runProcess("/usr/bin/sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone.string(), "synth", "0.2", "sine", "440"}).status != 0)
+    GTEST_SKIP() << "sox is not installed";
+  for (const ToolFile& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    TemporaryFolder folder;
+    const std::optional<fs::path> made = makeWithTool(folder, tool, tone);
+    if (!made) {
+      ADD_FAILURE() << tool.program << " could not write the file";
+      continue;
+    }
+    const ByteList original = TemporaryFolder::read(*made);
+    const fs::path copy = folder / (std::string("copy.") + tool.extension);
+    const Rewrite result = rewrite(folder, *made, copy);
+    ASSERT_FALSE(result.error) << result.error->localizedDescription();
+    EXPECT_TRUE(TemporaryFolder::read(copy) == original) << "the rebuilt file differs";
+  }
+}
+
+}  // namespace
+}  // namespace auscult
