@@ -138,8 +138,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     if (entry->level() == ChartEntryLevelError)
       return false;
     next = position + kChunkHeaderSize + size + (size & 1);  // header, data and pad byte
-    // A run of 8 bytes or fewer after a chunk is never read as a chunk.
-    if (next >= fileLength - kChunkHeaderSize)
+    if (!startsAChunk(next))
       break;
     previous = position;
     position = next;
@@ -149,6 +148,18 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     return false;
   }
   return checkRequiredChunks(formType);
+}
+
+// Whether a chunk is read at POSITION, after the chunk before it. Fewer than
+// 8 bytes cannot hold a chunk header; exactly 8 are the header of an empty
+// chunk at the end of the file only when they start with a chunk ID, and
+// stray bytes otherwise.
+bool AIFFDoctor::startsAChunk(uint64_t position)
+{
+  const uint64_t fileLength = patient()->length();
+  if (position >= fileLength || fileLength - position < kChunkHeaderSize)
+    return false;
+  return fileLength - position > kChunkHeaderSize || isChunkTypeValid(readBigEndianIntAt(position));
 }
 
 bool AIFFDoctor::checkRequiredChunks(uint32_t formType)

@@ -39,6 +39,7 @@ protected:
 private:
   // -- The walk and its structural findings (AIFFDoctor.cpp).
   bool walkChunks(uint32_t formType);
+  bool startsAChunk(uint64_t position);
   bool checkRequiredChunks(uint32_t formType);
   void checkMarkers();
   uint32_t readBigEndianIntAt(uint64_t position);

@@ -25,6 +25,9 @@ constexpr uint64_t kMaximumWAVEFormatLength = 18 + 65535;
 // (a description takes 20 bytes).
 constexpr uint64_t kMaximumLayoutLength = 1 << 20;
 
+// The COMM fields of a plain AIFF file: channels, frames, sample size, rate.
+constexpr uint64_t kPlainAIFFCommonLength = 18;
+
 constexpr uint16_t kWaveFormatPCM = 0x0001;
 constexpr uint16_t kWaveFormatMSADPCM = 0x0002;
 constexpr uint16_t kWaveFormatIEEEFloat = 0x0003;
@@ -346,8 +349,12 @@ private:
       return fail(error, "QORAudioFileReader_reason_noFormatChunk", "COMM");
     QORAudioFormat& format = reader_.format_;
     format.container = container;
-    const uint64_t maximum = QORChunkKinds::sizeLimits(container, comm->identifier).maximum;
-    if (!load(*comm, std::min(comm->availableLength, maximum), format.description, error))
+    uint64_t keep = std::min(comm->availableLength, QORChunkKinds::sizeLimits(container, comm->identifier).maximum);
+    // Too long for any COMM: in a plain AIFF file its fields end at 18 bytes,
+    // and readers take more bytes for an AIFF-C compression type.
+    if (container == QORAudioContainer::AIFF && comm->availableLength > keep)
+      keep = kPlainAIFFCommonLength;
+    if (!load(*comm, keep, format.description, error))
       return false;
     const std::vector<uint8_t>& d = format.description;
     if (d.size() < 18)

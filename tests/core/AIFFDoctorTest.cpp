@@ -205,6 +205,9 @@ TEST(AIFFDoctor, WalksTheChunksAndChecksTheRequiredOnes)
       {"a chunk past the end stops the walk",
        aiffWith({chunkWithSize("NAME", 100, Bytes().text("ab")), chunk("ANNO", {})}), false,
        {"COMM", "SSND", "Doctor_error_title"}},
+      {"an empty chunk at the end", aiffWith({chunk("JUNK", {})}), true, {"COMM", "SSND", "JUNK"}},
+      {"a chunk header at the end, its data missing", aiffWith({chunkWithSize("NAME", 4, {})}), false,
+       {"COMM", "SSND", "Doctor_error_title"}},
       {"a bad pad byte goes on", aiffWith({chunkWithSize("NAME", 1, Bytes().text("ab")), chunk("ANNO", {})}), true,
        {"COMM", "SSND", "Doctor_error_title", "ANNO"}},
   };
@@ -289,9 +292,8 @@ TEST(AIFFDoctor, OneToEightBytesAfterTheLastChunkAreTooShortForAChunk)
 {
   for (uint32_t stray = 1; stray <= 8; ++stray) {
     SCOPED_TRACE(stray);
-    // Eight bytes may even form the header of an empty chunk; they are still
-    // never read as one.
-    const ByteList strayBytes = stray == 8 ? Bytes().text("JUNK").u32be(0).data() : Bytes().zeros(stray).data();
+    // Eight bytes that do not start with a chunk ID are stray bytes too.
+    const ByteList strayBytes = Bytes().zeros(stray).data();
     auto diagnosis = diagnoseAIFF(formFile("AIFF", {commChunk(), ssndChunk(), strayBytes}));
     EXPECT_FALSE(diagnosis->completes);
     EXPECT_EQ(outline(diagnosis->chart),

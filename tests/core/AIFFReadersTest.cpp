@@ -133,7 +133,7 @@ TEST(AIFFReaders, COMM)
        {localized("AIFFDoctor_COMMChunk_contentItem_channels_error_noChannels"),
         localized("AIFFDoctor_COMMChunk_contentItem_depth_error_outOfRange")}},
       {"negative channels", withCOMM(commData(-2)), 1, ChartEntryLevelError,
-       {row("AIFFDoctor_COMMChunk_contentItem_channels", "FFFE", "-2", true)} +
+       std::vector<Row>{row("AIFFDoctor_COMMChunk_contentItem_channels", "FFFE", "-2", true)} +
            std::vector<Row>(plain.begin() + 1, plain.end()),
        {localized("AIFFDoctor_COMMChunk_contentItem_channels_error_noChannels")}},
       // 19 to 21 bytes cannot hold the compression type: it is not taken

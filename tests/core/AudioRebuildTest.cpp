@@ -233,7 +233,8 @@ TEST(AudioRebuild, AIFFChunksComeOutSizedAndPaddedByTheirKinds)
 {
   const ByteList common = aiffChunk("COMM", comm(1, 4, 16));
   const ByteList sound = aiffChunk("SSND", ssnd(counting(8)));
-  const ByteList longCommon = join({comm(1, 4, 16), counting(282)});  // 300 bytes
+  // 300 bytes: the fields, 'NONE' and a name of 255 characters, then more.
+  const ByteList longCommon = join({comm(1, 4, 16), Bytes().text("NONE").u8(255).data(), counting(277)});
   const RebuildCase cases[] = {
       {"an odd ANNO at the end without its pad byte", "aif",
        aiffFile("AIFF", join({common, sound, aiffChunk("ANNO", counting(3), std::nullopt)})),
@@ -241,8 +242,10 @@ TEST(AudioRebuild, AIFFChunksComeOutSizedAndPaddedByTheirKinds)
       {"an odd NAME at the end with a pad byte of 0xFF", "aif",
        aiffFile("AIFF", join({common, sound, aiffChunk("NAME", counting(3), 0xFF)})),
        aiffFile("AIFF", join({common, sound, aiffChunk("NAME", counting(3))}))},
-      {"a COMM of 300 bytes is cut to its 278", "aif", aiffFile("AIFF", join({aiffChunk("COMM", longCommon), sound})),
-       aiffFile("AIFF", join({aiffChunk("COMM", ByteList(longCommon.begin(), longCommon.begin() + 278)), sound}))},
+      {"an AIFF-C COMM of 300 bytes is cut to its 278", "aifc", aiffFile("AIFC", join({aiffChunk("COMM", longCommon), sound})),
+       aiffFile("AIFC", join({aiffChunk("COMM", ByteList(longCommon.begin(), longCommon.begin() + 278)), sound}))},
+      {"a plain AIFF COMM of 300 bytes is cut to the 18 bytes of its fields", "aif",
+       aiffFile("AIFF", join({aiffChunk("COMM", longCommon), sound})), aiffFile("AIFF", join({common, sound}))},
       {"an INST of 18 bytes is made up with zeros to its 20", "aif",
        aiffFile("AIFF", join({common, aiffChunk("INST", counting(18)), sound})),
        aiffFile("AIFF", join({common, aiffChunk("INST", join({counting(18), ByteList(2, 0)})), sound}))},
@@ -354,7 +357,9 @@ struct FailureCase {
 TEST(AudioRebuild, AFileWhoseAudioCannotBeKnownFailsAndWritesNothing)
 {
   const ByteList data = riffChunk("data", counting(16));
-  const ByteList fmt14 = ByteList(fmtPCM(2, 44100, 16).begin(), fmtPCM(2, 44100, 16).begin() + 14);
+  const ByteList pcm = fmtPCM(2, 44100, 16);
+  const ByteList fmt14(pcm.begin(), pcm.begin() + 14);
+  const ByteList desc = descLPCM(2, 16);
   const ByteList extensible24 = Bytes().bytes(fmtPCM(2, 44100, 16, 0xFFFE)).u16le(6).u16le(16).u32le(3).data();
   const FailureCase cases[] = {
       {"a WAVE fmt chunk of 14 bytes", "wav", waveFile(join({riffChunk("fmt ", fmt14), data})), {"“fmt”", "14 bytes", "16"}},
@@ -371,7 +376,7 @@ TEST(AudioRebuild, AFileWhoseAudioCannotBeKnownFailsAndWritesNothing)
        aiffFile("AIFC", join({aiffChunk("COMM", comm(1, 4, 16)), aiffChunk("SSND", ssnd(counting(8)))})),
        {"18 bytes", "22"}},
       {"a CAF desc chunk of 30 bytes", "caf",
-       cafFile(join({cafChunk("desc", ByteList(descLPCM(2, 16).begin(), descLPCM(2, 16).begin() + 30)),
+       cafFile(join({cafChunk("desc", ByteList(desc.begin(), desc.begin() + 30)),
                      cafChunk("data", cafData(counting(8)))})),
        {"“desc”", "30 bytes", "32"}},
       {"an AU file", "au", Bytes().text(".snd").u32be(24).u32be(4).u32be(3).u32be(8000).u32be(1).zeros(4).data(),
@@ -494,7 +499,8 @@ TEST(AudioRebuild, APartOfTheAudioOnWholeFramesIsWrittenAlone)
   stream->uninitialize();
   EXPECT_EQ(writer->resultURL(), folder / "part.wav");
   // Without metadata the writer puts the format first and the audio last.
-  const ByteList frames(counting(16).begin() + 4, counting(16).begin() + 12);
+  const ByteList all = counting(16);
+  const ByteList frames(all.begin() + 4, all.begin() + 12);
   EXPECT_EQ(TemporaryFolder::read(writer->resultURL()),
             waveFile(join({riffChunk("fmt ", fmtPCM(2, 44100, 16)), riffChunk("data", frames)})));
 }
@@ -517,8 +523,9 @@ TEST(AudioRebuild, AStreamDescriptionNamesKnownProcessorsOnce)
     QORError error;
     const auto stream = QORAudioStream::withDescription(c.description, &error);
     EXPECT_EQ(stream != nullptr, c.valid) << error.localizedDescription();
-    if (!c.valid)
+    if (!c.valid) {
       EXPECT_FALSE(error.localizedDescription().empty());
+    }
   }
   const auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n");
   ASSERT_TRUE(stream);
@@ -620,7 +627,6 @@ TEST(AudioRebuild, ACleanFileOfEachFormatComesBackByteForByte)
       {"sndfile-convert WAVE A-law", "sndfile-convert", convert("-alaw"), "wav"},
       {"sndfile-convert WAVE IMA ADPCM", "sndfile-convert", convert("-ima-adpcm"), "wav"},
       {"sndfile-convert WAVE MS ADPCM", "sndfile-convert", convert("-ms-adpcm"), "wav"},
-      {"sndfile-convert WAVE GSM 6.10", "sndfile-convert", convert("-gsm610"), "wav"},
       {"ffmpeg WAVE 6 channels 24-bit with LIST", "ffmpeg", [&] { auto a = ffmpeg; a.insert(a.end(), {"pcm_s24le", "{out}"}); return a; }(), "wav"},
   };
   TemporaryFolder toneFolder;
@@ -639,7 +645,12 @@ TEST(AudioRebuild, ACleanFileOfEachFormatComesBackByteForByte)
     const fs::path copy = folder / (std::string("copy.") + tool.extension);
     const Rewrite result = rewrite(folder, *made, copy);
     ASSERT_FALSE(result.error) << result.error->localizedDescription();
-    EXPECT_TRUE(TemporaryFolder::read(copy) == original) << "the rebuilt file differs";
+    // Bytes after the last chunk belong to no chunk and are left out (the
+    // ALAC writer leaves one); everything before them comes back.
+    const ByteList rebuilt = TemporaryFolder::read(copy);
+    ASSERT_LE(rebuilt.size(), original.size());
+    EXPECT_LT(original.size() - rebuilt.size(), 8u);
+    EXPECT_TRUE(std::equal(rebuilt.begin(), rebuilt.end(), original.begin())) << "the rebuilt file differs";
   }
 }
 

@@ -284,7 +284,8 @@ TEST(TreatmentOperation, AFailureLeavesEverythingAsItWas)
       {"the destination is the source under another spelling", named("source.au"),
        [](const TemporaryFolder& f) { return f.path() / "." / "source.au"; }, patch,
        {"cannot replace the file under examination"}},
-      {"a rewrite", named("source.au"), named("copy.au"), rewrite, {"source.au", "not available yet"}},
+      {"a rewrite of a file that is not chunk-based", named("source.au"), named("copy.au"), rewrite,
+       {"source.au", "cannot be rebuilt"}},
   };
   for (const FailureCase& c : cases)
     expectFailureChangesNothing(c);

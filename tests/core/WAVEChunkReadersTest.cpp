@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace auscult::test {
+namespace auscult::test::wave {
 namespace {
 
 // CHUNKS walked in a WAVE file; the entry at INDEX, which must exist.
@@ -503,6 +503,11 @@ TEST(WAVEChunkReaders, BextShowsItsFieldsAndItsCodingHistory)
   EXPECT_EQ(withHistory.row(7).valueString(), history);
   EXPECT_EQ(withHistory.row(7).bytesString(), "413D 5043 4D2C 463D 3438 3030 302C 573D...");
   EXPECT_TRUE(withHistory.diagnosis.completed);
+
+  // A coding history of 70000 bytes is shown up to 65536 of them, then "...".
+  const ReadChunk longHistory(between(chunk("bext", joined({fixed, std::vector<uint8_t>(70000, 'h')}))));
+  const std::string& value = longHistory.row(7).valueString();
+  EXPECT_EQ(value, std::string(65536, 'h') + "...");
 }
 
 // A doctor that reads the shared kinds with its own keys and entries of code
@@ -544,4 +549,4 @@ TEST(WAVEChunkReaders, TheSharedReadersTakeTheirKeysAndCodeFromTheHooks)
 }
 
 }  // namespace
-}  // namespace auscult::test
+}  // namespace auscult::test::wave

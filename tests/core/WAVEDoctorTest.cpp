@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace auscult::test {
+namespace auscult::test::wave {
 namespace {
 
 TEST(WAVEDoctor, AcceptsEveryFileThatStartsWithRIFF)
@@ -292,4 +292,4 @@ TEST(WAVEDoctor, AFileWithoutRoomForAChunkEndsWithABadChunkID)
 }
 
 }  // namespace
-}  // namespace auscult::test
+}  // namespace auscult::test::wave

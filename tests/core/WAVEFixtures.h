@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace auscult::test {
+// In a namespace of their own: other formats' fixtures have helpers of the
+// same names and signatures, and inline functions must not meet at link time.
+namespace auscult::test::wave {
 
 // A chunk as it stands in the file: its ID, its size Z (little-endian), the
 // Z data bytes and, when Z is odd, a zero pad byte.
@@ -142,4 +144,4 @@ inline void expectEveryKeyHasAText(const WAVEDiagnosis& diagnosis)
   }
 }
 
-}  // namespace auscult::test
+}  // namespace auscult::test::wave

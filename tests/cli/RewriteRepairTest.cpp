@@ -1,0 +1,254 @@
+#include "repair/TreatmentOperation.h"
+
+#include "support/AudioTools.h"
+#include "support/Bytes.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+using ByteList = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+enum class Container { WAVE, AIFF, CAF, Wave64 };
+
+// Where the chunks of FILE end: bytes after that belong to no chunk.
+size_t endOfChunks(const ByteList& file, Container container)
+{
+  const auto be = [&](size_t at, int width) {
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+      value = value << 8 | file[at + static_cast<size_t>(i)];
+    return value;
+  };
+  const auto le = [&](size_t at, int width) {
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+      value = value << 8 | file[at + static_cast<size_t>(i)];
+    return value;
+  };
+  size_t at = container == Container::CAF ? 8 : container == Container::Wave64 ? 40 : 12;
+  const size_t header = container == Container::CAF ? 12 : container == Container::Wave64 ? 24 : 8;
+  while (at + header <= file.size()) {
+    uint64_t end = 0;  // the end of the chunk's data
+    uint64_t padding = 0;
+    switch (container) {
+    case Container::WAVE: end = at + 8 + le(at + 4, 4); padding = le(at + 4, 4) & 1; break;
+    case Container::AIFF: end = at + 8 + be(at + 4, 4); padding = be(at + 4, 4) & 1; break;
+    case Container::CAF: end = at + 12 + be(at + 4, 8); break;
+    case Container::Wave64: end = at + le(at + 16, 8); padding = (8 - end % 8) % 8; break;
+    }
+    if (end > file.size())
+      return at;
+    if (end + padding > file.size())
+      return static_cast<size_t>(end);  // the last chunk without its pad or alignment
+    at = static_cast<size_t>(end + padding);
+  }
+  return at;
+}
+
+// The header's size field brought up to the file's length.
+void fixHeaderSize(ByteList& file, Container container)
+{
+  const uint64_t size = container == Container::Wave64 ? file.size() : file.size() - 8;
+  for (int i = 0; i < (container == Container::Wave64 ? 8 : 4); ++i) {
+    const int shift = container == Container::AIFF ? 8 * (3 - i) : 8 * i;
+    file[(container == Container::Wave64 ? 16 : 4) + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> shift);
+  }
+}
+
+ByteList text(size_t count)
+{
+  ByteList bytes(count);
+  for (size_t i = 0; i < count; ++i)
+    bytes[i] = static_cast<uint8_t>('a' + i % 26);
+  return bytes;
+}
+
+// A chunk of CONTAINER's layout holding DATA, without a pad byte or alignment.
+ByteList chunk(Container container, const char* id, const ByteList& data)
+{
+  Bytes bytes;
+  switch (container) {
+  case Container::WAVE: bytes.text(id).u32le(static_cast<uint32_t>(data.size())); break;
+  case Container::AIFF: bytes.text(id).u32be(static_cast<uint32_t>(data.size())); break;
+  case Container::CAF: bytes.text(id).u64be(data.size()); break;
+  case Container::Wave64:
+    bytes.text(id).bytes({0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}).u64le(24 + data.size());
+    break;
+  }
+  return bytes.bytes(data).data();
+}
+
+// FILE with CHUNK after its last chunk (and PAD after that, when given).
+ByteList appended(ByteList file, Container container, const ByteList& more, std::optional<uint8_t> pad = std::nullopt)
+{
+  file.resize(endOfChunks(file, container));
+  if (container == Container::Wave64)
+    file.resize((file.size() + 7) / 8 * 8, 0);  // chunks start on multiples of 8
+  file.insert(file.end(), more.begin(), more.end());
+  if (pad)
+    file.push_back(*pad);
+  fixHeaderSize(file, container);
+  return file;
+}
+
+// FILE with the AIFF COMM chunk grown to LENGTH bytes by zeros after its fields.
+ByteList longCOMM(ByteList file, uint32_t length)
+{
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint32_t size = uint32_t(file[at + 4]) << 24 | uint32_t(file[at + 5]) << 16 | uint32_t(file[at + 6]) << 8 | file[at + 7];
+    if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4, "COMM")) {
+      file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + 8 + size), length - size, 0);
+      for (int i = 0; i < 4; ++i)
+        file[at + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+      fixHeaderSize(file, Container::AIFF);
+      return file;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return file;
+}
+
+struct RewriteCase {
+  const char* name;
+  const char* program;                // writes the clean file from a tone
+  std::vector<std::string> options;   // before the input and output
+  const char* extension;
+  Container container;
+  std::function<ByteList(const ByteList&)> damage;  // what the doctors offer a rewrite for
+};
+
+std::ostream& operator<<(std::ostream& out, const RewriteCase& c)
+{
+  return out << c.name;
+}
+
+const RewriteCase kCases[] = {
+    {"WAVE_16_odd_LIST_at_the_end_without_pad", "sox", {"-b", "16"}, "wav", Container::WAVE,
+     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "LIST", text(13))); }},
+    {"WAVE_24_odd_LIST_at_the_end_with_a_nonzero_pad", "sox", {"-b", "24"}, "wav", Container::WAVE,
+     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "LIST", text(13)), 0x41); }},
+    {"WAVE_float_inst_of_8_bytes", "sox", {"-e", "floating-point", "-b", "32"}, "wav", Container::WAVE,
+     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "inst", {60, 0, 0, 0, 127, 1, 127, 0})); }},
+    {"WAVE_ulaw_smpl_of_30_bytes", "sndfile-convert", {"-ulaw"}, "wav", Container::WAVE,
+     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "smpl", ByteList(30, 0))); }},
+    {"WAVE_IMA_ADPCM_odd_iXML_at_the_end_without_pad", "sndfile-convert", {"-ima-adpcm"}, "wav", Container::WAVE,
+     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "iXML", text(7))); }},
+    {"AIFF_16_odd_ANNO_at_the_end_without_pad", "sox", {"-b", "16"}, "aiff", Container::AIFF,
+     [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "ANNO", text(11))); }},
+    {"AIFF_24_COMM_of_300_bytes", "sndfile-convert", {"-pcm24"}, "aiff", Container::AIFF,
+     [](const ByteList& f) { return longCOMM(f, 300); }},
+    {"AIFF_16_INST_of_18_bytes", "sox", {"-b", "16"}, "aiff", Container::AIFF,
+     [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "INST", ByteList(18, 0))); }},
+    {"AIFC_float_odd_NAME_at_the_end_with_a_nonzero_pad", "sndfile-convert", {"-float32"}, "aifc", Container::AIFF,
+     [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "NAME", text(5)), 0xFF); }},
+    {"CAF_16_odd_iXML_at_the_end", "sndfile-convert", {"-pcm16"}, "caf", Container::CAF,
+     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "iXML", text(9))); }},
+    {"CAF_ALAC_odd_iXML_at_the_end", "sndfile-convert", {"-alac16"}, "caf", Container::CAF,
+     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "iXML", text(9))); }},
+    {"CAF_float_inst_of_26_bytes", "sndfile-convert", {"-float32"}, "caf", Container::CAF,
+     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "inst", ByteList(26, 0))); }},
+    {"Wave64_24_odd_junk_at_the_end_without_alignment", "sndfile-convert", {"-pcm24"}, "w64", Container::Wave64,
+     [](const ByteList& f) { return appended(f, Container::Wave64, chunk(Container::Wave64, "junk", text(5))); }},
+};
+
+class RewriteRepair : public ::testing::TestWithParam<RewriteCase> {
+protected:
+  // Writes the clean file and its damaged copy; false when a tool is missing.
+  bool makeFiles()
+  {
+    const fs::path tone = folder_ / "tone.wav";
+    if (!writeWithSox(tone, {"-r", "44100", "-c", "2", "-b", "16"}, "0.25"))
+      return false;
+    const RewriteCase& c = GetParam();
+    clean_ = folder_ / (std::string("clean.") + c.extension);
+    if (std::string(c.program) == "sox") {
+      std::vector<std::string> options = {"-r", "44100", "-c", "2"};
+      options.insert(options.end(), c.options.begin(), c.options.end());
+      if (!writeWithSox(clean_, options, "0.25"))
+        return false;
+    } else if (!writeWithSndfileConvert(tone, clean_, c.options.front())) {
+      return false;
+    }
+    damaged_ = folder_ / (std::string("damaged.") + c.extension);
+    folder_.write(damaged_.filename().string(), c.damage(TemporaryFolder::read(clean_)));
+    return true;
+  }
+
+  // Every sample of the clean file comes back from COPY.
+  void expectSameAudio(const fs::path& copy)
+  {
+    const std::optional<DecodedAudio> expected = readWithLibsndfile(clean_);
+    ASSERT_TRUE(expected) << "libsndfile cannot read the clean file";
+    const std::optional<DecodedAudio> got = readWithLibsndfile(copy);
+    ASSERT_TRUE(got) << "libsndfile cannot read the rebuilt file";
+    EXPECT_GT(expected->frames, 0);
+    EXPECT_EQ(got->channels, expected->channels);
+    EXPECT_EQ(got->sampleRate, expected->sampleRate);
+    EXPECT_EQ(got->frames, expected->frames);
+    EXPECT_TRUE(got->samples == expected->samples) << "the samples differ";
+  }
+
+  TemporaryFolder folder_;
+  fs::path clean_;
+  fs::path damaged_;
+};
+
+TEST_P(RewriteRepair, TheRebuiltCopyHoldsEverySampleOfTheSource)
+{
+  if (!makeFiles())
+    GTEST_SKIP() << "sox or sndfile-convert is not installed";
+  const fs::path copy = folder_ / (std::string("copy.") + GetParam().extension);
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setRewrite(true);
+  TreatmentOperation operation(damaged_, copy, treatment);
+  operation.run();
+  ASSERT_FALSE(operation.error()) << operation.error()->localizedDescription();
+  expectSameAudio(copy);
+  EXPECT_EQ(folder_.entries().size(), 4u) << "tone, clean, damaged, copy and nothing else";
+}
+
+// The 1-based number of the first treatment with rewrite set in FILE's
+// chart; 0 when there is none.
+int rewriteTreatmentNumber(const json& chart)
+{
+  for (size_t i = 0; i < chart["treatments"].size(); ++i) {
+    if (chart["treatments"][i]["rewrite"] == true)
+      return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+TEST_P(RewriteRepair, TheCommandLineRewriteGivesACopyThatDiagnosesClean)
+{
+  if (!makeFiles())
+    GTEST_SKIP() << "sox or sndfile-convert is not installed";
+  const ProcessResult diagnosis = runProcess(AUSCULT_CLI, {"--json", damaged_.string()});
+  const json chart = json::parse(diagnosis.out);
+  const int number = rewriteTreatmentNumber(chart);
+  if (number == 0)
+    GTEST_SKIP() << "the " << (chart["doctor"].is_null() ? std::string("missing") : chart["doctor"].get<std::string>())
+                 << " doctor offers no rewrite for this damage in this build (verdict " << chart["verdict"] << ")";
+
+  const fs::path copy = folder_ / (std::string("copy.") + GetParam().extension);
+  const ProcessResult result = runProcess(
+      AUSCULT_CLI, {"repair", damaged_.string(), "--treatment", std::to_string(number), "--output", copy.string(), "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json repaired = json::parse(result.out);
+  EXPECT_EQ(repaired["verdict"], "done") << result.out;
+  expectSameAudio(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, RewriteRepair, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace auscult::test
