@@ -238,7 +238,8 @@ bool WAV64Doctor::walk()
       return true;
     const uint64_t next = (position + size + kChunkAlignment - 1) / kChunkAlignment * kChunkAlignment;
     // A size of 0 would read the same chunk again; the walk goes on only while
-    // more than a chunk header remains (fileLength > 40 here, never wraps).
+    // more than a chunk header remains (the header check saw 40 bytes, so the
+    // subtraction never wraps).
     if (next <= position || next >= fileLength - kChunkHeaderLength)
       return true;
     position = next;

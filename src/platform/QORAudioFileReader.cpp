@@ -478,9 +478,6 @@ private:
     item.sourceOffset = chunk.dataOffset;
     item.sourceLength = std::min(chunk.availableLength, limits.maximum);
     item.zeroFill = limits.minimum > item.sourceLength ? limits.minimum - item.sourceLength : 0;
-    if (container == QORAudioContainer::CAF && QORChunkKinds::needsEvenSizeInCAF(chunk.identifier.code) &&
-        (item.sourceLength + item.zeroFill) % 2 != 0)
-      item.zeroFill += 1;
   }
 
   // A channel layout (big-endian): tag 0, bitmap 4, description count 8,

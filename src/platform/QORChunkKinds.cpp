@@ -38,7 +38,7 @@ constexpr KindLimits kAIFFLimits[] = {
 
 constexpr KindLimits kCAFLimits[] = {
     {fourCharCode("desc"), {32, 32}},   // the audio description
-    {fourCharCode("chan"), {32, kAny}}, // a channel layout of a size readers accept
+    {fourCharCode("chan"), {12, kAny}}, // tag, bitmap and description count
     {fourCharCode("mark"), {8, kAny}},  // time type and marker count
     {fourCharCode("regn"), {8, kAny}},  // time type and region count
     {fourCharCode("inst"), {28, 28}},   // the instrument fields
@@ -85,13 +85,6 @@ QORChunkSizeLimits sizeLimits(QORAudioContainer container, const QORChunkIdentif
   case QORAudioContainer::CAF: return find(kCAFLimits, identifier.code);
   }
   return {};
-}
-
-bool needsEvenSizeInCAF(uint32_t code)
-{
-  constexpr uint32_t kShared[] = {fourCharCode("iXML"), fourCharCode("JUNK"), fourCharCode("QOAn"),
-                                  fourCharCode("anal"), fourCharCode("QOmd")};
-  return std::find(std::begin(kShared), std::end(kShared), code) != std::end(kShared);
 }
 
 uint32_t codeOfWave64GUID(const std::array<uint8_t, 16>& guid)

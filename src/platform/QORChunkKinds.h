@@ -22,12 +22,6 @@ namespace QORChunkKinds {
 // without fixed sizes.
 QORChunkSizeLimits sizeLimits(QORAudioContainer container, const QORChunkIdentifier& identifier);
 
-// Whether a chunk of this kind in a CAF file must have an even size: the
-// kinds that RIFF and AIFF files share (iXML, JUNK and the private ones) are
-// read everywhere with the pad-byte rule, and CAF, which has no pad bytes,
-// can only meet it by counting a zero byte into the chunk.
-bool needsEvenSizeInCAF(uint32_t code);
-
 // The code of a Wave64 GUID: its first four bytes when the other twelve are
 // those of the standard chunk GUIDs (or of the private ones), else 0.
 uint32_t codeOfWave64GUID(const std::array<uint8_t, 16>& guid);

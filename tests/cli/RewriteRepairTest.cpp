@@ -64,6 +64,12 @@ void fixHeaderSize(ByteList& file, Container container)
   }
 }
 
+ByteList join(ByteList first, const ByteList& second)
+{
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 ByteList text(size_t count)
 {
   ByteList bytes(count);
@@ -99,6 +105,27 @@ ByteList appended(ByteList file, Container container, const ByteList& more, std:
   fixHeaderSize(file, container);
   return file;
 }
+
+// FILE with MORE just before its Wave64 data chunk: libsndfile takes a
+// Wave64 data chunk to run to the end of the file, so the data stays last.
+ByteList beforeWave64Data(ByteList file, const ByteList& more)
+{
+  for (size_t at = 40; at + 24 <= file.size();) {
+    if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data")) {
+      file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
+      fixHeaderSize(file, Container::Wave64);
+      return file;
+    }
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i)
+      size = size << 8 | file[at + 16 + static_cast<size_t>(i)];
+    at = static_cast<size_t>((at + size + 7) / 8 * 8);
+  }
+  return file;
+}
+
+// A layout of stereo by its tag that lacks its description count: tag, bitmap.
+const ByteList kStereoLayoutWithoutCount = Bytes().u32be(0x650002).u32be(0).data();
 
 // FILE with the AIFF COMM chunk grown to LENGTH bytes by zeros after its fields.
 ByteList longCOMM(ByteList file, uint32_t length)
@@ -150,14 +177,14 @@ const RewriteCase kCases[] = {
      [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "INST", ByteList(18, 0))); }},
     {"AIFC_float_odd_NAME_at_the_end_with_a_nonzero_pad", "sndfile-convert", {"-float32"}, "aifc", Container::AIFF,
      [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "NAME", text(5)), 0xFF); }},
-    {"CAF_16_odd_iXML_at_the_end", "sndfile-convert", {"-pcm16"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "iXML", text(9))); }},
-    {"CAF_ALAC_odd_iXML_at_the_end", "sndfile-convert", {"-alac16"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "iXML", text(9))); }},
+    {"CAF_16_chan_of_8_bytes", "sndfile-convert", {"-pcm16"}, "caf", Container::CAF,
+     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "chan", kStereoLayoutWithoutCount)); }},
+    {"CAF_ALAC_umid_of_60_bytes", "sndfile-convert", {"-alac16"}, "caf", Container::CAF,
+     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "umid", text(60))); }},
     {"CAF_float_inst_of_26_bytes", "sndfile-convert", {"-float32"}, "caf", Container::CAF,
      [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "inst", ByteList(26, 0))); }},
-    {"Wave64_24_odd_junk_at_the_end_without_alignment", "sndfile-convert", {"-pcm24"}, "w64", Container::Wave64,
-     [](const ByteList& f) { return appended(f, Container::Wave64, chunk(Container::Wave64, "junk", text(5))); }},
+    {"Wave64_24_bext_of_500_bytes", "sndfile-convert", {"-pcm24"}, "w64", Container::Wave64,
+     [](const ByteList& f) { return beforeWave64Data(f, join(chunk(Container::Wave64, "bext", text(500)), ByteList(4, 0))); }},
 };
 
 class RewriteRepair : public ::testing::TestWithParam<RewriteCase> {

@@ -278,14 +278,16 @@ TEST(AudioRebuild, CAFChunksComeOutSizedByTheirKinds)
                                        .u32be(2).u32be(0).u32be(0).u32be(0).u32be(0)           // right
                                        .data();
   const RebuildCase cases[] = {
-      {"an odd iXML at the end is given an even size", "caf", cafFile(join({desc, data, cafChunk("iXML", counting(5))})),
-       cafFile(join({desc, data, cafChunk("iXML", join({counting(5), ByteList(1, 0)}))}))},
-      {"an odd free chunk keeps its size: CAF has no pad bytes", "caf",
-       cafFile(join({desc, cafChunk("free", counting(5)), data})), cafFile(join({desc, cafChunk("free", counting(5)), data}))},
+      {"odd chunks keep their sizes: CAF has no pad bytes", "caf",
+       cafFile(join({desc, cafChunk("free", counting(5)), data, cafChunk("iXML", counting(5))})),
+       cafFile(join({desc, cafChunk("free", counting(5)), data, cafChunk("iXML", counting(5))}))},
       {"a desc of 33 bytes is cut to its 32", "caf",
        cafFile(join({cafChunk("desc", join({descLPCM(2, 16), ByteList(1, 9)})), data})), cafFile(join({desc, data}))},
-      {"a chan of 12 bytes is made up with zeros to 32", "caf", cafFile(join({desc, cafChunk("chan", stereoLayout), data})),
-       cafFile(join({desc, cafChunk("chan", join({stereoLayout, ByteList(20, 0)})), data}))},
+      {"a chan of 12 bytes, a layout by its tag, comes back as it was", "caf",
+       cafFile(join({desc, cafChunk("chan", stereoLayout), data})), cafFile(join({desc, cafChunk("chan", stereoLayout), data}))},
+      {"a chan of 8 bytes is made up with a description count of 0", "caf",
+       cafFile(join({desc, cafChunk("chan", ByteList(stereoLayout.begin(), stereoLayout.begin() + 8)), data})),
+       cafFile(join({desc, cafChunk("chan", stereoLayout), data}))},
       {"a chan with descriptions comes back bit for bit", "caf",
        cafFile(join({desc, cafChunk("chan", twoDescriptions), data})),
        cafFile(join({desc, cafChunk("chan", twoDescriptions), data}))},
@@ -343,6 +345,36 @@ TEST(AudioRebuild, AnExtensibleFormatKeepsItsChannelMaskAndSubFormat)
   ASSERT_EQ(reader->labels().size(), 3u);
   EXPECT_EQ(reader->labels()[2].value, 0x8u);
   EXPECT_EQ(reader->length(), 2.0);  // 18 bytes of 9-byte frames
+}
+
+TEST(AudioRebuild, EveryCutOfAFileIsReadWithinItsBytes)
+{
+  const ByteList cafDesc = cafChunk("desc", descLPCM(2, 16));
+  const ByteList files[] = {
+      waveFile(join({riffChunk("fmt ", fmtPCM(2, 44100, 16)), riffChunk("LIST", counting(5)), riffChunk("data", counting(16))})),
+      aiffFile("AIFC", join({aiffChunk("FVER", counting(4)), aiffChunk("COMM", join({comm(2, 4, 16), Bytes().text("NONE").u8(0).data()})),
+                             aiffChunk("CHAN", Bytes().u32be(0).u32be(0).u32be(2).zeros(40).data()), aiffChunk("SSND", ssnd(counting(16)))})),
+      cafFile(join({cafDesc, cafChunk("chan", Bytes().u32be(0).u32be(0).u32be(9).zeros(20).data()), cafChunk("pakt", counting(30)),
+                    cafChunk("data", cafData(counting(16)))})),
+      w64File(join({w64Chunk("fmt ", fmtPCM(2, 44100, 16)), w64Chunk("junk", counting(5)), w64Chunk("data", counting(16))})),
+  };
+  for (const ByteList& file : files) {
+    for (size_t length = 0; length <= file.size(); ++length) {
+      SCOPED_TRACE(length);
+      const ByteList cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+      QORError error;
+      const auto reader = QORAudioFileReader::withFile(QORFileReader::fromBytes(cut), &error);
+      if (!reader) {
+        EXPECT_NE(error.localizedDescription().find("cannot be rebuilt"), std::string::npos);
+        continue;
+      }
+      EXPECT_LE(reader->audioOffset() + reader->audioLength(), length);
+      if (reader->format().bytesPerPacket != 0)
+        EXPECT_EQ(reader->audioLength() % reader->format().bytesPerPacket, 0u);
+      for (const auto& [key, item] : reader->metadata())
+        EXPECT_LE(item.sourceOffset + item.sourceLength, length) << key;
+    }
+  }
 }
 
 // ---- where no sound rebuild exists ----

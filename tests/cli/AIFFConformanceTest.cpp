@@ -1,0 +1,294 @@
+// AIFF and AIFF-C files from independent writers (SoX, FFmpeg, libsndfile's
+// sndfile-convert), made at test time and diagnosed by auscult-cli. Each
+// must come out clean: verdict done, no finding, no flagged field, no note.
+//
+// What the writers put in the file (checked on the files themselves below):
+// - SoX writes AIFF with a COMT chunk first ("Processed by SoX" unless
+//   --comment says otherwise; a text of odd length is padded with a blank
+//   that the length counts), and AIFF-C with FVER and compression type NONE,
+//   fl32 or fl64. It stores 64 as the sample size of fl64 data. It offers no
+//   mu-law or A-law in AIFF-C ("aifc can't encode u-law"; it writes 8-bit
+//   NONE instead) and no little-endian AIFF-C (see the last test).
+// - FFmpeg writes plain AIFF for big-endian PCM and AIFF-C with FVER for
+//   sowt, fl32, fl64, ulaw and alaw, with an empty compression name; its
+//   metadata goes into NAME, AUTH, "(c) " and ANNO chunks, where a text of
+//   odd length gets a zero byte that the length counts ("abc" is 61 62 63 00).
+// - sndfile-convert writes plain AIFF for signed PCM and AIFF-C with FVER for
+//   'raw ' (unsigned 8-bit), FL32 and FL64 (with a PEAK chunk, which has no
+//   reader and shows as a generic chunk), ulaw, alaw, and with -endian=little
+//   sowt, 42n1 (24-bit) and 23ni (32-bit). It too stores 64 for FL64.
+#include "support/AudioTools.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <optional>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+using ByteList = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+uint32_t bigEndianAt(const ByteList& bytes, size_t offset)
+{
+  return static_cast<uint32_t>(bytes.at(offset)) << 24 | static_cast<uint32_t>(bytes.at(offset + 1)) << 16 |
+         static_cast<uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+}
+
+std::string fourCharactersAt(const ByteList& bytes, size_t offset)
+{
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+}
+
+// The file as a plain walk over its chunks sees it: the evidence of what the
+// writer wrote, independent of the doctor.
+struct Layout {
+  std::string formType;
+  std::vector<std::string> chunks;
+  std::string compressionType;  // empty for a plain AIFF COMM chunk
+  uint64_t endOfChunks = 0;
+};
+
+Layout layoutOf(const ByteList& file)
+{
+  Layout layout;
+  layout.formType = fourCharactersAt(file, 8);
+  size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const std::string id = fourCharactersAt(file, at);
+    const uint32_t size = bigEndianAt(file, at + 4);
+    layout.chunks.push_back(id);
+    if (id == "COMM" && size >= 22)
+      layout.compressionType = fourCharactersAt(file, at + 8 + 18);
+    at += 8 + size + (size & 1);
+  }
+  layout.endOfChunks = at;
+  return layout;
+}
+
+// One command of a recipe: "OUT" stands for the file to make, "WAV" for an
+// intermediate WAV file.
+using Command = std::vector<std::string>;
+
+struct WriterCase {
+  const char* what;
+  std::vector<Command> recipe;
+  const char* extension;
+  // The evidence: what the writer wrote.
+  const char* formType;
+  const char* compressionType;  // "" for plain AIFF
+  std::vector<std::string> chunks;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out)
+{
+  *out << c.what;
+}
+
+Command sox(const std::vector<std::string>& options)
+{
+  Command command = {"sox", "-n", "-r", "44100", "-c", "2"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.insert(command.end(), {"OUT", "synth", "0.1", "sine", "440"});
+  return command;
+}
+
+Command ffmpeg(const std::string& codec, const std::vector<std::string>& extra = {})
+{
+  Command command = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=0.1:sample_rate=44100", "-ac", "2", "-c:a", codec};
+  command.insert(command.end(), extra.begin(), extra.end());
+  command.push_back("OUT");
+  return command;
+}
+
+std::vector<Command> sndfileConvert(const std::vector<std::string>& options)
+{
+  Command convert = {"sndfile-convert"};
+  convert.insert(convert.end(), options.begin(), options.end());
+  convert.insert(convert.end(), {"WAV", "OUT"});
+  return {{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "WAV", "synth", "0.1", "sine", "440"}, convert};
+}
+
+const std::vector<std::string> kSoxAIFF = {"COMT", "COMM", "SSND"};
+const std::vector<std::string> kPlain = {"COMM", "SSND"};
+const std::vector<std::string> kAIFC = {"FVER", "COMM", "SSND"};
+const std::vector<std::string> kPeak = {"FVER", "COMM", "PEAK", "SSND"};
+
+const WriterCase kWriterCases[] = {
+    {"sox 8-bit", {sox({"-b", "8"})}, "aiff", "AIFF", "", kSoxAIFF},
+    {"sox 16-bit", {sox({"-b", "16"})}, "aiff", "AIFF", "", kSoxAIFF},
+    {"sox 24-bit", {sox({"-b", "24"})}, "aiff", "AIFF", "", kSoxAIFF},
+    {"sox 32-bit", {sox({"-b", "32"})}, "aiff", "AIFF", "", kSoxAIFF},
+    {"sox comment x", {sox({"-b", "16", "--comment", "x"})}, "aiff", "AIFF", "", kSoxAIFF},
+    {"sox comment of 17 characters", {sox({"-b", "16", "--comment", "seventeen letters"})}, "aiff", "AIFF", "",
+     kSoxAIFF},
+    {"sox AIFF-C 16-bit", {sox({"-b", "16"})}, "aifc", "AIFC", "NONE", kAIFC},
+    {"sox AIFF-C 24-bit", {sox({"-b", "24"})}, "aifc", "AIFC", "NONE", kAIFC},
+    {"sox AIFF-C fl32", {sox({"-e", "floating-point", "-b", "32"})}, "aifc", "AIFC", "fl32", kAIFC},
+    {"sox AIFF-C fl64", {sox({"-e", "floating-point", "-b", "64"})}, "aifc", "AIFC", "fl64", kAIFC},
+    {"ffmpeg pcm_s8", {ffmpeg("pcm_s8")}, "aiff", "AIFF", "", kPlain},
+    {"ffmpeg pcm_s16be", {ffmpeg("pcm_s16be")}, "aiff", "AIFF", "", kPlain},
+    {"ffmpeg pcm_s24be", {ffmpeg("pcm_s24be")}, "aiff", "AIFF", "", kPlain},
+    {"ffmpeg pcm_s32be", {ffmpeg("pcm_s32be")}, "aiff", "AIFF", "", kPlain},
+    {"ffmpeg pcm_s16le", {ffmpeg("pcm_s16le")}, "aiff", "AIFC", "sowt", kAIFC},
+    {"ffmpeg pcm_f32be", {ffmpeg("pcm_f32be")}, "aiff", "AIFC", "fl32", kAIFC},
+    {"ffmpeg pcm_f64be", {ffmpeg("pcm_f64be")}, "aiff", "AIFC", "fl64", kAIFC},
+    {"ffmpeg pcm_mulaw", {ffmpeg("pcm_mulaw")}, "aiff", "AIFC", "ulaw", kAIFC},
+    {"ffmpeg pcm_alaw", {ffmpeg("pcm_alaw")}, "aiff", "AIFC", "alaw", kAIFC},
+    {"ffmpeg metadata",
+     {ffmpeg("pcm_s16be", {"-metadata", "title=abc", "-metadata", "author=<me>", "-metadata",
+                           "copyright=(c) 2024 & co", "-metadata", "comment=a comment longer than sixteen"})},
+     "aiff", "AIFF", "", {"NAME", "AUTH", "(c) ", "ANNO", "COMM", "SSND"}},
+    {"sndfile-convert 8-bit", sndfileConvert({"-pcms8"}), "aiff", "AIFF", "", kPlain},
+    {"sndfile-convert 16-bit", sndfileConvert({"-pcm16"}), "aiff", "AIFF", "", kPlain},
+    {"sndfile-convert 24-bit", sndfileConvert({"-pcm24"}), "aiff", "AIFF", "", kPlain},
+    {"sndfile-convert 32-bit", sndfileConvert({"-pcm32"}), "aiff", "AIFF", "", kPlain},
+    {"sndfile-convert unsigned 8-bit", sndfileConvert({"-pcmu8"}), "aiff", "AIFC", "raw ", kAIFC},
+    {"sndfile-convert float", sndfileConvert({"-float32"}), "aiff", "AIFC", "FL32", kPeak},
+    {"sndfile-convert double", sndfileConvert({"-float64"}), "aiff", "AIFC", "FL64", kPeak},
+    {"sndfile-convert mu-law", sndfileConvert({"-ulaw"}), "aiff", "AIFC", "ulaw", kAIFC},
+    {"sndfile-convert A-law", sndfileConvert({"-alaw"}), "aiff", "AIFC", "alaw", kAIFC},
+    {"sndfile-convert little-endian 16-bit", sndfileConvert({"-endian=little", "-pcm16"}), "aiff", "AIFC", "sowt",
+     kAIFC},
+    {"sndfile-convert little-endian 24-bit", sndfileConvert({"-endian=little", "-pcm24"}), "aiff", "AIFC", "42n1",
+     kAIFC},
+    {"sndfile-convert little-endian 32-bit", sndfileConvert({"-endian=little", "-pcm32"}), "aiff", "AIFC", "23ni",
+     kAIFC},
+};
+
+// Runs the recipe in FOLDER; the file it made, or nothing with the reason.
+std::optional<fs::path> make(const WriterCase& c, const TemporaryFolder& folder, std::string& skipReason)
+{
+  const fs::path out = folder / (std::string("made.") + c.extension);
+  const fs::path wav = folder / "made.wav";
+  for (Command command : c.recipe) {
+    const std::optional<std::string> program = findProgram(command.front());
+    if (!program) {
+      skipReason = command.front() + " is not installed";
+      return std::nullopt;
+    }
+    for (std::string& arg : command) {
+      if (arg == "OUT")
+        arg = out.string();
+      else if (arg == "WAV")
+        arg = wav.string();
+    }
+    const ProcessResult result = runProcess(*program, Command(command.begin() + 1, command.end()));
+    EXPECT_EQ(result.status, 0) << command.front() << ": " << result.err;
+  }
+  return out;
+}
+
+class AIFFConformance : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(AIFFConformance, DiagnosesClean)
+{
+  const WriterCase& c = GetParam();
+  TemporaryFolder folder;
+  std::string skipReason;
+  const std::optional<fs::path> file = make(c, folder, skipReason);
+  if (!file)
+    GTEST_SKIP() << skipReason;
+
+  // The evidence: the file as the writer wrote it.
+  const ByteList bytes = TemporaryFolder::read(*file);
+  ASSERT_GE(bytes.size(), 12u);
+  ASSERT_EQ(fourCharactersAt(bytes, 0), "FORM");
+  EXPECT_EQ(bigEndianAt(bytes, 4), bytes.size() - 8);
+  const Layout layout = layoutOf(bytes);
+  EXPECT_EQ(layout.formType, c.formType);
+  EXPECT_EQ(layout.chunks, c.chunks);
+  EXPECT_EQ(layout.compressionType, c.compressionType);
+  EXPECT_EQ(layout.endOfChunks, bytes.size());
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file->string()});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const json chart = json::parse(result.out);
+  EXPECT_EQ(chart["doctor"], "AIFF");
+  EXPECT_EQ(chart["verdict"], "done");
+  EXPECT_EQ(chart["treatments"], json::array());
+  std::vector<std::string> chunks;
+  for (const json& entry : chart["entries"]) {
+    SCOPED_TRACE(entry.dump());
+    EXPECT_NE(entry["kind"], "error");
+    EXPECT_EQ(entry["errors"], json::array());
+    EXPECT_LE(entry["level"].get<int>(), 2) << "no warning or error level";
+    for (const json& field : entry["fields"])
+      EXPECT_FALSE(field["error"].get<bool>()) << field.dump();
+    if (entry["kind"] == "chunk")
+      chunks.push_back(entry["code"]);
+  }
+  EXPECT_EQ(chunks, c.chunks) << "every chunk has its row";
+}
+
+TEST_P(AIFFConformance, ShowsTheFormatAsWritten)
+{
+  const WriterCase& c = GetParam();
+  TemporaryFolder folder;
+  std::string skipReason;
+  const std::optional<fs::path> file = make(c, folder, skipReason);
+  if (!file)
+    GTEST_SKIP() << skipReason;
+  const json chart = json::parse(runProcess(AUSCULT_CLI, {"--json", file->string()}).out);
+  for (const json& entry : chart["entries"]) {
+    if (entry["code"] != "COMM")
+      continue;
+    const json& fields = entry["fields"];
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_EQ(fields[0]["value"], "2");             // channels
+    EXPECT_EQ(fields[3]["value"], "44100.000000");  // sample rate
+    if (std::string(c.compressionType).empty()) {
+      EXPECT_EQ(fields.size(), 4u);
+    } else {
+      ASSERT_EQ(fields.size(), 6u);
+      EXPECT_EQ(fields[4]["value"], c.compressionType);
+    }
+    return;
+  }
+  ADD_FAILURE() << "no COMM row";
+}
+
+std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
+{
+  std::string name;
+  for (const char* p = info.param.what; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, AIFFConformance, ::testing::ValuesIn(kWriterCases), caseName);
+
+// SoX's -L (little-endian output) does not write sowt data: it writes the
+// whole header little-endian, which no AIFF reader can read. For a 0.1 s
+// stereo 16-bit file of 17728 bytes the first bytes are
+//   46 4F 52 4D 38 45 00 00 41 49 46 46  "FORM", 0x00004538 stored LE, "AIFF"
+//   43 4F 4D 54 1A 00 00 00 ...          "COMT", 26 stored LE
+// so the FORM size reads as 0x38450000, far more than the file holds.
+TEST(AIFFConformanceDefects, SoXLittleEndianWritesAByteSwappedHeader)
+{
+  TemporaryFolder folder;
+  const fs::path file = folder / "swapped.aiff";
+  if (!writeWithSox(file, {"-r", "44100", "-c", "2", "-b", "16", "-L"}))
+    GTEST_SKIP() << "sox is not installed";
+  const ByteList bytes = TemporaryFolder::read(file);
+  ASSERT_GE(bytes.size(), 12u);
+  const uint32_t littleEndianSize = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+  EXPECT_EQ(littleEndianSize, bytes.size() - 8);
+  EXPECT_NE(bigEndianAt(bytes, 4), bytes.size() - 8);
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
+  const json chart = json::parse(result.out);
+  EXPECT_EQ(chart["doctor"], "AIFF");
+  ASSERT_EQ(chart["entries"].size(), 4u);
+  EXPECT_EQ(chart["entries"][2]["titleKey"], "AIFFDoctor_error_iffSizeTooBig_title");
+}
+
+}  // namespace
+}  // namespace auscult::test
