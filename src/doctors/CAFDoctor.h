@@ -44,7 +44,7 @@ public:
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
-  bool chunksHavePadByte() const override { return true; }
+  bool chunksHavePadByte() const override { return false; }
 
 private:
   // What the skeleton of a reader needs to know about its kind of chunk: the

@@ -207,7 +207,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForchanChunkWithLength(uint64_t leng
 {
   // A channel layout is 12 bytes (tag, bitmap, description count) and 20 per
   // channel description; a layout given by its tag alone has none.
-  static constexpr ChunkKind kChan = {"chan", true, {32, kNone}, "CAFDoctor_chanChunk_title",
+  static constexpr ChunkKind kChan = {"chan", true, {12, kNone}, "CAFDoctor_chanChunk_title",
                                       "CAFDoctor_chanChunk_usage", "CAFDoctor_chanChunk_description"};
   return entryWithFirstBytes(kChan, length, "CAFDoctor_chanChunk_contentItem_layoutData");
 }

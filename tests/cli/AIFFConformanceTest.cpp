@@ -186,6 +186,28 @@ std::optional<fs::path> make(const WriterCase& c, const TemporaryFolder& folder,
   return out;
 }
 
+// The COMM row shows what the writer wrote: two channels at 44100 Hz, and
+// the compression type of an AIFF-C file.
+void expectFormatAsWritten(const json& chart, const WriterCase& c)
+{
+  for (const json& entry : chart["entries"]) {
+    if (entry["code"] != "COMM")
+      continue;
+    const json& fields = entry["fields"];
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_EQ(fields[0]["value"], "2");             // channels
+    EXPECT_EQ(fields[3]["value"], "44100.000000");  // sample rate
+    if (std::string(c.compressionType).empty()) {
+      EXPECT_EQ(fields.size(), 4u);
+    } else {
+      ASSERT_EQ(fields.size(), 6u);
+      EXPECT_EQ(fields[4]["value"], c.compressionType);
+    }
+    return;
+  }
+  ADD_FAILURE() << "no COMM row";
+}
+
 class AIFFConformance : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(AIFFConformance, DiagnosesClean)
@@ -226,33 +248,7 @@ TEST_P(AIFFConformance, DiagnosesClean)
       chunks.push_back(entry["code"]);
   }
   EXPECT_EQ(chunks, c.chunks) << "every chunk has its row";
-}
-
-TEST_P(AIFFConformance, ShowsTheFormatAsWritten)
-{
-  const WriterCase& c = GetParam();
-  TemporaryFolder folder;
-  std::string skipReason;
-  const std::optional<fs::path> file = make(c, folder, skipReason);
-  if (!file)
-    GTEST_SKIP() << skipReason;
-  const json chart = json::parse(runProcess(AUSCULT_CLI, {"--json", file->string()}).out);
-  for (const json& entry : chart["entries"]) {
-    if (entry["code"] != "COMM")
-      continue;
-    const json& fields = entry["fields"];
-    ASSERT_GE(fields.size(), 4u);
-    EXPECT_EQ(fields[0]["value"], "2");             // channels
-    EXPECT_EQ(fields[3]["value"], "44100.000000");  // sample rate
-    if (std::string(c.compressionType).empty()) {
-      EXPECT_EQ(fields.size(), 4u);
-    } else {
-      ASSERT_EQ(fields.size(), 6u);
-      EXPECT_EQ(fields[4]["value"], c.compressionType);
-    }
-    return;
-  }
-  ADD_FAILURE() << "no COMM row";
+  expectFormatAsWritten(chart, c);
 }
 
 std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)

@@ -369,8 +369,9 @@ TEST(AudioRebuild, EveryCutOfAFileIsReadWithinItsBytes)
         continue;
       }
       EXPECT_LE(reader->audioOffset() + reader->audioLength(), length);
-      if (reader->format().bytesPerPacket != 0)
+      if (reader->format().bytesPerPacket != 0) {
         EXPECT_EQ(reader->audioLength() % reader->format().bytesPerPacket, 0u);
+      }
       for (const auto& [key, item] : reader->metadata())
         EXPECT_LE(item.sourceOffset + item.sourceLength, length) << key;
     }

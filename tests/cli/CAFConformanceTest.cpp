@@ -1,0 +1,144 @@
+// CAF files from independent writers (FFmpeg and libsndfile's
+// sndfile-convert), made at test time and diagnosed by auscult-cli. Each is
+// a sound file and must come out clean: verdict done, no finding, no flagged
+// field, no note.
+//
+// What the writers put in the file (checked on the chart below):
+// - FFmpeg: desc, a 12-byte chan (a layout given by its tag alone, no
+//   channel descriptions), info (its "encoder" entry, and "title" when asked),
+//   then data; for ALAC a kuki before the info and a pakt after the data.
+//   Written to a pipe it cannot go back, and leaves the data size at -1.
+// - sndfile-convert: desc, a free chunk that pads the header, then data;
+//   float files get a peak chunk first, ALAC a kuki and a pakt, and more than
+//   two channels a 12-byte chan.
+#include "support/AudioTools.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <fstream>
+#include <functional>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr uint64_t kToEndOfFile = 18446744073709551615u;
+
+struct WriterCase {
+  const char* what;
+  const char* program;
+  std::function<bool(const fs::path& folder, const fs::path& out)> write;
+  // The chunks in file order, with their sizes where they tell something
+  // (0: any size).
+  std::vector<std::pair<std::string, uint64_t>> chunks;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out)
+{
+  *out << c.what;
+}
+
+std::function<bool(const fs::path&, const fs::path&)> ffmpeg(const std::string& codec, int channels = 2,
+                                                             std::vector<std::string> extra = {"-metadata", "title=x"})
+{
+  return [=](const fs::path&, const fs::path& out) { return writeWithFFmpeg(out, codec, channels, extra); };
+}
+
+// FFmpeg writing the CAF file to its standard output.
+bool ffmpegToPipe(const fs::path& out)
+{
+  const auto result = runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:duration=0.1:sample_rate=44100", "-ac", "2", "-c:a",
+                                         "pcm_s16be", "-f", "caf", "pipe:1"});
+  if (!result || result->status != 0)
+    return false;
+  std::ofstream(out, std::ios::binary) << result->out;
+  return fs::file_size(out) == result->out.size();
+}
+
+// A SoX signal of CHANNELS converted by sndfile-convert with ENCODING.
+std::function<bool(const fs::path&, const fs::path&)> sndfile(const std::string& encoding, int channels = 2)
+{
+  return [=](const fs::path& folder, const fs::path& out) {
+    const fs::path wav = folder / "source.wav";
+    return writeWithSox(wav, {"-r", "44100", "-c", std::to_string(channels), "-b", "16"}) &&
+           writeWithSndfileConvert(wav, out, encoding);
+  };
+}
+
+const WriterCase kWriterCases[] = {
+    {"ffmpeg 16-bit", "ffmpeg", ffmpeg("pcm_s16be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 24-bit", "ffmpeg", ffmpeg("pcm_s24be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 32-bit float", "ffmpeg", ffmpeg("pcm_f32be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 16-bit little-endian", "ffmpeg", ffmpeg("pcm_s16le"),
+     {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 16-bit mono", "ffmpeg", ffmpeg("pcm_s16be", 1), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 6 channels", "ffmpeg", ffmpeg("pcm_s16be", 6), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg ALAC", "ffmpeg", ffmpeg("alac"),
+     {{"desc", 32}, {"chan", 12}, {"kuki", 0}, {"info", 0}, {"data", 0}, {"pakt", 0}}},
+    {"ffmpeg to a pipe", "ffmpeg", [](const fs::path&, const fs::path& out) { return ffmpegToPipe(out); },
+     {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", kToEndOfFile}}},
+    {"sndfile-convert 16-bit", "sndfile-convert", sndfile("-pcm16"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert 24-bit", "sndfile-convert", sndfile("-pcm24"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert 32-bit float", "sndfile-convert", sndfile("-float32"),
+     {{"desc", 32}, {"peak", 0}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert 6 channels", "sndfile-convert", sndfile("-pcm16", 6),
+     {{"desc", 32}, {"chan", 12}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert ALAC 16-bit", "sndfile-convert", sndfile("-alac16"),
+     {{"desc", 32}, {"kuki", 0}, {"pakt", 0}, {"data", 0}}},
+    {"sndfile-convert ALAC 24-bit", "sndfile-convert", sndfile("-alac24"),
+     {{"desc", 32}, {"kuki", 0}, {"pakt", 0}, {"data", 0}}},
+};
+
+class CAFConformance : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(CAFConformance, AFileFromARealWriterIsClean)
+{
+  const WriterCase& c = GetParam();
+  if (!findProgram(c.program) || !findProgram("sox"))
+    GTEST_SKIP() << c.program << " is not installed";
+  TemporaryFolder folder;
+  const fs::path file = folder / "made.caf";
+  ASSERT_TRUE(c.write(folder.path(), file));
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const json chart = json::parse(result.out);
+  EXPECT_EQ(chart["doctor"], "CAF");
+  EXPECT_EQ(chart["verdict"], "done");
+  EXPECT_EQ(chart["treatments"], json::array());
+
+  std::vector<std::pair<std::string, uint64_t>> chunks;
+  for (const json& entry : chart["entries"]) {
+    EXPECT_NE(entry["kind"], "error") << entry.dump();
+    EXPECT_EQ(entry["errors"], json::array()) << entry.dump();
+    for (const json& field : entry["fields"])
+      EXPECT_EQ(field["error"], false) << field.dump();
+    if (entry["kind"] == "chunk")
+      chunks.emplace_back(entry["code"], entry["length"]);
+  }
+  ASSERT_EQ(chunks.size(), c.chunks.size()) << chart["entries"].dump(1);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    EXPECT_EQ(chunks[i].first, c.chunks[i].first);
+    if (c.chunks[i].second != 0)
+      EXPECT_EQ(chunks[i].second, c.chunks[i].second) << chunks[i].first;
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
+{
+  std::string name;
+  for (const char* p = info.param.what; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, CAFConformance, ::testing::ValuesIn(kWriterCases), caseName);
+
+}  // namespace
+}  // namespace auscult::test
