@@ -3,6 +3,7 @@
 #include "chart/Html.h"
 #include "platform/FourCharCode.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace auscult {
@@ -86,6 +87,8 @@ bool CAFDoctor::walkChunks()
   const uint64_t fileLength = patient()->length();
   uint64_t position = kFirstChunkPosition;
   for (;;) {
+    if (isPaddingToTheEnd(position))
+      return true;
     uint32_t code = 0;  // unreadable counts as 0
     uint64_t size = 0;
     patient()->setPosition(position);
@@ -101,16 +104,7 @@ bool CAFDoctor::walkChunks()
       dataPosition = kSizeToEndOfFile;
     patient()->setPosition(dataPosition);
 
-    // IDs are matched exactly: no blank stands for an underscore here.
-    std::shared_ptr<ChartEntry> entry;
-    if (const ChunkReader* reader = chunkReaderForKey(code)) {
-      entry = callChunkReader(*reader, size);
-    } else {
-      auto unknown = ErrorChartEntry::entry();
-      unknown->setTitle(localized("CAFDoctor_error_unknownChunk_title"));
-      unknown->setDescription(localizedFormat("CAFDoctor_error_unknownChunk_description", escapedCode(code)));
-      entry = std::move(unknown);
-    }
+    const std::shared_ptr<ChartEntry> entry = entryForCAFChunk(code, size);
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;
@@ -123,6 +117,32 @@ bool CAFDoctor::walkChunks()
       return true;
     position = next;
   }
+}
+
+std::shared_ptr<ChartEntry> CAFDoctor::entryForCAFChunk(uint32_t code, uint64_t size)
+{
+  // IDs are matched exactly: no blank stands for an underscore here.
+  if (const ChunkReader* reader = chunkReaderForKey(code))
+    return callChunkReader(*reader, size);
+  auto unknown = ErrorChartEntry::entry();  // level Error: the walk cannot go on
+  unknown->setTitle(localized("CAFDoctor_error_unknownChunk_title"));
+  unknown->setDescription(localizedFormat("CAFDoctor_error_unknownChunk_description", escapedCode(code)));
+  return unknown;
+}
+
+// Fewer zero bytes than a chunk header after the last chunk carry nothing
+// and are no chunk: some writers (libsndfile's ALAC) pad the file to an even
+// length with one zero byte, though CAF chunks have no pad byte.
+bool CAFDoctor::isPaddingToTheEnd(uint64_t position)
+{
+  const uint64_t fileLength = patient()->length();
+  if (position >= fileLength || fileLength - position >= kChunkHeaderLength)
+    return false;
+  std::vector<uint8_t> rest;
+  patient()->setPosition(position);
+  if (!patient()->getData(rest, fileLength - position))
+    return false;
+  return std::all_of(rest.begin(), rest.end(), [](uint8_t byte) { return byte == 0; });
 }
 
 bool CAFDoctor::requiredChunksArePresent()

@@ -75,6 +75,10 @@ private:
 
   // -- The walk (CAFDoctor.cpp)
   bool walkChunks();
+  bool isPaddingToTheEnd(uint64_t position);
+  // The entry of the chunk whose data the patient stands at: its reader's,
+  // or unknownChunk.
+  std::shared_ptr<ChartEntry> entryForCAFChunk(uint32_t code, uint64_t size);
   bool requiredChunksArePresent();
   void appendError(std::string_view titleKey, LocalizedText description);
 

@@ -10,7 +10,11 @@
 //   Written to a pipe it cannot go back, and leaves the data size at -1.
 // - sndfile-convert: desc, a free chunk that pads the header, then data;
 //   float files get a peak chunk first, ALAC a kuki and a pakt, and more than
-//   two channels a 12-byte chan.
+//   two channels a 12-byte chan. An ALAC file whose data size is odd ends in
+//   one zero byte after the data chunk, padding the file to an even length
+//   (seen: data at 128 with size 0x0F61 = 3937, ending at 4077, in a file of
+//   4078 bytes whose last byte is 00). The doctor takes fewer zero bytes than
+//   a chunk header at the end as padding, not as a chunk.
 #include "support/AudioTools.h"
 #include "support/TemporaryFolder.h"
 
@@ -125,8 +129,9 @@ TEST_P(CAFConformance, AFileFromARealWriterIsClean)
   ASSERT_EQ(chunks.size(), c.chunks.size()) << chart["entries"].dump(1);
   for (size_t i = 0; i < chunks.size(); ++i) {
     EXPECT_EQ(chunks[i].first, c.chunks[i].first);
-    if (c.chunks[i].second != 0)
+    if (c.chunks[i].second != 0) {
       EXPECT_EQ(chunks[i].second, c.chunks[i].second) << chunks[i].first;
+    }
   }
 }
 

@@ -131,6 +131,14 @@ TEST(CAFDoctor, WalksTheChunksAndChecksWhatTheDescriptionNeeds)
       // The file ends inside a chunk header: the chunk's data lies past the end.
       {"header cut short", CAFFile().chunk("desc", Desc()).chunk("data", soundData()).raw(Bytes().text("free").u16be(0)),
        false, {"desc", "data", kLengthError}},
+      // A zero pad byte after odd-sized data, as libsndfile writes ALAC files.
+      {"one zero byte after the last chunk", CAFFile().chunk("desc", Desc()).chunk("data", Bytes().zeros(5)).raw({0}),
+       true, {"desc", "data"}},
+      {"eleven zero bytes after the last chunk", soundFile().raw(ByteList(11, 0)), true, {"desc", "data"}},
+      {"twelve zero bytes after the last chunk", soundFile().raw(ByteList(12, 0)), false,
+       {"desc", "data", "CAFDoctor_error_unknownChunk_title"}},
+      {"a non-zero byte after the last chunk", soundFile().raw({0, 1}), false,
+       {"desc", "data", "CAFDoctor_error_unknownChunk_title"}},
       {"shared readers' chunks, odd sizes",
        CAFFile().chunk("desc", Desc()).chunk("iXML", Bytes().text("<a/>x")).chunk("JUNK", Bytes().zeros(3))
            .chunk("data", soundData()),

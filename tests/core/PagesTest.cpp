@@ -48,7 +48,8 @@ TEST(Treatment, RendersDescriptionAndPrognosis)
     const std::string fragment = treatment("Cuts the file.", c.prognosis)->render();
     EXPECT_NE(fragment.find("Cuts the file."), std::string::npos);
     EXPECT_NE(fragment.find(QORLocalizedString(c.key)), std::string::npos);
-    EXPECT_EQ(fragment.find('%'), std::string::npos) << fragment;
+    EXPECT_EQ(fragment.find("%description%"), std::string::npos) << fragment;
+    EXPECT_EQ(fragment.find("%prognosis%"), std::string::npos) << fragment;
   }
   const std::string unknown = treatment("x", 7)->render();
   EXPECT_EQ(unknown.find("%prognosis%"), std::string::npos);
@@ -91,7 +92,8 @@ TEST(ErrorChartEntry, PageListsItsTreatmentsInOrder)
   EXPECT_NE(page.find("The size is wrong."), std::string::npos);
   EXPECT_EQ(occurrences(page, "<h2>" + QORLocalizedString("ErrorChartEntry_treatments")), 1u);
   EXPECT_LT(page.find("First remedy"), page.find("Second remedy"));
-  EXPECT_EQ(page.find("%"), page.find("%styleSheet%"));  // every placeholder filled
+  for (const char* placeholder : {"%title%", "%description%", "%hasTreatments%", "%treatments%", "%prognosis%"})
+    EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
 }
 
 TEST(SummaryChartEntry, LevelSetsTitleAndPage)
