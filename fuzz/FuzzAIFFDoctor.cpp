@@ -1,0 +1,9 @@
+// Bytes given only to AIFFDoctor, for depth in its readers; the seeds are
+// AIFF files, so most inputs pass its recognition test.
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  auscult::fuzz::admit(data, size, "AIFFDoctor");
+  return 0;
+}
