@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for SECONDS (default 30), one after
-# the other, under AddressSanitizer and UndefinedBehaviorSanitizer. Exits
-# non-zero on the first crash, leak, hang (> 2 s) or memory blow-up (> 256 MB);
-# the reproducer is left in the build directory as crash-*/leak-*/timeout-*/oom-*.
+# the other, under AddressSanitizer and UndefinedBehaviorSanitizer, and exits
+# non-zero if any of them finds a crash, leak, hang (> 2 s) or memory blow-up (> 256 MB);
+# one process at a time (libFuzzer's default), so exit codes are exact; the
+# reproducer is left in the build directory as crash-*/leak-*/timeout-*/oom-*.
 set -euo pipefail
 
 seconds="${1:-30}"
@@ -23,7 +24,7 @@ for name in Admission AUDoctor WAVEDoctor WAV64Doctor AIFFDoctor CAFDoctor; do
   mkdir -p "$corpus"
   log="$build/Fuzz$name.log"
   if (cd "$build" && "./fuzz/Fuzz$name" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=2 \
-        -jobs=1 -workers=1 -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1); then
+        -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1); then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
     echo "Fuzz$name: ok, $runs runs, $(ls "$corpus" | wc -l) in corpus"
   else

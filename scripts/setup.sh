@@ -12,6 +12,7 @@ packages=(
   libsndfile1-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox ffmpeg sndfile-programs
+  clang libclang-rt-14-dev
   desktop-file-utils appstream xvfb xauth
 )
 

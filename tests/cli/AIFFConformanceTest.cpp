@@ -191,7 +191,7 @@ std::optional<fs::path> make(const WriterCase& c, const TemporaryFolder& folder,
 void expectFormatAsWritten(const json& chart, const WriterCase& c)
 {
   for (const json& entry : chart["entries"]) {
-    if (entry["code"] != "COMM")
+    if (entry.value("code", "") != "COMM")
       continue;
     const json& fields = entry["fields"];
     ASSERT_GE(fields.size(), 4u);
