@@ -213,7 +213,8 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendError(const char* titleKey, L
 void AIFFDoctor::appendIffSizeTooBig(uint32_t formSize)
 {
   auto entry = appendError("AIFFDoctor_error_iffSizeTooBig_title",
-                           localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize), ChartEntryLevelError);
+                           localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize),
+                           ChartEntryLevelError);
   // S > L − 8 with a 32-bit S, so L − 8 fits in the field.
   auto treatment = makeTreatment(nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
   insertPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(patient()->length() - 8)));

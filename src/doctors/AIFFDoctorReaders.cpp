@@ -8,7 +8,6 @@
 #include "platform/QORExtended80.h"
 
 #include <algorithm>
-#include <array>
 #include <fmt/format.h>
 #include <optional>
 

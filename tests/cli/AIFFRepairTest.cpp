@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace auscult::test {
@@ -149,7 +150,9 @@ TEST_F(AIFFRepair, StrayBytesAfterTheLastChunk)
     repairEach(damaged,
                {"AIFFDoctor_treatment_lastChunkTooShort_truncate_name",
                 "AIFFDoctor_treatment_lastChunkTooShort_extend_name"},
-               [&](const std::string& nameKey) { return nameKey.find("truncate") != std::string::npos ? original_ : extended; });
+               [&](const std::string& nameKey) {
+                 return nameKey.find("truncate") != std::string::npos ? original_ : extended;
+               });
   }
 }
 

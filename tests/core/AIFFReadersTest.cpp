@@ -105,8 +105,9 @@ TEST(AIFFReaders, COMM)
                         row("AIFFDoctor_COMMChunk_contentItem_compressionType", "666C 3332", "fl32"),
                         row("AIFFDoctor_COMMChunk_contentItem_compressionName",
                             "3332 2D62 6974 2066 6C6F 6174 696E 6720...", "32-bit floating point")}},
-      {"a name ends at its first zero byte", withCOMM(Bytes().bytes(commData()).text("NONE").u8(4).text("ab").u8(0).text("c").u8(0)),
-       1, ChartEntryLevelNormal,
+      {"a name ends at its first zero byte",
+       withCOMM(Bytes().bytes(commData()).text("NONE").u8(4).text("ab").u8(0).text("c").u8(0)), 1,
+       ChartEntryLevelNormal,
        commRows() + std::vector<Row>{row("AIFFDoctor_COMMChunk_contentItem_compressionType", "4E4F 4E45", "NONE"),
                                      row("AIFFDoctor_COMMChunk_contentItem_compressionName", "6162 0063", "ab")}},
       {"markup and a byte above ASCII in the name",
@@ -116,8 +117,9 @@ TEST(AIFFReaders, COMM)
                                      row("AIFFDoctor_COMMChunk_contentItem_compressionName", "3CB5 3E26 78",
                                          "&lt;\\xB5&gt;&amp;x")}},
       {"a type with markup", withCOMM(Bytes().bytes(commData()).text("<&> ").u8(0).u8(0)), 1, ChartEntryLevelNormal,
-       commRows() + std::vector<Row>{row("AIFFDoctor_COMMChunk_contentItem_compressionType", "3C26 3E20", "&lt;&amp;&gt; "),
-                                     row("AIFFDoctor_COMMChunk_contentItem_compressionName", "", "")}},
+       commRows() + std::vector<Row>{
+                        row("AIFFDoctor_COMMChunk_contentItem_compressionType", "3C26 3E20", "&lt;&amp;&gt; "),
+                        row("AIFFDoctor_COMMChunk_contentItem_compressionName", "", "")}},
       // The count byte claims 200 characters; the chunk holds 3, and the
       // SSND chunk after it is not read as the name.
       {"a name longer than the chunk", withCOMM(Bytes().bytes(commData()).text("NONE").u8(200).text("abc")), 1,
@@ -402,7 +404,8 @@ TEST(AIFFReaders, COMT)
       {"the chunk's pad byte after the last text", after(chunk("COMT", comtData({{1000, 0, "abc", std::nullopt}}))),
        2, ChartEntryLevelNormal, std::vector<Row>{row(count, "0001", "1")} + comment(1, "0003", "3", "6162 63", "abc")},
       {"a pad byte that is not zero", after(chunk("COMT", comtData({{1000, 0, "abc", 0x20}}))), 2,
-       ChartEntryLevelError, std::vector<Row>{row(count, "0001", "1")} + comment(1, "0003", "3", "6162 63", "abc", true),
+       ChartEntryLevelError,
+       std::vector<Row>{row(count, "0001", "1")} + comment(1, "0003", "3", "6162 63", "abc", true),
        {localized("AIFFDoctor_COMTChunk_contentItem_commentText_error_badPad")}},
       {"a tab", after(chunk("COMT", comtData({{1000, 0, "a\tb "}}))), 2, ChartEntryLevelWarning,
        std::vector<Row>{row(count, "0001", "1")} + comment(1, "0004", "4", "6109 6220", "a\tb ", true),
