@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for SECONDS (default 30), one after
 # the other, under AddressSanitizer and UndefinedBehaviorSanitizer, and exits
-# non-zero if any of them finds a crash, leak, hang (> 2 s) or memory blow-up (> 256 MB);
+# non-zero if any of them finds a crash, leak, hang (> 2 s) or an allocation over 256 MB;
 # one process at a time (libFuzzer's default), so exit codes are exact; the
 # reproducer is left in the build directory as crash-*/leak-*/timeout-*/oom-*.
 set -euo pipefail
@@ -23,7 +23,11 @@ for name in Admission AUDoctor WAVEDoctor WAV64Doctor AIFFDoctor CAFDoctor; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   log="$build/Fuzz$name.log"
-  if (cd "$build" && "./fuzz/Fuzz$name" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=2 \
+  # malloc_limit_mb catches any single allocation over 256 MB; the process as a
+  # whole also carries the sanitizers' shadow memory and quarantine, so its
+  # own limit is wider.
+  if (cd "$build" && ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}" "./fuzz/Fuzz$name" \
+        -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=2 \
         -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1); then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
     echo "Fuzz$name: ok, $runs runs, $(ls "$corpus" | wc -l) in corpus"
