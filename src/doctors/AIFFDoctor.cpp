@@ -1,5 +1,6 @@
 #include "doctors/AIFFDoctor.h"
 
+#include "platform/ByteOrder.h"
 #include "chart/Html.h"
 #include "platform/FourCharCode.h"
 
@@ -16,17 +17,6 @@ constexpr uint64_t kFirstChunkPosition = 12;
 // A chunk's ID and size field.
 constexpr uint64_t kChunkHeaderSize = 8;
 constexpr uint64_t kLargestSize = 0xFFFFFFFF;
-
-uint32_t byteReversed(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
-}
-
-std::vector<uint8_t> bigEndianBytes(uint32_t value)
-{
-  return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-          static_cast<uint8_t>(value)};
-}
 
 std::shared_ptr<Treatment> makeTreatment(const char* nameKey, const char* descriptionKey, uint32_t prognosis)
 {

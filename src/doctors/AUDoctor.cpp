@@ -1,5 +1,6 @@
 #include "doctors/AUDoctor.h"
 
+#include "platform/ByteOrder.h"
 #include "chart/AUHeaderChartEntry.h"
 #include "platform/FourCharCode.h"
 
@@ -20,17 +21,6 @@ constexpr uint64_t kAnnotationBytesShown = 18;
 // The annotation is searched for its NUL one block at a time, so a huge
 // header never costs more memory than this.
 constexpr uint64_t kAnnotationBlockSize = 65536;
-
-uint32_t byteReversed(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
-}
-
-std::vector<uint8_t> bigEndianBytes(uint32_t value)
-{
-  return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-          static_cast<uint8_t>(value)};
-}
 
 // The value for the data size field that covers every byte after the header.
 // A size that does not fit in 32 bits becomes 0xFFFFFFFF, "unspecified",

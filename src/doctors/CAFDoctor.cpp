@@ -1,5 +1,6 @@
 #include "doctors/CAFDoctor.h"
 
+#include "platform/ByteOrder.h"
 #include "chart/Html.h"
 #include "platform/FourCharCode.h"
 
@@ -15,17 +16,6 @@ constexpr uint64_t kFirstChunkPosition = 8;
 constexpr uint64_t kChunkHeaderLength = 12;
 // The size with all bits set: the chunk runs to the end of the file.
 constexpr uint64_t kSizeToEndOfFile = ~uint64_t{0};
-
-uint32_t byteReversed(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
-}
-
-uint64_t byteReversed(uint64_t value)
-{
-  return static_cast<uint64_t>(byteReversed(static_cast<uint32_t>(value))) << 32 |
-         byteReversed(static_cast<uint32_t>(value >> 32));
-}
 
 // A four-character code as it enters a page: its text comes from the file.
 std::string escapedCode(uint32_t code)

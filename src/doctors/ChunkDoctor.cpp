@@ -1,5 +1,6 @@
 #include "doctors/ChunkDoctor.h"
 
+#include "platform/ByteOrder.h"
 #include "chart/Html.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ std::vector<uint8_t> fourBytes(uint32_t value, bool littleEndian)
     bytes[i] = static_cast<uint8_t>(value >> shift);
   }
   return bytes;
-}
-
-uint32_t byteReversed(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
 }
 
 // The text of a code as it enters a page: it comes from the file.

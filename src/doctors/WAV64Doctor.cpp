@@ -1,5 +1,6 @@
 #include "doctors/WAV64Doctor.h"
 
+#include "platform/ByteOrder.h"
 #include "chart/Html.h"
 #include "platform/FourCharCode.h"
 
@@ -45,11 +46,6 @@ std::vector<uint8_t> littleEndian64(uint64_t value)
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<uint8_t>(value >> (8 * i));
   return bytes;
-}
-
-uint32_t byteReversed(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
 }
 
 void appendUTF8(std::string& text, uint32_t scalar)

@@ -1,5 +1,6 @@
 #include "doctors/WAVEDoctor.h"
 
+#include "platform/ByteOrder.h"
 #include "chart/Html.h"
 #include "platform/FourCharCode.h"
 
@@ -18,11 +19,6 @@ constexpr uint64_t kRIFFPreamble = 8;
 // A chunk header: a 4-byte ID and a 4-byte little-endian size.
 constexpr uint64_t kChunkHeaderSize = 8;
 constexpr uint64_t kLargestSizeField = 0xFFFFFFFF;
-
-uint32_t byteReversed(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
-}
 
 // SIZE as a little-endian 32-bit size field. A size that does not fit (a
 // file over 4 GiB) becomes the largest the field holds: its low 32 bits would

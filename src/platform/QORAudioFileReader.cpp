@@ -1,5 +1,6 @@
 #include "platform/QORAudioFileReader.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORByteOrder.h"
 #include "platform/QORChunkKinds.h"
@@ -61,15 +62,6 @@ bool isPrintableCode(uint32_t code)
   return true;
 }
 
-uint32_t swap32(uint32_t value)
-{
-  return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
-}
-
-uint64_t swap64(uint64_t value)
-{
-  return static_cast<uint64_t>(swap32(static_cast<uint32_t>(value))) << 32 | swap32(static_cast<uint32_t>(value >> 32));
-}
 
 template <typename... Args>
 QORError cannotRebuild(const std::filesystem::path& path, std::string_view reasonKey, const Args&... args)
@@ -135,7 +127,7 @@ public:
     file_.setPositionToBeginning();
     if (!file_.getIntValue(magic))
       return fail(error, "QORAudioFileReader_reason_notChunkBased");
-    magic = swap32(magic);  // the first character in the most significant byte
+    magic = byteReversed(magic);  // the first character in the most significant byte
     if (magic == fourCharCode("RIFF"))
       return parseWAVE(error);
     if (magic == fourCharCode("riff"))
@@ -163,7 +155,7 @@ private:
       file_.setPosition(position + 4);
       file_.getIntValue(size);
       if (bigEndian)
-        size = swap32(size);
+        size = byteReversed(size);
       RawChunk chunk;
       chunk.identifier.code = code;
       chunk.dataOffset = position + 8;
@@ -226,7 +218,7 @@ private:
       uint64_t size = 0;
       file_.setPosition(position + 4);
       file_.getLongLongValue(size);
-      size = swap64(size);
+      size = byteReversed(size);
       RawChunk chunk;
       chunk.identifier.code = code;
       chunk.dataOffset = position + 12;
@@ -246,7 +238,7 @@ private:
     uint32_t value = 0;
     file_.setPosition(position);
     file_.getIntValue(value);
-    return swap32(value);
+    return byteReversed(value);
   }
 
   // ---- containers ----
