@@ -1,0 +1,223 @@
+// A repair that the operating system refuses part way — creating the copy,
+// writing it, flushing it to the disk, closing it, renaming it into place —
+// leaves the destination exactly as it was, no temporary file behind, and the
+// file under examination untouched and never opened for writing. Both ways of
+// writing a copy are covered: copy-and-patch and the container rebuild.
+#include "support/Bytes.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+using ByteList = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kAudioBytes = 300000;  // several copy blocks
+
+ByteList audioBytes()
+{
+  ByteList audio(kAudioBytes);
+  for (uint32_t i = 0; i < kAudioBytes; ++i)
+    audio[i] = static_cast<uint8_t>(i % 251);
+  return audio;
+}
+
+// An AU file whose data size is one byte short: repaired by copy and patch.
+ByteList auWithShortDataSize()
+{
+  return Bytes()
+      .text(".snd")               // 0: magic number
+      .u32be(24)                  // 4: header size, no annotation
+      .u32be(kAudioBytes - 1)     // 8: data size, one byte too small
+      .u32be(3)                   // 12: encoding, 16-bit linear PCM
+      .u32be(8000)                // 16: sample rate
+      .u32be(1)                   // 20: channels
+      .bytes(audioBytes())
+      .data();
+}
+
+// A WAVE file ending in an odd-sized LIST chunk without its pad byte:
+// repaired by rebuilding the container.
+ByteList waveWithUnpaddedList()
+{
+  const ByteList list = Bytes().text("INFOICMT").u32le(1).text("x").data();  // 13 bytes
+  return Bytes()
+      .text("RIFF").u32le(4 + 24 + 8 + kAudioBytes + 8 + 13).text("WAVE")
+      .text("fmt ").u32le(16)     // chunk header
+      .u16le(1)                   // 8: format tag, PCM
+      .u16le(2)                   // 10: channels
+      .u32le(44100)               // 12: sample rate
+      .u32le(176400)              // 16: bytes per second
+      .u16le(4)                   // 20: block align
+      .u16le(16)                  // 22: bits per sample
+      .text("data").u32le(kAudioBytes).bytes(audioBytes())
+      .text("LIST").u32le(13).bytes(list)
+      .data();
+}
+
+struct Step {
+  const char* name;     // as AUSCULT_FAIL_STEP takes it
+  int callToFail;       // the first create's descriptor is closed unchecked, so the writer's close is the second
+  int error;
+};
+
+const Step kSteps[] = {
+    {"create", 1, ENOSPC},
+    {"write", 1, ENOSPC},
+    {"flush", 1, EIO},
+    {"close", 2, EIO},
+    {"rename", 1, EIO},
+};
+
+struct Patient {
+  const char* name;
+  const char* file;
+  ByteList (*bytes)();
+  bool rewrite;  // which way the chosen treatment writes its copy
+};
+
+const Patient kPatients[] = {
+    {"copy and patch", "take.au", &auWithShortDataSize, false},
+    {"container rebuild", "take.wav", &waveWithUnpaddedList, true},
+};
+
+// The 1-based number of FILE's first treatment that writes its copy the
+// way REWRITE says; 0 when there is none.
+int treatmentNumber(const fs::path& file, bool rewrite)
+{
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
+  const json chart = json::parse(result.out);
+  for (size_t i = 0; i < chart["treatments"].size(); ++i) {
+    if (chart["treatments"][i]["rewrite"] == rewrite)
+      return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// Runs the repair with STEP refused by the system (none when STEP is null).
+ProcessResult repairRefusing(const Step* step, const fs::path& source, int treatment, const fs::path& output)
+{
+  const auto preload = [&] {
+    ::setenv("LD_PRELOAD", AUSCULT_FAILING_SYSCALLS, 1);
+    ::setenv("AUSCULT_FAIL_FOLDER", output.parent_path().c_str(), 1);
+    ::setenv("AUSCULT_READ_ONLY", source.c_str(), 1);
+    if (step != nullptr) {
+      ::setenv("AUSCULT_FAIL_STEP", step->name, 1);
+      ::setenv("AUSCULT_FAIL_AT", std::to_string(step->callToFail).c_str(), 1);
+      ::setenv("AUSCULT_FAIL_ERRNO", std::to_string(step->error).c_str(), 1);
+    }
+  };
+  return runProcess(AUSCULT_CLI,
+                    {"repair", source.string(), "--treatment", std::to_string(treatment), "--output", output.string()},
+                    preload);
+}
+
+class RepairFailure : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a preloaded library cannot come before the address sanitizer's runtime";
+#endif
+  }
+};
+
+TEST_F(RepairFailure, ARefusedStepLeavesTheDestinationAsItWasAndNothingBehind)
+{
+  const ByteList earlierCopy = Bytes().text("the copy of an earlier repair");
+  for (const Patient& patient : kPatients) {
+    for (const Step& step : kSteps) {
+      for (const bool outputExists : {false, true}) {
+        SCOPED_TRACE(std::string(patient.name) + ", " + step.name + " refused, " +
+                     (outputExists ? "over an earlier copy" : "without an earlier copy"));
+        TemporaryFolder folder;
+        const ByteList original = patient.bytes();
+        const fs::path source = folder.write(patient.file, original);
+        const fs::path output = folder / (std::string("repaired-") + patient.file);
+        if (outputExists)
+          folder.write(output.filename().string(), earlierCopy);
+        const int treatment = treatmentNumber(source, patient.rewrite);
+        ASSERT_NE(treatment, 0);
+
+        const ProcessResult result = repairRefusing(&step, source, treatment, output);
+        EXPECT_EQ(result.status, 74) << result.err;
+        EXPECT_NE(result.err.find(output.string()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(std::strerror(step.error)), std::string::npos) << result.err;
+        if (outputExists)
+          EXPECT_TRUE(TemporaryFolder::read(output) == earlierCopy);
+        else
+          EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(folder.entries().size(), outputExists ? 2u : 1u) << "a temporary file was left behind";
+        EXPECT_TRUE(TemporaryFolder::read(source) == original);
+      }
+    }
+  }
+}
+
+// The same library, refusing nothing, lets each repair through: the failures
+// above are the injected ones, and the source is only ever opened to read.
+TEST_F(RepairFailure, WithNothingRefusedEachRepairCompletesWithoutWritingTheSource)
+{
+  for (const Patient& patient : kPatients) {
+    SCOPED_TRACE(patient.name);
+    TemporaryFolder folder;
+    const ByteList original = patient.bytes();
+    const fs::path source = folder.write(patient.file, original);
+    const fs::path output = folder / (std::string("repaired-") + patient.file);
+    const ProcessResult result = repairRefusing(nullptr, source, treatmentNumber(source, patient.rewrite), output);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(folder.entries().size(), 2u);
+    EXPECT_TRUE(TemporaryFolder::read(source) == original);
+  }
+}
+
+// A folder on a file system of its own (tmpfs), away from the source and
+// from the temporary folder: the copy is built beside the destination, so
+// the final rename never crosses file systems.
+TEST(RepairAcrossFileSystems, ADestinationOnAnotherFileSystemReceivesTheCopy)
+{
+  const fs::path memory = "/dev/shm";
+  struct stat memoryStatus {};
+  struct stat temporaryStatus {};
+  if (::stat(memory.c_str(), &memoryStatus) != 0 ||
+      ::stat(fs::temp_directory_path().c_str(), &temporaryStatus) != 0 ||
+      memoryStatus.st_dev == temporaryStatus.st_dev || ::access(memory.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no writable file system apart from the temporary folder's";
+
+  TemporaryFolder sourceFolder;
+  std::string pattern = (memory / "auscult-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path destinationFolder = pattern;
+  for (const Patient& patient : kPatients) {
+    SCOPED_TRACE(patient.name);
+    const ByteList original = patient.bytes();
+    const fs::path source = sourceFolder.write(patient.file, original);
+    const fs::path output = destinationFolder / (std::string("repaired-") + patient.file);
+    const ProcessResult result =
+        runProcess(AUSCULT_CLI, {"repair", source.string(), "--treatment",
+                                 std::to_string(treatmentNumber(source, patient.rewrite)), "--output", output.string(),
+                                 "--json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(json::parse(result.out)["verdict"], "done");
+    EXPECT_TRUE(TemporaryFolder::read(source) == original);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(destinationFolder))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "a temporary file was left behind";
+  fs::remove_all(destinationFolder);
+}
+
+}  // namespace
+}  // namespace auscult::test

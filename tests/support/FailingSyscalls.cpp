@@ -1,0 +1,168 @@
+// Preloaded into auscult-cli by the repair-failure tests (LD_PRELOAD), this
+// library makes the operating system refuse one step of writing a repaired
+// copy, the way a full disk, a failing device or a vanished folder would.
+//
+//   AUSCULT_FAIL_STEP   create | write | flush | close | rename
+//   AUSCULT_FAIL_AT     which matching call fails, 1-based (default 1)
+//   AUSCULT_FAIL_ERRNO  the error number it fails with (default: per step)
+//   AUSCULT_READ_ONLY   a path that must never be opened for writing; an
+//                       attempt aborts the process, which the test sees
+//
+// Only the repair's own files count: paths under AUSCULT_FAIL_FOLDER (the
+// destination's folder) and the descriptors opened on them for writing.
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaximumDescriptor = 4096;
+std::atomic<bool> writable[kMaximumDescriptor];
+std::atomic<int> matchingCalls{0};
+
+template <typename Function>
+Function real(const char* name)
+{
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+bool stepIs(const char* step)
+{
+  const char* chosen = std::getenv("AUSCULT_FAIL_STEP");
+  return chosen != nullptr && std::strcmp(chosen, step) == 0;
+}
+
+bool inFolder(const char* path)
+{
+  const char* folder = std::getenv("AUSCULT_FAIL_FOLDER");
+  return folder != nullptr && path != nullptr && std::string_view(path).starts_with(folder);
+}
+
+bool isTracked(int descriptor)
+{
+  return descriptor >= 0 && descriptor < kMaximumDescriptor && writable[descriptor];
+}
+
+// True when this call of STEP is the one chosen to fail; sets errno.
+bool failsNow(const char* step, int defaultError)
+{
+  if (!stepIs(step))
+    return false;
+  const char* at = std::getenv("AUSCULT_FAIL_AT");
+  const int chosen = at != nullptr ? std::atoi(at) : 1;
+  if (++matchingCalls != chosen)
+    return false;
+  const char* number = std::getenv("AUSCULT_FAIL_ERRNO");
+  errno = number != nullptr ? std::atoi(number) : defaultError;
+  return true;
+}
+
+void guardReadOnly(const char* path, int flags)
+{
+  const char* guarded = std::getenv("AUSCULT_READ_ONLY");
+  if (guarded != nullptr && path != nullptr && std::strcmp(path, guarded) == 0 &&
+      (flags & (O_WRONLY | O_RDWR | O_TRUNC | O_APPEND)) != 0)
+    std::abort();
+}
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+int openWith(const char* name, const char* path, int flags, mode_t mode)
+{
+  guardReadOnly(path, flags);
+  const bool forWriting = (flags & (O_WRONLY | O_RDWR)) != 0 && inFolder(path);
+  if (forWriting && (flags & O_CREAT) != 0 && failsNow("create", ENOSPC))
+    return -1;
+  const int descriptor = real<OpenFunction>(name)(path, flags, mode);
+  if (forWriting && descriptor >= 0 && descriptor < kMaximumDescriptor)
+    writable[descriptor] = true;
+  return descriptor;
+}
+
+mode_t modeArgument(int flags, va_list arguments)
+{
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  return openWith("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  return openWith("open64", path, flags, mode);
+}
+
+ssize_t pwrite(int descriptor, const void* buffer, size_t count, off_t offset)
+{
+  if (isTracked(descriptor) && failsNow("write", ENOSPC))
+    return -1;
+  return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(descriptor, buffer, count, offset);
+}
+
+ssize_t pwrite64(int descriptor, const void* buffer, size_t count, off_t offset)
+{
+  return pwrite(descriptor, buffer, count, offset);
+}
+
+ssize_t write(int descriptor, const void* buffer, size_t count)
+{
+  if (isTracked(descriptor) && failsNow("write", ENOSPC))
+    return -1;
+  return real<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, buffer, count);
+}
+
+int fsync(int descriptor)
+{
+  if (isTracked(descriptor) && failsNow("flush", EIO))
+    return -1;
+  return real<int (*)(int)>("fsync")(descriptor);
+}
+
+int fdatasync(int descriptor)
+{
+  if (isTracked(descriptor) && failsNow("flush", EIO))
+    return -1;
+  return real<int (*)(int)>("fdatasync")(descriptor);
+}
+
+// The descriptor is released either way, as Linux does when close fails.
+int close(int descriptor)
+{
+  const bool tracked = isTracked(descriptor);
+  if (tracked)
+    writable[descriptor] = false;
+  const int result = real<int (*)(int)>("close")(descriptor);
+  if (tracked && failsNow("close", EIO))
+    return -1;
+  return result;
+}
+
+int rename(const char* from, const char* to)
+{
+  if (inFolder(from) && failsNow("rename", EIO))
+    return -1;
+  return real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+}  // extern "C"
