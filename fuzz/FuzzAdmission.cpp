@@ -1,8 +1,48 @@
-// Arbitrary bytes through the whole doctor table, as the clinic admits a file.
+// Arbitrary bytes through the whole doctor table, as the clinic admits a
+// file; then the same bytes admitted by the clinic itself and printed as the
+// JSON of auscult-cli --json, so that every row and treatment goes through
+// the JSON writer too (text it cannot encode would throw there).
 #include "FuzzSupport.h"
+
+#include "cli/ChartJson.h"
+#include "cli/ConsoleWindow.h"
+#include "clinic/Clinic.h"
+
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The bytes as a file the clinic can open by name: one file in memory,
+// rewritten for every input, so that fuzzing never touches the disk.
+std::filesystem::path patientFile(const uint8_t* data, size_t size)
+{
+  static const int descriptor = ::memfd_create("auscult-fuzz-patient", 0);
+  if (descriptor < 0 || ::ftruncate(descriptor, 0) != 0)
+    return {};
+  for (size_t written = 0; written < size;) {
+    const ssize_t result = ::pwrite(descriptor, data + written, size - written, static_cast<off_t>(written));
+    if (result <= 0)
+      return {};
+    written += static_cast<size_t>(result);
+  }
+  return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   auscult::fuzz::admit(data, size);
+
+  const std::filesystem::path file = patientFile(data, size);
+  if (file.empty())
+    return 0;
+  auscult::ConsoleWindow window;
+  auscult::Clinic clinic(window);
+  clinic.admitPatient(file);
+  volatile size_t sink = auscult::chartJson(clinic, size).dump().size();
+  (void)sink;
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <fmt/format.h>
 
 using namespace auscult;
@@ -23,26 +24,53 @@ ExitStatus statusOf(const std::string& verdict)
   return ExitBroken;
 }
 
-// Prints the chart of the clinic's last admission; returns its status.
+// Prints the chart of the clinic's last admission, whose file has SIZE
+// bytes; returns its status.
+ExitStatus printChart(const Clinic& clinic, bool json, uint64_t size)
+{
+  if (json) {
+    std::string text = chartJsonText(clinic, size);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    fmt::print("{}", chartText(clinic, size));
+  }
+  return statusOf(verdictOf(clinic.chart()));
+}
+
 ExitStatus printChart(const Clinic& clinic, bool json)
 {
   uint64_t size = 0;
   FileURL::getSizeOfFile(clinic.patientURL(), size);
-  if (json)
-    fmt::print("{}\n", chartJson(clinic, size).dump());
-  else
-    fmt::print("{}", chartText(clinic, size));
-  return statusOf(verdictOf(clinic.chart()));
+  return printChart(clinic, json, size);
 }
+
+// FILE made absolute against the working folder, which is asked for once
+// rather than once a file. An empty name stays empty: it names no file.
+class AbsolutePaths {
+public:
+  std::filesystem::path operator()(const std::filesystem::path& file)
+  {
+    if (file.empty() || file.is_absolute())
+      return file;
+    if (!workingFolder_)
+      workingFolder_ = std::filesystem::current_path();
+    return *workingFolder_ / file;
+  }
+
+private:
+  std::optional<std::filesystem::path> workingFolder_;
+};
 
 int diagnoseFiles(const CommandLine& command)
 {
   ConsoleWindow window;
   Clinic clinic(window);
+  AbsolutePaths absolutePath;
   int worst = ExitClean;
   bool first = true;
   for (const auto& file : command.files) {
-    const std::filesystem::path absolute = std::filesystem::absolute(file);
+    const std::filesystem::path absolute = absolutePath(file);
     clinic.admitPatient(absolute);
     if (std::optional<std::string> alert = window.takeAlert()) {
       fmt::print(stderr, "auscult-cli: {}\n", *alert);
@@ -52,7 +80,8 @@ int diagnoseFiles(const CommandLine& command)
     if (!command.json && !first)
       fmt::print("\n");
     first = false;
-    worst = std::max<int>(worst, printChart(clinic, command.json));
+    // The admission has just taken the size for the particulars.
+    worst = std::max<int>(worst, printChart(clinic, command.json, window.particulars().size));
     std::fflush(stdout);
   }
   return worst;

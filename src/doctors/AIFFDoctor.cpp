@@ -174,8 +174,12 @@ bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
 // twice.
 void AIFFDoctor::checkMarkers()
 {
+  // Sorted once: a MARK and a COMT chunk may each list 65535 IDs, whose
+  // pairwise comparison would take billions of steps.
+  std::vector<int16_t> existing = existingMarkers_;
+  std::sort(existing.begin(), existing.end());
   for (const int16_t marker : requestedMarkers_) {
-    if (std::find(existingMarkers_.begin(), existingMarkers_.end(), marker) == existingMarkers_.end())
+    if (!std::binary_search(existing.begin(), existing.end(), marker))
       appendError("AIFFDoctor_error_missingMarker_title",
                   localizedFormat("AIFFDoctor_error_missingMarker_description", marker), ChartEntryLevelWarning);
   }

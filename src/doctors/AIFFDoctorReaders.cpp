@@ -3,6 +3,7 @@
 #include "doctors/AIFFDoctor.h"
 
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "doctors/DoctorPascalString.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORExtended80.h"
@@ -423,8 +424,11 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
   };
   // Only the markers that lie wholly inside the chunk are read; each takes at
   // least 8 bytes, so the chunk bounds the list as well as the count does.
+  // All of them (at most 65535) are walked, for their IDs; the first
+  // kMostRecordsShown are kept for their rows.
   std::vector<Marker> markers;
-  while (markers.size() < count && fields.remaining() >= 6) {
+  uint64_t held = 0;
+  while (held < count && fields.remaining() >= 6) {
     const int16_t id = fields.s16();        // +0: marker ID
     const uint32_t position = fields.u32();  // +2: position in sample frames
     std::optional<DoctorPascalString> name =  // +6: name, a Pascal string
@@ -432,15 +436,18 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     if (!name)
       break;
     fields.skip(name->storedLength());
-    markers.push_back({id, position, std::move(*name)});
+    ++held;
+    existingMarkers_.push_back(id);
+    if (markers.size() < kMostRecordsShown)
+      markers.push_back({id, position, std::move(*name)});
   }
 
-  const bool tooMany = markers.size() < count;
+  const bool tooMany = held < count;
   entry->addContentItemWithShortValue(localized("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers"),
                                       static_cast<int16_t>(count), tooMany);
   if (tooMany) {
     entry->addError(
-        localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", count, markers.size()));
+        localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", count, held));
     raiseLevel(*entry, ChartEntryLevelWarning);
   }
   uint32_t index = 0;
@@ -448,7 +455,6 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     ++index;
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerID", index), marker.id,
                                         false);
-    existingMarkers_.push_back(marker.id);
     entry->addContentItemWithUnsignedIntValue(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerPosition", index),
                                               marker.position, false);
     entry->addContentItem(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerName", index),
@@ -459,6 +465,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     else if (!marker.name.stringIsValid())
       flag(*entry, "AIFFDoctor_MARKChunk_contentItem_markerName_error_badName", ChartEntryLevelWarning);
   }
+  addRecordsLeftOutRow(*entry, held - markers.size());
   noteFieldsPastEnd(*entry, fields);
   return entry;
 }
@@ -497,14 +504,23 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
   };
   // Only the comments that lie wholly inside the chunk are read; each takes
   // at least 8 bytes, so the chunk bounds the list as well as the count does.
+  // All of them (at most 65535) are walked, for the markers they name; the
+  // text of those past the first kMostRecordsShown is skipped unread.
   std::vector<Comment> comments;
-  while (comments.size() < count && fields.remaining() >= 8) {
+  uint64_t held = 0;
+  while (held < count && fields.remaining() >= 8) {
     Comment comment{};
     comment.timestamp = fields.u32();  // +0: timestamp
     comment.marker = fields.s16();     // +4: marker ID, 0 for none
     comment.length = fields.u16();     // +6: text length c
     if (comment.length > fields.remaining())
       break;
+    ++held;
+    requestMarker(comment.marker);
+    if (comments.size() == kMostRecordsShown) {
+      fields.skip(comment.length + (comment.length % 2));  // text and pad byte, which may be the chunk's own
+      continue;
+    }
     std::vector<uint8_t> text = fields.bytes(comment.length);  // +8: c bytes of text
     comment.unprintable = containsUnprintableCharacters(text);
     text.resize(std::min<size_t>(text.size(), kChunkPreviewLength));
@@ -516,12 +532,12 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
     comments.push_back(std::move(comment));
   }
 
-  const bool tooMany = comments.size() < count;
+  const bool tooMany = held < count;
   entry->addContentItemWithShortValue(localized("AIFFDoctor_COMTChunk_contentItem_numberOfComments"),
                                       static_cast<int16_t>(count), tooMany);
   if (tooMany) {
     entry->addError(
-        localizedFormat("AIFFDoctor_COMTChunk_contentItem_numberOfComments_error_tooMany", count, comments.size()));
+        localizedFormat("AIFFDoctor_COMTChunk_contentItem_numberOfComments_error_tooMany", count, held));
     raiseLevel(*entry, ChartEntryLevelWarning);
   }
   uint32_t index = 0;
@@ -531,7 +547,6 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
         localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentTimestamp", index), comment.timestamp, false);
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentMarkerID", index),
                                         comment.marker, false);
-    requestMarker(comment.marker);
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentLength", index),
                                         static_cast<int16_t>(comment.length), false);
     entry->addContentItem(localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentText", index),
@@ -543,6 +558,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
     else if (comment.unprintable)
       flag(*entry, "AIFFDoctor_MARKChunk_contentItem_markerName_error_badName", ChartEntryLevelWarning);
   }
+  addRecordsLeftOutRow(*entry, held - comments.size());
   noteFieldsPastEnd(*entry, fields);
   return entry;
 }

@@ -7,6 +7,7 @@
 #include "doctors/CAFDoctorBigEndian.h"
 
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -232,12 +233,14 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t leng
                                             bigEndian32(head, 0), false);  // 0: time type
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_numberOfMarkers"), count,
                                             held < count);
-  for (uint64_t i = 1; i <= held; ++i) {
+  const uint64_t shown = recordsShown(held);
+  for (uint64_t i = 1; i <= shown; ++i) {
     const std::vector<uint8_t> record = data.bytesAt(8 + kMarkerLength * (i - 1), kMarkerLength);
     addMarkerItems(*entry, record, kKeys, [i](std::string_view key) { return localizedFormat(key, i); });
   }
   if (held < count)
     addNotes(*entry, {localizedFormat("CAFDoctor_markChunk_error_markersMissing", held, count)});
+  addRecordsLeftOutRow(*entry, held - shown);
   return entry;
 }
 
@@ -264,7 +267,16 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
   std::vector<LocalizedText> notes;
   uint64_t listed = 0;
   uint64_t offset = 8;  // the first region
+  // Regions and their markers share one cap; regions vary in length, so the
+  // walk stops where it is reached.
+  uint64_t shown = 0;
+  uint64_t leftOut = 0;  // markers held by the regions walked but not shown
+  bool capped = false;
   while (listed < count && data.holds(offset, kRegionHeadLength)) {
+    if (shown == kMostRecordsShown) {
+      capped = true;
+      break;
+    }
     const uint64_t r = listed + 1;
     const std::vector<uint8_t> region = data.bytesAt(offset, kRegionHeadLength);
     const uint32_t markers = bigEndian32(region, 8);  // 8: marker count
@@ -275,11 +287,15 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
                                                bigEndian32(region, 4), false);  // 4: flags
     regions.addContentItemWithUnsignedIntValue(
         localizedFormat("CAFDoctor_regnChunk_contentItem_regionNumberOfMarkers", r), markers, held < markers);
-    for (uint64_t m = 1; m <= held; ++m) {
+    ++shown;
+    const uint64_t shownMarkers = std::min(held, kMostRecordsShown - shown);
+    for (uint64_t m = 1; m <= shownMarkers; ++m) {
       const std::vector<uint8_t> record = data.bytesAt(offset + kRegionHeadLength + kMarkerLength * (m - 1),
                                                        kMarkerLength);
       addMarkerItems(regions, record, kKeys, [r, m](std::string_view key) { return localizedFormat(key, r, m); });
     }
+    shown += shownMarkers;
+    leftOut += held - shownMarkers;
     ++listed;
     if (held < markers) {
       notes.push_back(localizedFormat("CAFDoctor_regnChunk_error_markersMissing", r, held, markers));
@@ -290,12 +306,16 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
 
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_regnChunk_contentItem_timeType"),
                                             bigEndian32(head, 0), false);  // 0: time type
+  // Past the cap the rest of the count is believed as far as regions of 12
+  // bytes without markers could fill the rest of the chunk.
+  const uint64_t regionsHeld = capped ? listed + (length - offset) / kRegionHeadLength : listed;
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_regnChunk_contentItem_numberOfRegions"), count,
-                                            listed < count);
+                                            regionsHeld < count);
   appendRows(*entry, regions);
-  if (listed < count)
-    notes.insert(notes.begin(), localizedFormat("CAFDoctor_regnChunk_error_regionsMissing", listed, count));
+  if (regionsHeld < count)
+    notes.insert(notes.begin(), localizedFormat("CAFDoctor_regnChunk_error_regionsMissing", regionsHeld, count));
   addNotes(*entry, std::move(notes));
+  addRecordsLeftOutRow(*entry, capped ? leftOut + (count - listed) : leftOut, capped);
   return entry;
 }
 
@@ -314,7 +334,13 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t leng
   std::vector<LocalizedText> notes;
   uint64_t listed = 0;
   uint64_t offset = 4;  // the first key
+  // Pairs vary in length, so the walk stops at the cap.
+  bool capped = false;
   while (listed < count && offset < length) {
+    if (listed == kMostRecordsShown) {
+      capped = true;
+      break;
+    }
     const ChunkString key = data.stringAt(offset);
     addStringItem(pairs, localized("CAFDoctor_infoChunk_contentItem_key"), key, !key.terminated);
     offset = key.end;
@@ -333,12 +359,16 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t leng
     }
   }
 
+  // Past the cap the rest of the count is believed as far as pairs of two
+  // empty strings (two zero bytes) could fill the rest of the chunk.
+  const uint64_t held = capped ? listed + (length - offset) / 2 : listed;
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_infoChunk_contentItem_numberOfEntries"), count,
-                                            listed < count);
+                                            held < count);
   appendRows(*entry, pairs);
-  if (listed < count)
-    notes.insert(notes.begin(), localizedFormat("CAFDoctor_infoChunk_error_entriesMissing", listed, count));
+  if (held < count)
+    notes.insert(notes.begin(), localizedFormat("CAFDoctor_infoChunk_error_entriesMissing", held, count));
   addNotes(*entry, std::move(notes));
+  addRecordsLeftOutRow(*entry, capped ? count - listed : 0, true);
   return entry;
 }
 
@@ -354,8 +384,9 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t leng
   const uint32_t count = bigEndian32(data.bytesAt(0, 4), 0);  // 0: string count
   // The string ID records from offset 4 that the chunk holds.
   const uint64_t records = std::min<uint64_t>(count, (length - 4) / kStringIDLength);
+  const uint64_t shownRecords = recordsShown(records);
   ChartEntry rows;
-  for (uint64_t i = 0; i < records; ++i) {
+  for (uint64_t i = 0; i < shownRecords; ++i) {
     const std::vector<uint8_t> record = data.bytesAt(4 + kStringIDLength * i, kStringIDLength);
     rows.addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_id"), bigEndian32(record, 0),
                                             false);  // 0: string ID
@@ -367,7 +398,13 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t leng
   std::vector<LocalizedText> notes;
   uint64_t strings = 0;
   uint64_t offset = 4 + kStringIDLength * count;  // never wraps: the count has 32 bits
+  // Strings vary in length, so the walk stops at the cap.
+  bool capped = false;
   while (strings < count && offset < length) {
+    if (strings == kMostRecordsShown) {
+      capped = true;
+      break;
+    }
     const ChunkString string = data.stringAt(offset);
     addStringItem(rows, localized("CAFDoctor_strgChunk_contentItem_string"), string, !string.terminated);
     offset = string.end;
@@ -378,12 +415,18 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t leng
     }
   }
 
-  const bool cut = records < count || strings < count;
+  // Past the cap the rest of the count is believed as far as empty strings
+  // (one zero byte each) could fill the rest of the chunk.
+  const uint64_t stringsHeld = capped ? strings + (length - offset) : strings;
+  const bool cut = records < count || stringsHeld < count;
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_numberOfStrings"), count, cut);
   appendRows(*entry, rows);
   if (cut)
-    notes.insert(notes.begin(), localizedFormat("CAFDoctor_strgChunk_error_stringsMissing", records, strings, count));
+    notes.insert(notes.begin(),
+                 localizedFormat("CAFDoctor_strgChunk_error_stringsMissing", records, stringsHeld, count));
   addNotes(*entry, std::move(notes));
+  // An ID record and its string make one record of the list.
+  addRecordsLeftOutRow(*entry, capped ? count - strings : records - shownRecords, capped);
   return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -347,9 +348,20 @@ std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t 
   uint32_t count = 0;  // M; stays 0 when the chunk is too short to hold it
   if (length >= 4)
     file.getIntValue(count);  // offset 0, 4 bytes LE: M
-  const std::vector<MarkerRecord> records = readMarkerRecords(file, count, length >= 4 ? length - 4 : 0);
-
-  const bool countFits = length >= 4 && records.size() == count;
+  const uint64_t available = length >= 4 ? length - 4 : 0;
+  // Records vary in length, so none past the first kMostRecordsShown is read.
+  const std::vector<MarkerRecord> records =
+      readMarkerRecords(file, static_cast<uint32_t>(std::min<uint64_t>(count, kMostRecordsShown)), available);
+  uint64_t used = 0;  // the bytes the records read take; never past AVAILABLE
+  for (const MarkerRecord& record : records)
+    used += kMarkerRecordLength + record.nameBytesInside;
+  const bool lastNameCut = !records.empty() && records.back().nameBytesInside < records.back().nameLength;
+  // Stopped at the cap: the rest of the count is believed as far as records
+  // of 32 bytes with empty names could fill the rest of the chunk.
+  const bool capped = records.size() == kMostRecordsShown && count > records.size() && !lastNameCut;
+  const uint64_t notRead = capped ? count - records.size() : 0;
+  const bool countFits =
+      length >= 4 && (capped ? notRead <= (available - used) / kMarkerRecordLength : records.size() == count);
   entry->addContentItemWithUnsignedIntValue(localized("WAV64Doctor_markerChunk_contentItem_numberOfMarkers"), count,
                                             !countFits);
   if (!countFits) {
@@ -358,7 +370,8 @@ std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t 
       entry->addError(localized("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_noCount"));
     else
       entry->addError(localizedFormat("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany", count,
-                                      records.size()));
+                                      capped ? records.size() + (available - used) / kMarkerRecordLength
+                                             : records.size()));
   }
 
   uint64_t number = 0;
@@ -388,6 +401,7 @@ std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t 
       entry->addError(localizedFormat("WAV64Doctor_markerChunk_contentItem_markerName_error_pastEnd", number));
     }
   }
+  addRecordsLeftOutRow(*entry, notRead, true);
   return entry;
 }
 

@@ -3,6 +3,7 @@
 #include "doctors/WAVEDoctor.h"
 
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -308,7 +309,8 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
   if (tooMany)
     reportField(*entry, ChartEntryLevelWarning,
                 localized("WAVEDoctor_cueChunk_contentItem_numberOfCuePoints_error_tooMany"));
-  const uint64_t shown = std::min<uint64_t>(count, fitting);
+  const uint64_t held = std::min<uint64_t>(count, fitting);
+  const uint64_t shown = recordsShown(held);
   for (uint64_t point = 0; point < shown; ++point) {
     const uint64_t at = 4 + kCuePointSize * point;  // below the length: never wraps
     const uint32_t chunkID = fields.code(at + 8);
@@ -326,6 +328,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
                                               fields.u32le(at + 20), false);  // +20, 4
   }
+  addRecordsLeftOutRow(*entry, held - shown);
   return entry;
 }
 
@@ -364,7 +367,8 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_smplChunk_contentItem_additionalDataSize"),
                                             samplerDataSize, false);
 
-  const uint64_t shown = std::min<uint64_t>(loops, fitting);
+  const uint64_t held = std::min<uint64_t>(loops, fitting);
+  const uint64_t shown = recordsShown(held);
   const auto loopRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
     entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32le(offset), false);
   };
@@ -378,8 +382,9 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     loopRow("WAVEDoctor_smplChunk_contentItem_loopFraction", number, at + 16);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopPlayCount", number, at + 20);
   }
+  addRecordsLeftOutRow(*entry, held - shown);
   if (samplerDataSize != 0) {
-    const uint64_t at = 36 + kSampleLoopSize * shown;
+    const uint64_t at = 36 + kSampleLoopSize * held;  // after every loop the chunk holds
     const uint64_t count = std::min({uint64_t{samplerDataSize}, kChunkPreviewLength, fields.bytesFrom(at)});
     entry->addGenericDataItem(localized("WAVEDoctor_smplChunk_contentItem_data"), fields.data(at, count));
   }

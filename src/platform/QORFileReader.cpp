@@ -78,8 +78,8 @@ void QORFileReader::setCached(bool cached)
 {
   cached_ = cached;
   if (!cached) {
-    cache_.clear();
-    cache_.shrink_to_fit();
+    cache_.reset();
+    cacheCapacity_ = 0;
     cacheLength_ = 0;
     if (descriptor_ >= 0)
       ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -178,7 +178,7 @@ bool QORFileReader::readExactly(void* destination, uint64_t count, QORError* err
       report(error, pastEnd(path_));
       return false;
     }
-    std::memcpy(destination, cache_.data() + (position_ - cacheStart_), count);
+    std::memcpy(destination, cache_.get() + (position_ - cacheStart_), count);
     position_ += count;
     return true;
   }
@@ -196,9 +196,14 @@ bool QORFileReader::readExactly(void* destination, uint64_t count, QORError* err
 
 bool QORFileReader::fillCache(uint64_t position, QORError* error)
 {
-  cache_.resize(kCacheSize);
+  // No larger than the file, and left uninitialised: a short file is read
+  // whole without clearing a block it does not fill.
+  if (!cache_) {
+    cacheCapacity_ = std::min(kCacheSize, length_);
+    cache_ = std::make_unique_for_overwrite<uint8_t[]>(cacheCapacity_);
+  }
   uint64_t got = 0;
-  if (!readAt(position, cache_.data(), std::min(kCacheSize, length_ - position), got, error)) {
+  if (!readAt(position, cache_.get(), std::min(cacheCapacity_, length_ - position), got, error)) {
     cacheLength_ = 0;
     return false;
   }

@@ -59,7 +59,8 @@ private:
   uint64_t length_ = 0;
   uint64_t position_ = 0;
   bool cached_ = true;
-  std::vector<uint8_t> cache_;
+  std::unique_ptr<uint8_t[]> cache_;
+  uint64_t cacheCapacity_ = 0;
   uint64_t cacheStart_ = 0;
   uint64_t cacheLength_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/EmbeddedResources.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -25,7 +26,15 @@ std::string unescape(std::string_view text)
   return out;
 }
 
-void parseTable(std::string_view table, std::unordered_map<std::string, std::string>& into)
+// Looks keys up by string_view, so that no lookup copies its key: texts are
+// looked up for every row of every chart.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using StringTable = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
+
+void parseTable(std::string_view table, StringTable& into)
 {
   size_t start = 0;
   while (start < table.size()) {
@@ -43,10 +52,10 @@ void parseTable(std::string_view table, std::unordered_map<std::string, std::str
   }
 }
 
-const std::unordered_map<std::string, std::string>& englishTable()
+const StringTable& englishTable()
 {
-  static const std::unordered_map<std::string, std::string> table = [] {
-    std::unordered_map<std::string, std::string> entries;
+  static const StringTable table = [] {
+    StringTable entries;
     for (const EmbeddedResource& resource : embeddedResources()) {
       if (resource.name.starts_with("strings/en/"))
         parseTable(resource.bytes, entries);
@@ -61,17 +70,19 @@ const std::unordered_map<std::string, std::string>& englishTable()
 const std::string& QORLocalizedString(std::string_view key)
 {
   const auto& table = englishTable();
-  const auto found = table.find(std::string(key));
+  const auto found = table.find(key);
   if (found != table.end())
     return found->second;
   // Keys are few and long-lived, so remembering the missing ones is cheap.
-  thread_local std::unordered_map<std::string, std::string> missing;
+  thread_local StringTable missing;
+  if (const auto known = missing.find(key); known != missing.end())
+    return known->second;
   return missing.try_emplace(std::string(key), std::string(key)).first->second;
 }
 
 bool hasLocalizedString(std::string_view key)
 {
-  return englishTable().contains(std::string(key));
+  return englishTable().contains(key);
 }
 
 }  // namespace auscult

@@ -17,6 +17,7 @@
 //   'raw ' (unsigned 8-bit), FL32 and FL64 (with a PEAK chunk, which has no
 //   reader and shows as a generic chunk), ulaw, alaw, and with -endian=little
 //   sowt, 42n1 (24-bit) and 23ni (32-bit). It too stores 64 for FL64.
+// - IMA ADPCM: FFmpeg and sndfile-convert write AIFF-C ima4 with FVER.
 #include "support/AudioTools.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
@@ -84,6 +85,7 @@ struct WriterCase {
   const char* formType;
   const char* compressionType;  // "" for plain AIFF
   std::vector<std::string> chunks;
+  int channels = 2;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* out)
@@ -91,29 +93,30 @@ void PrintTo(const WriterCase& c, std::ostream* out)
   *out << c.what;
 }
 
-Command sox(const std::vector<std::string>& options)
+Command sox(const std::vector<std::string>& options, int channels = 2)
 {
-  Command command = {"sox", "-n", "-r", "44100", "-c", "2"};
+  Command command = {"sox", "-n", "-r", "44100", "-c", std::to_string(channels)};
   command.insert(command.end(), options.begin(), options.end());
   command.insert(command.end(), {"OUT", "synth", "0.1", "sine", "440"});
   return command;
 }
 
-Command ffmpeg(const std::string& codec, const std::vector<std::string>& extra = {})
+Command ffmpeg(const std::string& codec, const std::vector<std::string>& extra = {}, int channels = 2)
 {
   Command command = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                     "sine=frequency=440:duration=0.1:sample_rate=44100", "-ac", "2", "-c:a", codec};
+                     "sine=frequency=440:duration=0.1:sample_rate=44100", "-ac", std::to_string(channels), "-c:a", codec};
   command.insert(command.end(), extra.begin(), extra.end());
   command.push_back("OUT");
   return command;
 }
 
-std::vector<Command> sndfileConvert(const std::vector<std::string>& options)
+std::vector<Command> sndfileConvert(const std::vector<std::string>& options, int channels = 2)
 {
   Command convert = {"sndfile-convert"};
   convert.insert(convert.end(), options.begin(), options.end());
   convert.insert(convert.end(), {"WAV", "OUT"});
-  return {{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "WAV", "synth", "0.1", "sine", "440"}, convert};
+  return {{"sox", "-n", "-r", "44100", "-c", std::to_string(channels), "-b", "16", "WAV", "synth", "0.1", "sine", "440"},
+          convert};
 }
 
 const std::vector<std::string> kSoxAIFF = {"COMT", "COMM", "SSND"};
@@ -133,6 +136,11 @@ const WriterCase kWriterCases[] = {
     {"sox AIFF-C 24-bit", {sox({"-b", "24"})}, "aifc", "AIFC", "NONE", kAIFC},
     {"sox AIFF-C fl32", {sox({"-e", "floating-point", "-b", "32"})}, "aifc", "AIFC", "fl32", kAIFC},
     {"sox AIFF-C fl64", {sox({"-e", "floating-point", "-b", "64"})}, "aifc", "AIFC", "fl64", kAIFC},
+    {"sox AIFF-C 8-bit", {sox({"-b", "8"})}, "aifc", "AIFC", "NONE", kAIFC},
+    {"sox AIFF-C 32-bit", {sox({"-b", "32"})}, "aifc", "AIFC", "NONE", kAIFC},
+    {"sox mono", {sox({"-b", "16"}, 1)}, "aiff", "AIFF", "", kSoxAIFF, 1},
+    {"sox 6 channels", {sox({"-b", "16"}, 6)}, "aiff", "AIFF", "", kSoxAIFF, 6},
+    {"sox AIFF-C 6 channels", {sox({"-b", "24"}, 6)}, "aifc", "AIFC", "NONE", kAIFC, 6},
     {"ffmpeg pcm_s8", {ffmpeg("pcm_s8")}, "aiff", "AIFF", "", kPlain},
     {"ffmpeg pcm_s16be", {ffmpeg("pcm_s16be")}, "aiff", "AIFF", "", kPlain},
     {"ffmpeg pcm_s24be", {ffmpeg("pcm_s24be")}, "aiff", "AIFF", "", kPlain},
@@ -146,6 +154,9 @@ const WriterCase kWriterCases[] = {
      {ffmpeg("pcm_s16be", {"-metadata", "title=abc", "-metadata", "author=<me>", "-metadata",
                            "copyright=(c) 2024 & co", "-metadata", "comment=a comment longer than sixteen"})},
      "aiff", "AIFF", "", {"NAME", "AUTH", "(c) ", "ANNO", "COMM", "SSND"}},
+    {"ffmpeg IMA ADPCM", {ffmpeg("adpcm_ima_qt")}, "aiff", "AIFC", "ima4", kAIFC},
+    {"ffmpeg mono", {ffmpeg("pcm_s16be", {}, 1)}, "aiff", "AIFF", "", kPlain, 1},
+    {"ffmpeg 6 channels", {ffmpeg("pcm_s24be", {}, 6)}, "aiff", "AIFF", "", kPlain, 6},
     {"sndfile-convert 8-bit", sndfileConvert({"-pcms8"}), "aiff", "AIFF", "", kPlain},
     {"sndfile-convert 16-bit", sndfileConvert({"-pcm16"}), "aiff", "AIFF", "", kPlain},
     {"sndfile-convert 24-bit", sndfileConvert({"-pcm24"}), "aiff", "AIFF", "", kPlain},
@@ -161,6 +172,9 @@ const WriterCase kWriterCases[] = {
      kAIFC},
     {"sndfile-convert little-endian 32-bit", sndfileConvert({"-endian=little", "-pcm32"}), "aiff", "AIFC", "23ni",
      kAIFC},
+    {"sndfile-convert IMA ADPCM", sndfileConvert({"-ima-adpcm"}), "aiff", "AIFC", "ima4", kAIFC},
+    {"sndfile-convert mono", sndfileConvert({"-pcm16"}, 1), "aiff", "AIFF", "", kPlain, 1},
+    {"sndfile-convert 6 channels", sndfileConvert({"-pcm24"}, 6), "aiff", "AIFF", "", kPlain, 6},
 };
 
 // Runs the recipe in FOLDER; the file it made, or nothing with the reason.
@@ -186,7 +200,7 @@ std::optional<fs::path> make(const WriterCase& c, const TemporaryFolder& folder,
   return out;
 }
 
-// The COMM row shows what the writer wrote: two channels at 44100 Hz, and
+// The COMM row shows what the writer wrote: its channels at 44100 Hz, and
 // the compression type of an AIFF-C file.
 void expectFormatAsWritten(const json& chart, const WriterCase& c)
 {
@@ -195,7 +209,7 @@ void expectFormatAsWritten(const json& chart, const WriterCase& c)
       continue;
     const json& fields = entry["fields"];
     ASSERT_GE(fields.size(), 4u);
-    EXPECT_EQ(fields[0]["value"], "2");             // channels
+    EXPECT_EQ(fields[0]["value"], std::to_string(c.channels));
     EXPECT_EQ(fields[3]["value"], "44100.000000");  // sample rate
     if (std::string(c.compressionType).empty()) {
       EXPECT_EQ(fields.size(), 4u);

@@ -10,7 +10,8 @@
 // - SoX: the annotation is its comment ("Processed by SoX" by default) with a
 //   NUL, padded with zero bytes to a multiple of 4. H = 44 by default, 28 for
 //   an empty comment: neither is a multiple of 8, so the doctor reports a bad
-//   header size. A 7-character comment gives H = 32, which passes.
+//   header size. A 7-character comment gives H = 32, which passes. 24-bit PCM
+//   too is written as encoding 4.
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
@@ -76,10 +77,14 @@ void PrintTo(const WriterCase& c, std::ostream* out)
   *out << c.what;
 }
 
-Command ffmpeg(const std::string& codec, const std::string& source = "sine=frequency=440:duration=0.1")
+Command ffmpeg(const std::string& codec, const std::string& source = "sine=frequency=440:duration=0.1",
+               const std::vector<std::string>& extra = {})
 {
-  return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-          "-i",     source,         "-c:a",      codec,   "OUT"};
+  Command command = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                     "-i",     source,         "-c:a",      codec};
+  command.insert(command.end(), extra.begin(), extra.end());
+  command.push_back("OUT");
+  return command;
 }
 
 Command soxSine(std::vector<std::string> formatOptions, const std::string& out = "OUT")
@@ -90,10 +95,20 @@ Command soxSine(std::vector<std::string> formatOptions, const std::string& out =
   return command;
 }
 
-std::vector<Command> sndfileConvert(const std::string& encoding)
+// SoX takes the last of repeated options, so CHANNELS overrides soxSine's two.
+std::vector<Command> sndfileConvert(const std::string& encoding, const std::string& channels = "2")
 {
-  return {soxSine({}, "WAV"), {"sndfile-convert", encoding, "WAV", "OUT"}};
+  return {soxSine({"-c", channels}, "WAV"), {"sndfile-convert", encoding, "WAV", "OUT"}};
 }
+
+// SoX with a 7-character comment, so that its header passes (see above).
+Command soxWithShortComment(std::vector<std::string> formatOptions)
+{
+  formatOptions.insert(formatOptions.end(), {"--comment", "abcdefg"});
+  return soxSine(formatOptions);
+}
+
+const char* const kSine = "sine=frequency=440:duration=0.1";
 
 constexpr uint32_t kUnspecified = 0xFFFFFFFF;
 // Chart entry levels as the JSON gives them.
@@ -137,6 +152,26 @@ const WriterCase kWriterCases[] = {
     {"sox empty comment", {soxSine({"--comment", ""})}, 28, 0, 3, "repairable", 1, "error", kBadHeader,
      kError, "AUDoctor_error_badHeader_description_prefix", "00000018"},
     {"sox 7-character comment", {soxSine({"--comment", "abcdefg"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"sox 8-bit PCM", {soxWithShortComment({"-b", "8"})}, 32, 0, 2, "done", 0, "auHeader", kHeader, 0},
+    {"sox 32-bit PCM", {soxWithShortComment({"-b", "32"})}, 32, 0, 5, "done", 0, "auHeader", kHeader, 0},
+    {"sox 32-bit float", {soxWithShortComment({"-e", "floating-point", "-b", "32"})}, 32, 0, 6, "done", 0,
+     "auHeader", kHeader, 0},
+    {"sox 64-bit float", {soxWithShortComment({"-e", "floating-point", "-b", "64"})}, 32, 0, 7, "done", 0,
+     "auHeader", kHeader, 0},
+    {"sox mu-law", {soxWithShortComment({"-e", "u-law", "-b", "8"})}, 32, 0, 1, "done", 0, "auHeader", kHeader, 0},
+    {"sox A-law", {soxWithShortComment({"-e", "a-law", "-b", "8"})}, 32, 0, 27, "done", 0, "auHeader", kHeader, 0},
+    {"sox mono", {soxWithShortComment({"-c", "1"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"sox 6 channels", {soxWithShortComment({"-c", "6"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"sox 24-bit PCM", {soxWithShortComment({"-b", "24"})}, 32, 0, 4, "broken", 2, "error", kBadEncoding, kError,
+     "AUDoctor_error_badEncoding_description"},
+    {"ffmpeg stereo", {ffmpeg("pcm_s16be", kSine, {"-ac", "2"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"ffmpeg 6 channels", {ffmpeg("pcm_s16be", kSine, {"-ac", "6"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    // FFmpeg puts its metadata into the annotation as "Title=abc" and a NUL,
+    // padded to 16 bytes: H = 40.
+    {"ffmpeg title", {ffmpeg("pcm_s16be", kSine, {"-metadata", "title=abc"})}, 40, 0, 3, "done", 0, "auHeader",
+     kHeader, 0},
+    {"sndfile-convert mono", sndfileConvert("-pcm16", "1"), 24, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"sndfile-convert 6 channels", sndfileConvert("-pcm16", "6"), 24, 0, 3, "done", 0, "auHeader", kHeader, 0},
 };
 
 class AUConformance : public ::testing::TestWithParam<WriterCase> {};

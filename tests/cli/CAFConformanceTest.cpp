@@ -15,6 +15,8 @@
 //   (seen: data at 128 with size 0x0F61 = 3937, ending at 4077, in a file of
 //   4078 bytes whose last byte is 00). The doctor takes fewer zero bytes than
 //   a chunk header at the end as padding, not as a chunk.
+// - SoX writes CAF through libsndfile: desc, free, data (see the last test for
+//   more than two channels).
 #include "support/AudioTools.h"
 #include "support/TemporaryFolder.h"
 
@@ -97,6 +99,25 @@ const WriterCase kWriterCases[] = {
      {{"desc", 32}, {"kuki", 0}, {"pakt", 0}, {"data", 0}}},
     {"sndfile-convert ALAC 24-bit", "sndfile-convert", sndfile("-alac24"),
      {{"desc", 32}, {"kuki", 0}, {"pakt", 0}, {"data", 0}}},
+    {"ffmpeg 8-bit", "ffmpeg", ffmpeg("pcm_s8"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 32-bit", "ffmpeg", ffmpeg("pcm_s32be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg 64-bit float", "ffmpeg", ffmpeg("pcm_f64be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg mu-law", "ffmpeg", ffmpeg("pcm_mulaw", 1), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg A-law", "ffmpeg", ffmpeg("pcm_alaw", 1), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"ffmpeg IMA ADPCM", "ffmpeg", ffmpeg("adpcm_ima_qt"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
+    {"sndfile-convert 8-bit", "sndfile-convert", sndfile("-pcms8"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert 32-bit", "sndfile-convert", sndfile("-pcm32"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert 64-bit float", "sndfile-convert", sndfile("-float64"),
+     {{"desc", 32}, {"peak", 0}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert mu-law", "sndfile-convert", sndfile("-ulaw"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert A-law", "sndfile-convert", sndfile("-alaw"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert mono", "sndfile-convert", sndfile("-pcm16", 1), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert ALAC 20-bit", "sndfile-convert", sndfile("-alac20"),
+     {{"desc", 32}, {"kuki", 0}, {"pakt", 0}, {"data", 0}}},
+    {"sndfile-convert ALAC 32-bit", "sndfile-convert", sndfile("-alac32"),
+     {{"desc", 32}, {"kuki", 0}, {"pakt", 0}, {"data", 0}}},
+    {"sox 16-bit", "sox", [](const fs::path&, const fs::path& out) { return writeWithSox(out, {"-r", "44100", "-c", "2", "-b", "16"}); },
+     {{"desc", 32}, {"free", 0}, {"data", 0}}},
 };
 
 class CAFConformance : public ::testing::TestWithParam<WriterCase> {};
@@ -144,6 +165,37 @@ std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, CAFConformance, ::testing::ValuesIn(kWriterCases), caseName);
+
+// SoX writes CAF through libsndfile but does not hand it a channel map, so a
+// file of more than two channels has no chan chunk, which CAF requires for
+// them. For 0.1 s of 6-channel 16-bit audio at 44100 Hz:
+//   63 61 66 66 00 01 00 00                       "caff", version 1, flags 0
+//   64 65 73 63 00 00 00 00 00 00 00 20 ...       "desc", 32 bytes
+//   66 72 65 65 00 00 00 00 00 00 0F B0 ...       "free", 4016 bytes
+//   64 61 74 61 ...                               "data"
+// and the doctor reports the missing layout.
+TEST(CAFConformanceDefects, SoXSixChannelsWithoutAChannelLayout)
+{
+  TemporaryFolder folder;
+  const fs::path file = folder / "six.caf";
+  if (!writeWithSox(file, {"-r", "44100", "-c", "6", "-b", "16"}))
+    GTEST_SKIP() << "sox is not installed";
+  const std::vector<uint8_t> bytes = TemporaryFolder::read(file);
+  ASSERT_GE(bytes.size(), 68u);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "desc");
+  EXPECT_EQ(std::string(bytes.begin() + 52, bytes.begin() + 56), "free");
+  EXPECT_EQ(bytes[8 + 12 + 27], 6) << "channels per frame, the desc field at 24 (low byte)";
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
+  const json chart = json::parse(result.out);
+  EXPECT_EQ(chart["doctor"], "CAF");
+  std::vector<std::string> findings;
+  for (const json& entry : chart["entries"]) {
+    if (entry["kind"] == "error")
+      findings.push_back(entry["titleKey"]);
+  }
+  EXPECT_EQ(findings, std::vector<std::string>{"CAFDoctor_error_chanMissing_title"});
+}
 
 }  // namespace
 }  // namespace auscult::test

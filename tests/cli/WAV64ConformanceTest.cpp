@@ -10,6 +10,7 @@
 // - FFmpeg writes a WAVEFORMATEXTENSIBLE "fmt " (40 bytes) for more than two
 //   channels or more than 16 bits, and an 8-byte "fact" chunk for float.
 // - sndfile-convert writes a 16-byte "fmt " and, for float, an 8-byte "fact".
+//   SoX writes Wave64 through libsndfile, so its files are laid out alike.
 // - The last chunk's data need not end on a multiple of 8 (24-bit stereo
 //   data of 26460 bytes): the file ends without alignment bytes.
 #include "support/AudioTools.h"
@@ -34,12 +35,12 @@ uint64_t littleEndian64At(const std::vector<uint8_t>& bytes, size_t offset)
   return value;
 }
 
-enum class Writer { ffmpeg, sndfileConvert };
+enum class Writer { ffmpeg, sndfileConvert, sox };
 
 struct WriterCase {
   const char* what;
   Writer writer;
-  std::string encoding;  // FFmpeg's codec, or sndfile-convert's encoding option
+  std::string encoding;  // FFmpeg's codec, sndfile-convert's encoding option, or SoX's bits
   int channels;
 };
 
@@ -61,6 +62,22 @@ const WriterCase kWriterCases[] = {
     {"sndfile-convert pcm16 6 channels", Writer::sndfileConvert, "-pcm16", 6},
     {"sndfile-convert pcm24 6 channels", Writer::sndfileConvert, "-pcm24", 6},
     {"sndfile-convert float 6 channels", Writer::sndfileConvert, "-float32", 6},
+    {"ffmpeg pcm_u8 stereo", Writer::ffmpeg, "pcm_u8", 2},
+    {"ffmpeg pcm_s32le stereo", Writer::ffmpeg, "pcm_s32le", 2},
+    {"ffmpeg pcm_f64le stereo", Writer::ffmpeg, "pcm_f64le", 2},
+    {"ffmpeg pcm_mulaw mono", Writer::ffmpeg, "pcm_mulaw", 1},
+    {"ffmpeg pcm_alaw mono", Writer::ffmpeg, "pcm_alaw", 1},
+    {"ffmpeg IMA ADPCM stereo", Writer::ffmpeg, "adpcm_ima_wav", 2},
+    {"ffmpeg pcm_s16le mono", Writer::ffmpeg, "pcm_s16le", 1},
+    {"sndfile-convert pcmu8 stereo", Writer::sndfileConvert, "-pcmu8", 2},
+    {"sndfile-convert pcm32 stereo", Writer::sndfileConvert, "-pcm32", 2},
+    {"sndfile-convert double stereo", Writer::sndfileConvert, "-float64", 2},
+    {"sndfile-convert ulaw mono", Writer::sndfileConvert, "-ulaw", 1},
+    {"sndfile-convert alaw mono", Writer::sndfileConvert, "-alaw", 1},
+    {"sndfile-convert IMA ADPCM stereo", Writer::sndfileConvert, "-ima-adpcm", 2},
+    {"sndfile-convert MS ADPCM stereo", Writer::sndfileConvert, "-ms-adpcm", 2},
+    {"sox 16-bit stereo", Writer::sox, "16", 2},
+    {"sox 24-bit 6 channels", Writer::sox, "24", 6},
 };
 
 // Makes the case's file in FOLDER; false when its writer is missing.
@@ -70,6 +87,12 @@ bool make(const WriterCase& c, const TemporaryFolder& folder, const fs::path& ou
     if (!findProgram("ffmpeg"))
       return false;
     EXPECT_TRUE(writeWithFFmpeg(out, c.encoding, c.channels, {"-f", "w64"}));
+    return true;
+  }
+  if (c.writer == Writer::sox) {
+    if (!findProgram("sox"))
+      return false;
+    EXPECT_TRUE(writeWithSox(out, {"-r", "44100", "-c", std::to_string(c.channels), "-b", c.encoding}));
     return true;
   }
   if (!findProgram("sox") || !findProgram("sndfile-convert"))

@@ -7,13 +7,15 @@
 // - SoX: PCM up to 16 bits as format 1 with a 16-byte fmt chunk; 24 and
 //   32-bit PCM and more than two channels as WAVE_FORMAT_EXTENSIBLE (-2,
 //   0xFFFE) with a fact chunk; float, mu-law and A-law with an 18-byte fmt
-//   chunk and a fact chunk.
+//   chunk and a fact chunk; IMA ADPCM (17) with a 20-byte fmt chunk and a
+//   fact chunk.
 // - FFmpeg: always a LIST INFO chunk naming itself (ISFT); more than 16 bits
 //   or more than two channels as WAVE_FORMAT_EXTENSIBLE; a fact chunk for
 //   non-PCM codecs; a 602-byte bext chunk (or longer, with a coding history)
 //   with -write_bext 1.
 // - sndfile-convert: plain formats (1, 3, 6, 7) even for six channels; float
-//   files carry a PEAK chunk, which the doctor shows as an unknown chunk.
+//   files carry a PEAK chunk, which the doctor shows as an unknown chunk; IMA
+//   (17) and MS ADPCM (2) with a fact chunk.
 #include "support/AudioTools.h"
 #include "support/TemporaryFolder.h"
 
@@ -66,6 +68,7 @@ const WriterCase kWriterCases[] = {
     {"sox mu-law", Writer::sox, {"-e", "u-law"}, 1, 7, 8, kWithFact},
     {"sox A-law", Writer::sox, {"-e", "a-law"}, 1, 6, 8, kWithFact},
     {"sox 6 channels extensible", Writer::sox, {"-b", "16"}, 6, kExtensible, 16, kWithFact},
+    {"sox IMA ADPCM", Writer::sox, {"-e", "ima-adpcm"}, 2, 17, 4, kWithFact},
     {"ffmpeg 8-bit", Writer::ffmpeg, {"pcm_u8"}, 2, 1, 8, kFFmpeg},
     {"ffmpeg 16-bit", Writer::ffmpeg, {"pcm_s16le"}, 2, 1, 16, kFFmpeg},
     {"ffmpeg 24-bit", Writer::ffmpeg, {"pcm_s24le"}, 2, kExtensible, 24, kFFmpeg},
@@ -75,6 +78,7 @@ const WriterCase kWriterCases[] = {
     {"ffmpeg mu-law", Writer::ffmpeg, {"pcm_mulaw"}, 1, 7, 8, kFFmpegWithFact},
     {"ffmpeg A-law", Writer::ffmpeg, {"pcm_alaw"}, 1, 6, 8, kFFmpegWithFact},
     {"ffmpeg 6 channels extensible", Writer::ffmpeg, {"pcm_s16le"}, 6, kExtensible, 16, kFFmpeg},
+    {"ffmpeg IMA ADPCM", Writer::ffmpeg, {"adpcm_ima_wav"}, 2, 17, 4, kFFmpegWithFact},
     {"ffmpeg bext", Writer::ffmpeg, {"pcm_s16le", "-write_bext", "1"}, 2, 1, 16, kFFmpegWithBext},
     {"ffmpeg bext with coding history",
      Writer::ffmpeg,
@@ -91,6 +95,9 @@ const WriterCase kWriterCases[] = {
     {"sndfile-convert mu-law", Writer::sndfileConvert, {"-ulaw"}, 2, 7, 8, kWithFact},
     {"sndfile-convert A-law", Writer::sndfileConvert, {"-alaw"}, 2, 6, 8, kWithFact},
     {"sndfile-convert 6 channels", Writer::sndfileConvert, {"-pcm16"}, 6, 1, 16, kPlain},
+    {"sndfile-convert mono", Writer::sndfileConvert, {"-pcm16"}, 1, 1, 16, kPlain},
+    {"sndfile-convert IMA ADPCM", Writer::sndfileConvert, {"-ima-adpcm"}, 2, 17, 4, kWithFact},
+    {"sndfile-convert MS ADPCM", Writer::sndfileConvert, {"-ms-adpcm"}, 2, 2, 4, kWithFact},
 };
 
 const char* programOf(Writer writer)

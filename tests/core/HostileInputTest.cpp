@@ -1,9 +1,10 @@
 // Damaged and crafted files: sizes that claim gigabytes or exabytes, record
 // counts in the billions, and sparse files of several gigabytes. Each is
 // diagnosed to the end and its chart stays a screenful, not a count-sized list.
-#include "WAV64TestFile.h"
+#include "support/HostileFiles.h"
 
 #include "chart/SummaryChartEntry.h"
+#include "doctors/ChunkRecordCap.h"
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 #include "support/Bytes.h"
@@ -11,15 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace auscult {
 namespace {
 
 using namespace test;
 
-constexpr uint64_t kGigabyte = 1ull << 30;
 // Far more rows than any of these files honestly has, far fewer than their counts claim.
 constexpr size_t kSmallChart = 200;
 
@@ -54,82 +53,152 @@ Admission admit(const std::filesystem::path& file)
   return admission;
 }
 
-// BYTES, then zeros up to LENGTH without writing them (a sparse file).
-std::filesystem::path writeSparse(const TemporaryFolder& folder, const std::string& name, const ByteList& bytes,
-                                  uint64_t length)
+// A huge list chunk and what its capped entry must show.
+struct HugeListCase {
+  const char* name;
+  const char* doctor;
+  ByteList bytes;
+  uint64_t length;         // sparse length; 0 leaves the file as written
+  size_t rowsPerRecord;    // the most field rows one record takes
+  uint64_t leftOut;        // the number the left-out row gives
+  const char* leftOutKey;  // the key of its note
+  const char* countKey;    // the key of the count note the entry also carries, or nullptr
+};
+
+// The entries with a left-out row, and the total of such rows.
+std::vector<const ChartEntry*> cappedEntries(const Chart& chart, size_t& leftOutRows)
 {
-  const auto file = folder.write(name, bytes);
-  if (length > bytes.size()) {
-    const int descriptor = ::open(file.c_str(), O_WRONLY);
-    EXPECT_GE(descriptor, 0);
-    EXPECT_EQ(::ftruncate(descriptor, static_cast<off_t>(length)), 0);
-    ::close(descriptor);
+  std::vector<const ChartEntry*> entries;
+  leftOutRows = 0;
+  for (const auto& entry : chart) {
+    const size_t rows =
+        std::count_if(entry->contents().begin(), entry->contents().end(), [](const ChartEntryContent& row) {
+          return row.name().key == "Doctor_records_contentItem_leftOut";
+        });
+    leftOutRows += rows;
+    if (rows != 0)
+      entries.push_back(entry.get());
   }
-  return file;
+  return entries;
 }
 
-ByteList waveFmt()
+bool hasNote(const ChartEntry& entry, std::string_view key)
 {
-  return Bytes()
-      .text("fmt ").u32le(16)  // 0: ID, size
-      .u16le(1)                // 8: format tag, PCM
-      .u16le(1)                // 10: channels
-      .u32le(8000)             // 12: sample rate
-      .u32le(16000)            // 16: bytes per second
-      .u16le(2)                // 20: block align
-      .u16le(16)               // 22: bits per sample
-      .data();
+  return std::any_of(entry.errors().begin(), entry.errors().end(),
+                     [key](const ChartEntryError& note) { return note.description().key == key; });
 }
 
-ByteList wave(uint32_t riffSize, const ByteList& chunks)
+TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
 {
-  return Bytes().text("RIFF").u32le(riffSize).text("WAVE").bytes(waveFmt()).bytes(chunks).data();
+  constexpr uint64_t kCap = kMostRecordsShown;
+  constexpr const char* kLeftOut = "Doctor_records_error_leftOut";
+  constexpr const char* kNotRead = "Doctor_records_error_notRead";
+  // Sparse files end in a list chunk of zeros that runs to their end.
+  const uint32_t waveCueSize = 0xFFFFFFDA;  // RIFF size 0xFFFFFFFE: the largest even file
+  const uint64_t waveLength = 12 + waveFmt().size() + 8 + waveCueSize;
+  const uint32_t aiffMarkSize = 0xFFFFFFC4;  // FORM size 0xFFFFFFFE
+  const uint64_t fiveGigabytes = 5 * kGigabyte;
+  Bytes wave64Head;
+  chunk(wave64Head, guid("fmt "), pcmFormat());
+  const uint64_t wave64MarkerSize = fiveGigabytes - 40 - wave64Head.size();  // header included
+  const uint64_t cafListSize = fiveGigabytes - 8 - 44 - 12;  // after the file header, desc and the list's header
+  const auto cafHead = [](std::string_view id, uint64_t size, const ByteList& fields) {
+    return Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk(id, fields, size)).data();
+  };
+  const HugeListCase cases[] = {
+      {"WAVE cue, 5000 points", "WAVEDoctor", waveFile(cuePoints(5000, 5000)), 0, 6, 4000, kLeftOut, nullptr},
+      {"WAVE cue, 5000 points, count 10^9", "WAVEDoctor", waveFile(cuePoints(1000000000, 5000)), 0, 6, 4000, kLeftOut,
+       "WAVEDoctor_cueChunk_contentItem_numberOfCuePoints_error_tooMany"},
+      {"WAVE cue, sparse 4 GB, count 0xFFFFFFFF", "WAVEDoctor",
+       wave(0xFFFFFFFE, Bytes().text("cue ").u32le(waveCueSize).u32le(0xFFFFFFFF).data()), waveLength, 6,
+       (waveCueSize - 4) / 24 - kCap, kLeftOut, "WAVEDoctor_cueChunk_contentItem_numberOfCuePoints_error_tooMany"},
+      {"WAVE smpl, 5000 loops", "WAVEDoctor", waveFile(smplLoops(5000)), 0, 6, 4000, kLeftOut, nullptr},
+      {"AIFF MARK, 65535 markers", "AIFFDoctor", aiff(Bytes().bytes(markMarkers(65535)).bytes(instLoop()).data()),
+       0, 3, 65535 - kCap, kLeftOut, nullptr},
+      {"AIFF COMT, 65535 comments", "AIFFDoctor",
+       aiff(Bytes().bytes(markMarkers(65535)).bytes(comtComments(65535)).data()), 0, 4, 65535 - kCap, kLeftOut,
+       nullptr},
+      {"AIFF MARK, sparse 4 GB", "AIFFDoctor",
+       aiff(Bytes().text("MARK").u32be(aiffMarkSize).u16be(65535).data(), 0xFFFFFFFE), 0xFFFFFFFEull + 8, 3,
+       65535 - kCap, kLeftOut, nullptr},
+      {"Wave64 markers, 5000", "WAV64Doctor", wave64Markers(5000, 5000), 0, 7, 4000, kNotRead, nullptr},
+      {"Wave64 markers, 5000, count 10^9", "WAV64Doctor", wave64Markers(1000000000, 5000), 0, 7, 1000000000 - kCap,
+       kNotRead, "WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany"},
+      {"Wave64 markers, sparse 5 GB, count 0xFFFFFFFF", "WAV64Doctor",
+       wave64(Bytes().bytes(wave64Head).bytes(markerGUID()).u64le(wave64MarkerSize).u32le(0xFFFFFFFF).data(),
+              fiveGigabytes),
+       fiveGigabytes, 7, 0xFFFFFFFF - kCap, kNotRead,
+       "WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany"},
+      {"CAF mark, 5000 markers", "CAFDoctor", caf(cafMarks(5000)), 0, 9, 4000, kLeftOut, nullptr},
+      {"CAF mark, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
+       cafHead("mark", cafListSize, Bytes().u32be(0).u32be(0xFFFFFFFF).data()), fiveGigabytes, 9,
+       (cafListSize - 8) / 28 - kCap, kLeftOut, "CAFDoctor_markChunk_error_markersMissing"},
+      // A region and its marker count as two records: 500 regions are shown.
+      {"CAF regn, 2000 regions", "CAFDoctor", caf(cafRegions(2000)), 0, 9, 1500, kNotRead, nullptr},
+      {"CAF regn, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
+       cafHead("regn", cafListSize, Bytes().u32be(0).u32be(0xFFFFFFFF).data()), fiveGigabytes, 9, 0xFFFFFFFF - kCap,
+       kNotRead, "CAFDoctor_regnChunk_error_regionsMissing"},
+      {"CAF info, 5000 entries", "CAFDoctor", caf(cafInfo(5000)), 0, 2, 4000, kNotRead, nullptr},
+      {"CAF info, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
+       cafHead("info", cafListSize, Bytes().u32be(0xFFFFFFFF).data()), fiveGigabytes, 2, 0xFFFFFFFF - kCap, kNotRead,
+       "CAFDoctor_infoChunk_error_entriesMissing"},
+      {"CAF strg, 5000 strings", "CAFDoctor", caf(cafStrings(5000)), 0, 3, 4000, kNotRead, nullptr},
+      {"CAF strg, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
+       cafHead("strg", cafListSize, Bytes().u32be(0xFFFFFFFF).data()), fiveGigabytes, 3,
+       (cafListSize - 4) / 12 - kCap, kLeftOut, "CAFDoctor_strgChunk_error_stringsMissing"},
+  };
+  TemporaryFolder folder;
+  for (const HugeListCase& hostile : cases) {
+    SCOPED_TRACE(hostile.name);
+    const auto file = writeSparse(folder, "hostile", hostile.bytes, hostile.length);
+    const Admission admission = admit(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(admission.doctor, hostile.doctor);
+    size_t leftOutRows = 0;
+    const std::vector<const ChartEntry*> capped = cappedEntries(admission.chart, leftOutRows);
+    ASSERT_EQ(capped.size(), 1u);
+    EXPECT_EQ(leftOutRows, 1u);
+    const ChartEntry& entry = *capped.front();
+    EXPECT_LE(entry.contents().size(), kCap * hostile.rowsPerRecord + 16);  // and the chunk's fixed fields
+    EXPECT_EQ(entry.level(), ChartEntryLevelWarning);  // a finding; the walk goes on
+    const ChartEntryContent& row =
+        *std::find_if(entry.contents().begin(), entry.contents().end(), [](const ChartEntryContent& content) {
+          return content.name().key == "Doctor_records_contentItem_leftOut";
+        });
+    EXPECT_TRUE(row.error());
+    EXPECT_EQ(row.valueString(), std::to_string(hostile.leftOut));
+    EXPECT_TRUE(hasNote(entry, hostile.leftOutKey));
+    if (hostile.countKey != nullptr)
+      EXPECT_TRUE(hasNote(entry, hostile.countKey));
+    else
+      EXPECT_EQ(entry.errors().size(), 1u);  // the left-out note alone
+  }
 }
 
-ByteList au(uint32_t dataSize)
+// What the cap leaves alone: every marker counts for the instrument and the
+// comments, and the sampler data after all the loops is still found.
+TEST(HostileInput, CappedListsStillServeTheirChunk)
 {
-  return Bytes()
-      .text(".snd")    // 0: magic
-      .u32be(24)       // 4: data offset
-      .u32be(dataSize) // 8: data size
-      .u32be(3)        // 12: encoding, 16-bit linear
-      .u32be(8000)     // 16: sample rate
-      .u32be(1)        // 20: channels
-      .data();
-}
-
-ByteList cueChunk(uint32_t count)
-{
-  Bytes cue;
-  cue.text("cue ").u32le(4 + 24).u32le(count);  // ID, size for one record, count
-  cue.u32le(1).u32le(0).text("data").u32le(0).u32le(0).u32le(0);  // one 24-byte cue point
-  return cue.data();
-}
-
-ByteList smplChunk(uint32_t loops)
-{
-  Bytes smpl;
-  smpl.text("smpl").u32le(36 + 24);                       // ID, size for one loop
-  smpl.u32le(0).u32le(0).u32le(125000).u32le(60).u32le(0);  // 0: manufacturer .. pitch fraction
-  smpl.u32le(0).u32le(0);                                 // 20: SMPTE format, offset
-  smpl.u32le(loops).u32le(0);                             // 28: loop count, sampler data
-  smpl.u32le(0).u32le(0).u32le(0).u32le(100).u32le(0).u32le(0);  // 36: one 24-byte loop
-  return smpl.data();
-}
-
-ByteList markerChunk(uint32_t count)
-{
-  Bytes data;
-  data.u32le(count);                                   // 0: M
-  data.u32le(1).u32le(0).u64le(0).u64le(0).u32le(0).u32le(0);  // 4: one marker, no name
-  Bytes chunks;
-  chunk(chunks, markerGUID(), data.data());
-  return chunks.data();
-}
-
-ByteList wave64DataOf(uint64_t size)
-{
-  return Bytes().bytes(guid("data")).u64le(size).data();
+  TemporaryFolder folder;
+  {
+    SCOPED_TRACE("AIFF markers past the cap");
+    const Admission admission =
+        admit(folder.write("markers.aiff", aiff(Bytes().bytes(markMarkers(65535)).bytes(comtComments(65535)).bytes(instLoop()).data())));
+    for (const auto& entry : admission.chart)
+      EXPECT_NE(entry->title().key, "AIFFDoctor_error_missingMarker_title");
+  }
+  {
+    SCOPED_TRACE("WAVE sampler data after 5000 loops");
+    const Admission admission = admit(folder.write("loops.wav", waveFile(smplLoops(5000))));
+    bool found = false;
+    for (const auto& entry : admission.chart)
+      for (const ChartEntryContent& row : entry->contents())
+        if (row.name().key == "WAVEDoctor_smplChunk_contentItem_data") {
+          found = true;
+          EXPECT_EQ(row.bytesString(), "4142 4344");  // "ABCD"
+        }
+    EXPECT_TRUE(found);
+  }
 }
 
 struct HostileCase {
@@ -166,6 +235,46 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
       {"AU sparse, data size 0xFFFFFFFF", "AUDoctor", au(0xFFFFFFFF), sixGigabytes},
       {"AU sparse, data size to the end", "AUDoctor", au(0xFFFFFFF0), 4 * kGigabyte + 4096},
       {"AU data size 0xFFFFFFFF, no data", "AUDoctor", au(0xFFFFFFFF)},
+      // Sizes inside sizes: a chunk that claims more than its container, and
+      // 0xFFFFFFFF or 2^64 - 1 in each size field of each format.
+      {"WAVE LIST claims more than RIFF", "WAVEDoctor",
+       wave(4 + 24 + 8 + 4, Bytes().text("LIST").u32le(1000).text("INFO").zeros(100).data())},
+      {"WAVE LIST size 0xFFFFFFFF", "WAVEDoctor", wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data())},
+      {"WAVE LIST size 0xFFFFFFFF, sparse", "WAVEDoctor",
+       wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data()), sixGigabytes},
+      {"WAVE fmt size 0xFFFFFFFF", "WAVEDoctor",
+       Bytes().text("RIFF").u32le(0xFFFFFFFF).text("WAVE").text("fmt ").u32le(0xFFFFFFFF).zeros(16).data()},
+      {"WAVE bext size 0xFFFFFFFF, sparse", "WAVEDoctor",
+       wave(0xFFFFFFFF, Bytes().text("bext").u32le(0xFFFFFFFF).data()), 5 * kGigabyte},
+      {"AIFF FORM size 0xFFFFFFFF", "AIFFDoctor", aiff({}, 0xFFFFFFFF)},
+      {"AIFF SSND size 0xFFFFFFFF", "AIFFDoctor", aiff(Bytes().text("SSND").u32be(0xFFFFFFFF).zeros(8).data())},
+      {"AIFF COMT claims more than FORM", "AIFFDoctor",
+       aiff(Bytes().text("COMT").u32be(1000).u16be(1).zeros(100).data(), 4 + 26 + 20 + 8 + 2)},
+      {"AIFF MARK size 0xFFFFFFFF", "AIFFDoctor", aiff(Bytes().text("MARK").u32be(0xFFFFFFFF).u16be(65535).data())},
+      {"AIFF sparse, SSND to the 4 GB end", "AIFFDoctor",
+       Bytes().text("FORM").u32be(0xFFFFFFFE).text("AIFF").bytes(aiffComm())
+           .text("SSND").u32be(0xFFFFFFFE - 4 - 26 - 8).u32be(0).u32be(0).data(),
+       0xFFFFFFFEull + 8},
+      {"AIFF sparse, FORM size 0xFFFFFFFF", "AIFFDoctor", aiff({}, 0xFFFFFFFF), sixGigabytes},
+      {"CAF sparse, data size 2^64 - 1", "CAFDoctor",
+       Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", {}, ~0ull)).data(), sixGigabytes},
+      {"CAF data size 2^64 - 2", "CAFDoctor", Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", ByteList(8), ~0ull - 1)).data()},
+      {"CAF desc size 2^64 - 1", "CAFDoctor", Bytes().bytes(cafChunk("desc", ByteList(32), ~0ull)).data()},
+      {"CAF info size 2^64 - 1", "CAFDoctor", caf(cafChunk("info", Bytes().u32be(0xFFFFFFFF).data(), ~0ull))},
+      {"CAF strg size 2^64 - 1, sparse", "CAFDoctor", caf(cafChunk("strg", Bytes().u32be(0xFFFFFFFF).data(), ~0ull)),
+       sixGigabytes},
+      {"CAF free chunk to the sparse end", "CAFDoctor",
+       Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("free", {}, sixGigabytes - 52 - 12)).data(), sixGigabytes},
+      {"Wave64 fmt size 2^64 - 1", "WAV64Doctor", wave64(Bytes().bytes(guid("fmt ")).u64le(~0ull).data())},
+      {"Wave64 marker size 2^64 - 1", "WAV64Doctor",
+       wave64(Bytes().bytes(wave64Head).bytes(markerGUID()).u64le(~0ull).u32le(0xFFFFFFFF).data())},
+      {"Wave64 chunk size 2^64 - 8, sparse", "WAV64Doctor",
+       wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(~0ull - 7).data(), sixGigabytes), sixGigabytes},
+      {"Wave64 chunk size 0", "WAV64Doctor", wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(0).zeros(64).data())},
+      {"AU header size 0xFFFFFFFF", "AUDoctor",
+       Bytes().text(".snd").u32be(0xFFFFFFFF).u32be(0).u32be(3).u32be(8000).u32be(1).data()},
+      {"AU header size 0xFFFFFFF0, sparse", "AUDoctor",
+       Bytes().text(".snd").u32be(0xFFFFFFF0).u32be(0xFFFFFFFF).u32be(3).u32be(8000).u32be(1).data(), sixGigabytes},
   };
   TemporaryFolder folder;
   for (const HostileCase& hostile : cases) {

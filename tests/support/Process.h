@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@ struct ProcessResult {
   int status = -1;  // the exit status, or 128 + signal
   std::string out;
   std::string err;
+  struct rusage usage {};  // the child's CPU time and peak memory, from wait4
 };
 
 // Runs PROGRAM with ARGS and collects what it prints. BEFORE_EXEC runs in the
@@ -54,7 +56,7 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
     result.out.append(buffer, static_cast<size_t>(got));
   ::close(pipeEnds[0]);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::wait4(child, &status, 0, &result.usage);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::ifstream err(errName);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Times auscult-cli beside the programs people would otherwise reach for, on
+# the same files and the same machine, and prints a table of medians.
+#
+#   bench/compare.sh [AUSCULT_CLI]      default: build/default/src/auscult-cli
+#
+# Environment: RUNS (timed runs per command, default 5), FFPROBE_RUNS (default
+# 1: ffprobe takes one file a call, so 1000 files take minutes a run),
+# WORK_DIR (where the test files go, default $TMPDIR or /tmp; it needs about
+# 3 GB free). Every time is the wall time of the whole process (or of the
+# whole xargs pipeline), taken here with bash's EPOCHREALTIME; peak memory is
+# the largest resident set of the process, from /usr/bin/time -f %M.
+# Takes about 3 to 6 minutes; removes everything it made. Not run in CI.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cli="$(realpath "${1:-$root/build/default/src/auscult-cli}")"
+runs="${RUNS:-5}"
+ffprobe_runs="${FFPROBE_RUNS:-1}"
+
+for tool in "$cli" sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo perl /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+work="$(mktemp -d "${WORK_DIR:-${TMPDIR:-/tmp}}/auscult-compare.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+rows=()  # task|tool|runs|median seconds|peak MB|ratio
+
+# The median of the numbers on standard input.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs a command COUNT times, after one untimed warm-up run when WARM_UP is 1
+# (it fills the page cache alike for every contender); BEFORE, when set, runs
+# untimed before each run. Sets median_s and peak_mb.
+before=""
+warm_up=1
+measure() {
+  local count="$1"; shift
+  local times=() peaks=() start end
+  if ((warm_up)); then
+    [[ -n "$before" ]] && eval "$before"
+    "$@" >/dev/null 2>&1 || true
+  fi
+  for ((i = 0; i < count; i++)); do
+    [[ -n "$before" ]] && eval "$before"
+    start=${EPOCHREALTIME/./}
+    /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/./}
+    times+=("$((end - start))")
+    peaks+=("$(tail -n 1 "$work/peak")")
+  done
+  median_s=$(printf '%s\n' "${times[@]}" | median | awk '{ printf "%.3f", $1 / 1e6 }')
+  peak_mb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }')
+}
+
+# Adds a row; REFERENCE is the seconds of the row to compare with.
+row() {
+  local task="$1" tool="$2" count="$3" reference="${4:-}" ratio="-"
+  [[ -n "$reference" ]] && ratio=$(awk -v a="$median_s" -v b="$reference" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+  rows+=("$task|$tool|$count|$median_s|$peak_mb|$ratio")
+  printf '  %-34s %-40s %8s s\n' "$task" "$tool" "$median_s" >&2
+}
+
+echo "Making the test files in $work ..." >&2
+
+# --- 1000 small files of mixed formats, written by three programs --------
+mkdir "$work/library"
+write_file() { "$@" >/dev/null 2>&1; }
+for length in 0.05 0.1 0.2 0.3 0.5; do
+  for rate in 8000 44100; do
+    base="$work/library/tone-$length-$rate"
+    write_file sox -n -r "$rate" -c 2 -b 16 "$base.wav" synth "$length" sine 440
+    write_file sox "$base.wav" "$base.aiff"
+    write_file sox "$base.wav" "$base.au"
+    write_file ffmpeg -loglevel error -y -i "$base.wav" "$base-ffmpeg.caf"
+    write_file ffmpeg -loglevel error -y -i "$base.wav" "$base-ffmpeg.w64"
+    write_file ffmpeg -loglevel error -y -i "$base.wav" -c:a pcm_s24le "$base-ffmpeg-24.wav"
+    write_file sndfile-convert -pcm24 "$base.wav" "$base-sndfile.aifc"
+    write_file sndfile-convert -float32 "$base.wav" "$base-sndfile.caf"
+    write_file sndfile-convert -pcm16 "$base.wav" "$base-sndfile.w64"
+    write_file sndfile-convert -ulaw "$base.wav" "$base-sndfile-ulaw.au"
+  done
+done
+originals=("$work"/library/*)
+mkdir "$work/files"
+for ((i = 0; i < 1000; i++)); do
+  original="${originals[i % ${#originals[@]}]}"
+  cp "$original" "$work/files/$i-$(basename "$original")"
+done
+list="$work/files.list"
+find "$work/files" -type f -print0 > "$list"
+
+# --- Diagnosing 1000 files --------------------------------------------------
+task="diagnose 1000 small files"
+measure "$runs" sh -c "xargs -0 '$cli' --json < '$list'"
+reference=$median_s
+row "$task" "auscult-cli --json (xargs)" "$runs" "$reference"
+measure "$runs" sh -c "xargs -0 sndfile-info < '$list'"
+row "$task" "sndfile-info (xargs)" "$runs" "$reference"
+measure "$runs" sh -c "xargs -0 mediainfo < '$list'"
+row "$task" "mediainfo (xargs)" "$runs" "$reference"
+# The files are in the page cache already: no warm-up for the slowest.
+warm_up=0
+measure "$ffprobe_runs" sh -c "xargs -0 -n 1 ffprobe -v error -show_format -show_streams < '$list'"
+row "$task" "ffprobe -show_format -show_streams (1/call)" "$ffprobe_runs" "$reference"
+warm_up=1
+
+# --- 4 GB sparse files ------------------------------------------------------
+four_gb=4294967296
+# WAVE: the RIFF and data sizes cover the whole 4 GB, 16-bit stereo.
+perl -e '$s = shift; $d = $s - 44;
+  print "RIFF", pack("V", $s - 8), "WAVE",
+        "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16),
+        "data", pack("V", $d)' "$four_gb" > "$work/sparse.wav"
+truncate -s "$four_gb" "$work/sparse.wav"
+# CAF: desc, then a data chunk whose size is the bytes that follow its header.
+perl -e '$s = shift; $d = $s - 8 - 44 - 12;
+  print "caff", pack("nn", 1, 0),
+        "desc", pack("NN", 0, 32), pack("d>", 48000), "lpcm", pack("NNNNN", 6, 4, 1, 2, 16),
+        "data", pack("NN", $d >> 32, $d & 0xFFFFFFFF), pack("N", 0)' "$four_gb" > "$work/sparse.caf"
+truncate -s "$four_gb" "$work/sparse.caf"
+for kind in wav caf; do
+  task="diagnose a 4 GB sparse ${kind^^}"
+  measure "$runs" "$cli" --json "$work/sparse.$kind"
+  reference=$median_s
+  row "$task" "auscult-cli --json" "$runs" "$reference"
+  measure "$runs" sndfile-info "$work/sparse.$kind"
+  row "$task" "sndfile-info" "$runs" "$reference"
+  measure "$runs" mediainfo "$work/sparse.$kind"
+  row "$task" "mediainfo" "$runs" "$reference"
+  measure "$runs" ffprobe -v error -show_format -show_streams "$work/sparse.$kind"
+  row "$task" "ffprobe -show_format -show_streams" "$runs" "$reference"
+done
+rm -f "$work/sparse.wav" "$work/sparse.caf"
+
+# The 1-based number of the first treatment in FILE's chart whose JSON object
+# matches PATTERN.
+treatment_number() {
+  "$cli" --json "$1" | sed 's/.*"size":[0-9]*,"treatments":\[//' |
+    awk -v RS='[{]"description":' -v pattern="$2" 'NR > 1 && $0 ~ pattern { print NR - 1; exit }'
+}
+
+# Appends COUNT MiB of varied bytes (a random block over and over) to FILE.
+append_mib() {
+  head -c 1048576 /dev/urandom > "$work/block"
+  for ((i = 0; i < $2; i++)); do cat "$work/block"; done >> "$1"
+}
+
+# --- A 1 GB repair that copies and patches ----------------------------------
+# A WAV whose RIFF size is 100 too small: its "Extend" treatment copies every
+# byte and patches the size field.
+one_gb_audio=$((1073741824 - 44))
+perl -e '$d = shift; print "RIFF", pack("V", $d + 36 - 100), "WAVE",
+  "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$one_gb_audio" > "$work/copy.wav"
+append_mib "$work/copy.wav" 1024
+truncate -s 1073741824 "$work/copy.wav"
+number=$(treatment_number "$work/copy.wav" '"fileLength":0,.*"rewrite":false')
+[[ -n "$number" ]] || { echo "compare.sh: no copy-and-patch treatment offered" >&2; exit 1; }
+task="repair: copy and patch 1 GB"
+# Both end with the copy on the disk: auscult-cli fsyncs the copy and its
+# folder; cp is followed by "sync FILE", which fsyncs the copy.
+before="rm -f '$work/out.wav'; sync"
+measure "$runs" "$cli" repair "$work/copy.wav" --treatment "$number" --output "$work/out.wav"
+reference=$median_s
+row "$task" "auscult-cli repair (treatment $number)" "$runs" "$reference"
+measure "$runs" sh -c "cp '$work/copy.wav' '$work/out.wav' && sync '$work/out.wav'"
+row "$task" "cp, then sync FILE" "$runs" "$reference"
+rm -f "$work/copy.wav" "$work/out.wav"
+
+# --- A 500 MB rebuild ---------------------------------------------------------
+# A WAV with an odd-sized LIST chunk at the end and no pad byte: its treatment
+# rebuilds the container around the same audio bytes.
+audio=$((500 * 1048576))
+perl -e '$d = shift; print "RIFF", pack("V", 4 + 24 + 8 + $d + 8 + 13), "WAVE",
+  "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$audio" > "$work/rebuild.wav"
+append_mib "$work/rebuild.wav" 500
+perl -e 'print "LIST", pack("V", 13), "abcdefghijklm"' >> "$work/rebuild.wav"
+number=$(treatment_number "$work/rebuild.wav" '"rewrite":true')
+[[ -n "$number" ]] || { echo "compare.sh: no rebuild treatment offered" >&2; exit 1; }
+task="rebuild 500 MB WAV, same encoding"
+before="rm -f '$work/out.wav'; sync"
+measure "$runs" "$cli" repair "$work/rebuild.wav" --treatment "$number" --output "$work/out.wav"
+reference=$median_s
+row "$task" "auscult-cli repair (treatment $number)" "$runs" "$reference"
+measure "$runs" sh -c "sndfile-convert -pcm16 '$work/rebuild.wav' '$work/out.wav' && sync '$work/out.wav'"
+row "$task" "sndfile-convert -pcm16, then sync FILE" "$runs" "$reference"
+before=""
+
+# --- The table ----------------------------------------------------------------
+model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+system=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME" || uname -s)
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $model, $system"
+echo "Wall time of the whole process, median of the runs; peak = largest resident set;"
+echo "ratio = the tool's time / auscult-cli's time (above 1: auscult-cli is faster)."
+echo
+printf '| %-34s | %-43s | %4s | %9s | %9s | %6s |\n' "task" "tool" "runs" "median s" "peak MB" "ratio"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..45})" "------" \
+  "-----------" "-----------" "--------"
+for line in "${rows[@]}"; do
+  IFS='|' read -r task tool count seconds peak ratio <<< "$line"
+  printf '| %-34s | %-43s | %4s | %9s | %9s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$peak" "$ratio"
+done

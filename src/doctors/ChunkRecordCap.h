@@ -1,0 +1,43 @@
+#pragma once
+
+#include "chart/ChartEntry.h"
+#include "chart/ChartEntryLevel.h"
+#include "platform/QORLocalizedString.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace auscult {
+
+// The most records of one chunk's list (cue points, loops, markers, comments,
+// regions, strings) that a chart shows. A chunk of valid records can still
+// hold millions of them (a 200 MB cue chunk honestly holds 8 million points),
+// so a reader reads and shows the first this many and then one row saying
+// how many it left out: a chunk's rows, and the time and memory they take,
+// stay bounded whatever the file says. Real files carry far fewer, and a
+// thousand records keep a chunk's page readable.
+constexpr uint64_t kMostRecordsShown = 1000;
+
+// How many of the HELD records a list shows.
+constexpr uint64_t recordsShown(uint64_t held)
+{
+  return std::min(held, kMostRecordsShown);
+}
+
+// After the rows of a capped list: nothing when no record was left out;
+// otherwise one flagged row with their number and its note, and the entry
+// becomes a warning, after which the walk goes on. LEFT_OUT counts records
+// the chunk holds; when the reader stopped without reading on (records of
+// varying length), NOT_READ says so and LEFT_OUT is what the count claims.
+inline void addRecordsLeftOutRow(ChartEntry& entry, uint64_t leftOut, bool notRead = false)
+{
+  if (leftOut == 0)
+    return;
+  entry.addContentItemWithLongLongValue(localized("Doctor_records_contentItem_leftOut"),
+                                        static_cast<int64_t>(leftOut), true);  // counts have at most 32 bits
+  entry.addError(localizedFormat(notRead ? "Doctor_records_error_notRead" : "Doctor_records_error_leftOut", leftOut,
+                                 kMostRecordsShown));
+  entry.setLevel(std::max<uint32_t>(entry.level(), ChartEntryLevelWarning));
+}
+
+}  // namespace auscult

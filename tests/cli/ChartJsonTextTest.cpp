@@ -1,0 +1,125 @@
+#include "cli/ChartJson.h"
+#include "cli/ConsoleWindow.h"
+#include "clinic/Clinic.h"
+
+#include "support/AudioTools.h"
+#include "support/Bytes.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace auscult::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// A RIFF WAVE file of 16-bit mono PCM with CHUNK between fmt and data.
+std::vector<uint8_t> waveWith(const std::vector<uint8_t>& chunk)
+{
+  Bytes body;
+  body.text("WAVE");
+  body.text("fmt ").u32le(16);                       // format chunk header
+  body.u16le(1).u16le(1).u32le(8000).u32le(16000);   // PCM, 1 channel, rate, bytes per second
+  body.u16le(2).u16le(16);                           // block alignment, bits per sample
+  body.bytes(chunk);
+  body.text("data").u32le(4).zeros(4);               // sound data
+  Bytes file;
+  return file.text("RIFF").u32le(static_cast<uint32_t>(body.size())).bytes(body.data()).data();
+}
+
+struct ChartCase {
+  const char* name;
+  const char* filename;
+  // Writes the file; false when the program that writes it is missing.
+  std::function<bool(const fs::path&)> write;
+};
+
+bool writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return true;
+}
+
+const ChartCase kCases[] = {
+    {"sox_WAVE", "tone.wav", [](const fs::path& f) { return writeWithSox(f, {"-r", "44100", "-c", "2", "-b", "16"}); }},
+    {"sox_AIFF", "tone.aiff", [](const fs::path& f) { return writeWithSox(f, {"-r", "44100", "-c", "2", "-b", "24"}); }},
+    {"sox_AU", "tone.au", [](const fs::path& f) { return writeWithSox(f, {"-r", "8000", "-c", "1", "-b", "16"}); }},
+    {"ffmpeg_CAF", "tone.caf", [](const fs::path& f) { return writeWithFFmpeg(f, "pcm_s16be"); }},
+    {"ffmpeg_Wave64", "tone.w64", [](const fs::path& f) { return writeWithFFmpeg(f, "pcm_s16le"); }},
+    {"ffmpeg_WAVE_with_LIST_INFO", "tagged.wav",
+     [](const fs::path& f) { return writeWithFFmpeg(f, "pcm_s16le", 2, {"-metadata", "comment=\"quoted\" \\ tab\tand é"}); }},
+    // The description quotes the bad ID's bytes, escaped, between curly quotes.
+    {"bad_chunk_ID", "bad id.wav", [](const fs::path& f) { return writeBytes(f, waveWith(Bytes().bytes({0xFF, 0xFE, 0x01, 0x80}).u32le(2).zeros(2))); }},
+    // Text fields with quotes, a backslash, control characters and bytes that are not UTF-8.
+    {"odd_text_in_a_chunk", "odd text.wav",
+     [](const fs::path& f) {
+       return writeBytes(f, waveWith(Bytes().text("LIST").u32le(4 + 8 + 14).text("INFO").text("ICMT").u32le(14)
+                                         .text("\"a\\b\"\t\n").bytes({0x01, 0xC3, 0xA9, 0xFF, 0xC3, 0x00}).data()));
+     }},
+    {"unidentified", "notes.txt", [](const fs::path& f) { return writeBytes(f, Bytes().text("Shopping list: tape\n")); }},
+    {"too_short", "tiny.wav", [](const fs::path& f) { return writeBytes(f, {1, 2, 3}); }},
+    {"name_with_quotes_and_accents", "tåke \"one\" \\ two.wav", [](const fs::path& f) { return writeBytes(f, waveWith({})); }},
+};
+
+class ChartJsonText : public ::testing::TestWithParam<ChartCase> {};
+
+// The text written directly is, byte for byte, what the library's tree dumps.
+TEST_P(ChartJsonText, IsTheTextOfTheLibrarysTree)
+{
+  TemporaryFolder folder;
+  const fs::path file = folder / GetParam().filename;
+  if (!GetParam().write(file))
+    GTEST_SKIP() << "the program that writes this file is not installed";
+  ConsoleWindow window;
+  Clinic clinic(window);
+  clinic.admitPatient(file);
+  ASSERT_FALSE(window.takeAlert());
+  const uint64_t size = fs::file_size(file);
+  EXPECT_EQ(chartJsonText(clinic, size), chartJson(clinic, size).dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChartJsonText, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ChartCase>& info) { return std::string(info.param.name); });
+
+// A file name that is not UTF-8 is printed with U+FFFD for each bad byte,
+// and the other files of the call are still diagnosed.
+TEST(ChartJsonTextNames, ANameThatIsNotUTF8IsPrintedWithReplacementCharacters)
+{
+  TemporaryFolder folder;
+  const fs::path bad = folder.write(std::string("take\xFF\xC3.wav"), waveWith({}));
+  const fs::path good = folder.write("take.wav", waveWith({}));
+
+  ConsoleWindow window;
+  Clinic clinic(window);
+  clinic.admitPatient(bad);
+  EXPECT_EQ(chartJsonText(clinic, 1), chartJson(clinic, 1).dump(-1, ' ', false, json::error_handler_t::replace));
+
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", bad.string(), good.string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(json::parse(line)["file"], (folder.path() / "take\xEF\xBF\xBD\xEF\xBF\xBD.wav").string());
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(json::parse(line)["file"], good.string());
+}
+
+// An empty argument names no file: it is reported like a missing file.
+TEST(ChartJsonTextNames, AnEmptyPathExits66)
+{
+  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", ""});
+  EXPECT_EQ(result.status, 66);
+  EXPECT_TRUE(result.out.empty());
+  EXPECT_NE(result.err.find("is not a file"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace auscult::test
