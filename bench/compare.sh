@@ -24,6 +24,7 @@ done
 
 work="$(mktemp -d "${WORK_DIR:-${TMPDIR:-/tmp}}/auscult-compare.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM  # through the EXIT trap, which removes the files
 
 rows=()  # task|tool|runs|median seconds|peak MB|ratio
 

@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -113,9 +114,14 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
   uint64_t position = kFirstChunkPosition;         // P
   uint64_t previous = 0;                           // Q: the FORM header stands before the first chunk
   uint64_t next = position;                        // N
+  uint64_t chunks = 0;
   // A FORM header with nothing after it has no chunk to read; the required
   // chunk checks then tell what is missing.
   while (position < fileLength) {
+    if (++chunks > kMostChunksRead) {
+      appendEntry(tooManyChunksEntry(position));
+      return false;
+    }
     const uint32_t code = readBigEndianIntAt(position);
     const uint32_t size = readBigEndianIntAt(position + 4);
     if (!isChunkTypeValid(code)) {

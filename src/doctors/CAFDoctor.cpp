@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -76,9 +77,14 @@ bool CAFDoctor::walkChunks()
 {
   const uint64_t fileLength = patient()->length();
   uint64_t position = kFirstChunkPosition;
+  uint64_t chunks = 0;
   for (;;) {
     if (isPaddingToTheEnd(position))
       return true;
+    if (++chunks > kMostChunksRead) {
+      appendEntry(tooManyChunksEntry(position));
+      return false;
+    }
     uint32_t code = 0;  // unreadable counts as 0
     uint64_t size = 0;
     patient()->setPosition(position);

@@ -34,6 +34,9 @@ constexpr uint64_t kStringBlockLength = 4096;
 // without its zero never costs more memory than this; a longer one ends
 // in "..." on its row.
 constexpr uint64_t kLongestStringShown = 65536;
+// All the strings of one chunk keep at most this many bytes: a thousand
+// strings of the longest kind would otherwise keep 64 MB for their rows.
+constexpr uint64_t kStringBytesShownPerChunk = 16 * kLongestStringShown;
 
 // One zero-terminated string of a chunk.
 struct ChunkString {
@@ -79,7 +82,8 @@ public:
         break;
       const auto* zero = static_cast<const uint8_t*>(std::memchr(block.data(), 0, block.size()));
       const uint64_t taken = zero != nullptr ? static_cast<uint64_t>(zero - block.data()) : count;
-      const uint64_t kept = std::min(taken, kLongestStringShown - string.bytes.size());
+      const uint64_t kept = std::min({taken, kLongestStringShown - string.bytes.size(), textBudget_});
+      textBudget_ -= kept;
       string.bytes.insert(string.bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kept));
       string.length += taken;
       at += taken;
@@ -97,6 +101,7 @@ private:
   QORFileReader& file_;
   uint64_t start_;
   uint64_t length_;
+  uint64_t textBudget_ = kStringBytesShownPerChunk;  // the string bytes still to keep
 };
 
 // The length of the UTF-8 sequence that LEAD starts; 0 for a byte that

@@ -230,10 +230,43 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     break;
   }
   addTreatment(treatment, *entry);
+  if (outcome == LengthOutcome::tooSmall) {
+    if (auto extend = extendOverStrayBytesTreatment(position, length, range))
+      addTreatment(extend, *entry);
+  }
   entry->setTitle(localizedFormat("Doctor_error_title", name));
   entry->setDescription(localizedFormat("Doctor_error_descriptionPrefix", length, suffix));
   entry->setIndented(true);
   return entry;
+}
+
+// A chunk too small for its kind that is followed by bytes that are no chunk
+// is most often one whose length was never written, as a recording cut off by
+// a power loss leaves its audio chunk: letting it run to the end of the file
+// keeps those bytes, which a rebuild from the chunk as it stands would drop.
+// Nothing when a chunk follows or the rest of the file is still too small.
+std::shared_ptr<Treatment> ChunkDoctor::extendOverStrayBytesTreatment(uint64_t position, uint64_t length,
+                                                                      ChunkSizeRange range)
+{
+  QORFileReader& file = *patient();
+  const uint64_t remaining = file.length() - position;  // never wraps: the data fits the file
+  if (remaining < range.location)
+    return nullptr;
+  uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
+  if (remaining - length >= 4) {
+    file.setPosition(position + length);
+    if (file.getIntValue(following))
+      following = byteReversed(following);  // read little-endian, the code is big-endian
+    file.setPosition(position);
+  }
+  auto patch = lengthFieldPatch(position, remaining);
+  if (isChunkTypeValid(following) || !patch)
+    return nullptr;
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setDescription(localized("Doctor_chunkTooSmallError_extendTreatment_description"));
+  treatment->setPrognosis(TreatmentPrognosisFair);
+  treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+  return treatment;
 }
 
 std::shared_ptr<DataTreatment> ChunkDoctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const

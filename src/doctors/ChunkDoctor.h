@@ -131,6 +131,7 @@ private:
   enum class LengthOutcome;
   LengthOutcome lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range);
   LengthOutcome padOutcome(uint64_t position, uint64_t length);
+  std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
   std::shared_ptr<ChartEntry> entryForSharedChunk(const SharedChunk& kind, uint64_t length);
 };
 

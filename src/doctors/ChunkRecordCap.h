@@ -2,10 +2,12 @@
 
 #include "chart/ChartEntry.h"
 #include "chart/ChartEntryLevel.h"
+#include "chart/ErrorChartEntry.h"
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace auscult {
 
@@ -38,6 +40,22 @@ inline void addRecordsLeftOutRow(ChartEntry& entry, uint64_t leftOut, bool notRe
   entry.addError(localizedFormat(notRead ? "Doctor_records_error_notRead" : "Doctor_records_error_leftOut", leftOut,
                                  kMostRecordsShown));
   entry.setLevel(std::max<uint32_t>(entry.level(), ChartEntryLevelWarning));
+}
+
+// The most chunks a walk reads. Real files hold a few dozen; a file of some
+// megabytes can hold millions of empty chunks, whose rows would take
+// gigabytes, and every search of the chart for a chunk kind grows with them.
+constexpr uint64_t kMostChunksRead = 5000;
+
+// The finding that ends a walk at the chunk at POSITION, the first past
+// kMostChunksRead: level Error, since the rest of the file is not examined.
+inline std::shared_ptr<ErrorChartEntry> tooManyChunksEntry(uint64_t position)
+{
+  auto entry = ErrorChartEntry::entry();
+  entry->setTitle(localized("Doctor_tooManyChunks_title"));
+  entry->setDescription(localizedFormat("Doctor_tooManyChunks_description", kMostChunksRead, position));
+  entry->setLevel(ChartEntryLevelError);
+  return entry;
 }
 
 }  // namespace auscult

@@ -208,7 +208,12 @@ bool WAV64Doctor::walk()
   QORFileReader& file = *patient();
   const uint64_t fileLength = file.length();
   uint64_t position = kHeaderLength;  // P; the first chunk is read without a length test
+  uint64_t chunks = 0;
   for (;;) {
+    if (++chunks > kMostChunksRead) {
+      appendEntry(tooManyChunksEntry(position));
+      return false;
+    }
     // A header cut short by the end of the file reads as zeros.
     uint32_t first = 0;
     GUIDTail tail{};

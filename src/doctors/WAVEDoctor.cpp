@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -168,7 +169,12 @@ bool WAVEDoctor::walkChunks()
   const uint64_t walkEnd = fileLength - kRIFFPreamble;
   uint64_t position = kFirstChunkPosition;  // P
   uint64_t previousPosition = 0;            // Q, the RIFF header for the first chunk
+  uint64_t chunks = 0;
   while (true) {
+    if (++chunks > kMostChunksRead) {
+      appendEntry(tooManyChunksEntry(position));
+      return false;
+    }
     uint32_t code = 0;  // a header that cannot be read gives code 0, which is not valid
     uint32_t size = 0;  // Z
     patient()->setPosition(position);

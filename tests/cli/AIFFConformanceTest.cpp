@@ -18,6 +18,8 @@
 //   reader and shows as a generic chunk), ulaw, alaw, and with -endian=little
 //   sowt, 42n1 (24-bit) and 23ni (32-bit). It too stores 64 for FL64.
 // - IMA ADPCM: FFmpeg and sndfile-convert write AIFF-C ima4 with FVER.
+// - More than two channels: FFmpeg writes a CHAN chunk (a channel layout)
+//   before COMM, sndfile-convert after it; SoX writes none.
 #include "support/AudioTools.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
@@ -156,7 +158,7 @@ const WriterCase kWriterCases[] = {
      "aiff", "AIFF", "", {"NAME", "AUTH", "(c) ", "ANNO", "COMM", "SSND"}},
     {"ffmpeg IMA ADPCM", {ffmpeg("adpcm_ima_qt")}, "aiff", "AIFC", "ima4", kAIFC},
     {"ffmpeg mono", {ffmpeg("pcm_s16be", {}, 1)}, "aiff", "AIFF", "", kPlain, 1},
-    {"ffmpeg 6 channels", {ffmpeg("pcm_s24be", {}, 6)}, "aiff", "AIFF", "", kPlain, 6},
+    {"ffmpeg 6 channels", {ffmpeg("pcm_s24be", {}, 6)}, "aiff", "AIFF", "", {"CHAN", "COMM", "SSND"}, 6},
     {"sndfile-convert 8-bit", sndfileConvert({"-pcms8"}), "aiff", "AIFF", "", kPlain},
     {"sndfile-convert 16-bit", sndfileConvert({"-pcm16"}), "aiff", "AIFF", "", kPlain},
     {"sndfile-convert 24-bit", sndfileConvert({"-pcm24"}), "aiff", "AIFF", "", kPlain},
@@ -174,7 +176,7 @@ const WriterCase kWriterCases[] = {
      kAIFC},
     {"sndfile-convert IMA ADPCM", sndfileConvert({"-ima-adpcm"}), "aiff", "AIFC", "ima4", kAIFC},
     {"sndfile-convert mono", sndfileConvert({"-pcm16"}, 1), "aiff", "AIFF", "", kPlain, 1},
-    {"sndfile-convert 6 channels", sndfileConvert({"-pcm24"}, 6), "aiff", "AIFF", "", kPlain, 6},
+    {"sndfile-convert 6 channels", sndfileConvert({"-pcm24"}, 6), "aiff", "AIFF", "", {"COMM", "CHAN", "SSND"}, 6},
 };
 
 // Runs the recipe in FOLDER; the file it made, or nothing with the reason.

@@ -62,6 +62,26 @@ std::filesystem::path writeChunkFlood(const TemporaryFolder& folder, uint32_t co
   return file;
 }
 
+// A CAF file whose info chunk holds 1000 pairs of strings of 64 KB each,
+// written in pieces: 128 MB of text the rows could keep.
+std::filesystem::path writeLongStrings(const TemporaryFolder& folder)
+{
+  constexpr uint32_t kPairs = 1000;
+  constexpr uint64_t kStringLength = 65536;  // and its zero
+  const auto file = folder / "strings.caf";
+  std::ofstream out(file, std::ios::binary);
+  const uint64_t infoSize = 4 + kPairs * 2 * (kStringLength + 1);
+  const ByteList head = Bytes().bytes(cafHeadAndDesc()).text("info").u64be(infoSize).u32be(kPairs).data();
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  std::string string(kStringLength, 'a');
+  string += '\0';
+  for (uint32_t i = 0; i < 2 * kPairs; ++i)
+    out.write(string.data(), static_cast<std::streamsize>(string.size()));
+  const ByteList data = cafChunk("data", Bytes().u32be(0).zeros(16).data());  // edit count, frames
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return file;
+}
+
 std::vector<HostileFile> hostileFiles()
 {
   const uint64_t fiveGigabytes = 5 * kGigabyte;
@@ -117,15 +137,15 @@ std::vector<HostileFile> hostileFiles()
   return files;
 }
 
-struct Run {
+struct LimitedRun {
   ProcessResult result;
   long peakKilobytes = 0;
   double cpuSeconds = 0;
 };
 
-Run diagnoseUnderLimits(const std::filesystem::path& file)
+LimitedRun diagnoseUnderLimits(const std::filesystem::path& file)
 {
-  Run run;
+  LimitedRun run;
   run.result = runProcess(AUSCULT_CLI, {"--json", file.string()}, [] {
     // SIGXCPU at the soft limit, SIGKILL a second later.
     const rlimit cpu = {kCPUSeconds, kCPUSeconds + 1};
@@ -139,7 +159,7 @@ Run diagnoseUnderLimits(const std::filesystem::path& file)
   return run;
 }
 
-void expectWithinBounds(const std::string& name, const Run& run, Run& worst)
+void expectWithinBounds(const std::string& name, const LimitedRun& run, LimitedRun& worst)
 {
   SCOPED_TRACE(name);
   std::printf("[ limits   ] %s: peak %ld KB, CPU %.3f s\n", name.c_str(), run.peakKilobytes, run.cpuSeconds);
@@ -157,7 +177,7 @@ void expectWithinBounds(const std::string& name, const Run& run, Run& worst)
 TEST(HostileFileLimits, EveryFileIsDiagnosedWithinTheCPUAndMemoryBounds)
 {
   TemporaryFolder folder;
-  Run worst;
+  LimitedRun worst;
   for (const HostileFile& hostile : hostileFiles()) {
     const auto file = writeSparse(folder, "hostile", hostile.bytes, hostile.length);
     expectWithinBounds(hostile.name, diagnoseUnderLimits(file), worst);
@@ -167,6 +187,11 @@ TEST(HostileFileLimits, EveryFileIsDiagnosedWithinTheCPUAndMemoryBounds)
     // 8 million chunks in 64 MB: the chart, not a list, grows with the file.
     const auto file = writeChunkFlood(folder, 8 * 1024 * 1024);
     expectWithinBounds("WAVE, 8 million empty chunks", diagnoseUnderLimits(file), worst);
+    std::filesystem::remove(file);
+  }
+  {
+    const auto file = writeLongStrings(folder);
+    expectWithinBounds("CAF, 2000 strings of 64 KB", diagnoseUnderLimits(file), worst);
     std::filesystem::remove(file);
   }
   RecordProperty("worstPeakKilobytes", std::to_string(worst.peakKilobytes));

@@ -116,7 +116,7 @@ TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
       {"AIFF MARK, 65535 markers", "AIFFDoctor", aiff(Bytes().bytes(markMarkers(65535)).bytes(instLoop()).data()),
        0, 3, 65535 - kCap, kLeftOut, nullptr},
       {"AIFF COMT, 65535 comments", "AIFFDoctor",
-       aiff(Bytes().bytes(markMarkers(65535)).bytes(comtComments(65535)).data()), 0, 4, 65535 - kCap, kLeftOut,
+       aiff(comtComments(65535, false)), 0, 4, 65535 - kCap, kLeftOut,
        nullptr},
       {"AIFF MARK, sparse 4 GB", "AIFFDoctor",
        aiff(Bytes().text("MARK").u32be(aiffMarkSize).u16be(65535).data(), 0xFFFFFFFE), 0xFFFFFFFEull + 8, 3,
@@ -201,6 +201,61 @@ TEST(HostileInput, CappedListsStillServeTheirChunk)
   }
 }
 
+// Forty strings of 64 KB: the rows of one chunk keep 1 MB of text at most,
+// and the strings past it show as "..." alone.
+TEST(HostileInput, TheStringsOfOneChunkKeepABoundedText)
+{
+  Bytes info;
+  info.u32be(20);  // entry count
+  for (int i = 0; i < 40; ++i)
+    info.text(std::string(65536, 'a')).u8(0);  // a key or a value, and its zero
+  TemporaryFolder folder;
+  const Admission admission = admit(folder.write("strings.caf", caf(cafChunk("info", info.data()))));
+  size_t text = 0;
+  size_t elided = 0;
+  for (const auto& entry : admission.chart)
+    for (const ChartEntryContent& row : entry->contents()) {
+      text += row.valueString().size();
+      elided += row.valueString() == "..." ? 1 : 0;
+    }
+  EXPECT_LE(text, 16 * 65536 + 40 * 3);
+  EXPECT_EQ(elided, 40u - 16u);
+}
+
+// Ten thousand empty chunks in each chunk format: the walk reads the first
+// kMostChunksRead and ends with one finding, instead of a row per chunk.
+TEST(HostileInput, AFloodOfChunksEndsTheWalkAtTheCap)
+{
+  constexpr int kChunks = 10000;
+  Bytes wave, aiffChunks, cafChunks, wave64Chunks;
+  chunk(wave64Chunks, guid("fmt "), pcmFormat());
+  for (int i = 0; i < kChunks; ++i) {
+    wave.text("JUNK").u32le(0);                   // ID, size 0
+    aiffChunks.bytes(aiffChunk("ANNO", {}));      // ID, size 0
+    cafChunks.bytes(cafChunk("free", {}));        // ID, 64-bit size 0
+    chunk(wave64Chunks, guid("junk"), {});        // GUID, size 24
+  }
+  const struct {
+    const char* doctor;
+    ByteList bytes;
+  } cases[] = {
+      {"WAVEDoctor", waveFile(wave.data())},
+      {"AIFFDoctor", aiff(aiffChunks.data())},
+      {"CAFDoctor", caf(cafChunks.data())},
+      {"WAV64Doctor", wave64(wave64Chunks.data())},
+  };
+  TemporaryFolder folder;
+  for (const auto& flood : cases) {
+    SCOPED_TRACE(flood.doctor);
+    const Admission admission = admit(folder.write("flood", flood.bytes));
+    EXPECT_EQ(admission.doctor, flood.doctor);
+    ASSERT_FALSE(admission.chart.empty());
+    EXPECT_LE(admission.chart.size(), kMostChunksRead + 1);
+    EXPECT_EQ(admission.chart.back()->title().key, "Doctor_tooManyChunks_title");
+    EXPECT_EQ(admission.chart.back()->level(), ChartEntryLevelError);
+  }
+}
+
 struct HostileCase {
   const char* name;
   const char* doctor;
@@ -259,7 +314,8 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
       {"CAF sparse, data size 2^64 - 1", "CAFDoctor",
        Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", {}, ~0ull)).data(), sixGigabytes},
       {"CAF data size 2^64 - 2", "CAFDoctor", Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", ByteList(8), ~0ull - 1)).data()},
-      {"CAF desc size 2^64 - 1", "CAFDoctor", Bytes().bytes(cafChunk("desc", ByteList(32), ~0ull)).data()},
+      {"CAF desc size 2^64 - 1", "CAFDoctor",
+       Bytes().text("caff").u16be(1).u16be(0).bytes(cafChunk("desc", ByteList(32), ~0ull)).data()},
       {"CAF info size 2^64 - 1", "CAFDoctor", caf(cafChunk("info", Bytes().u32be(0xFFFFFFFF).data(), ~0ull))},
       {"CAF strg size 2^64 - 1, sparse", "CAFDoctor", caf(cafChunk("strg", Bytes().u32be(0xFFFFFFFF).data(), ~0ull)),
        sixGigabytes},

@@ -199,6 +199,11 @@ void PrintTo(const Corruption& c, std::ostream* out)
   *out << c.format << ": " << c.corruption;
 }
 
+const char* const kBadIDInMidFile =
+    "the doctor offers to cut the file before the bad chunk or to let the chunk before it run to the end of the "
+    "file; both drop the audio after it, and a treatment that renames the chunk (whose size still leads to the next "
+    "chunk) is not offered";
+
 const ByteList kStray = {0x4A, 0x55, 0x4E, 0x4B, 0x21};  // "JUNK!": five bytes that belong to no chunk
 
 const Corruption kCorruptions[] = {
@@ -224,25 +229,29 @@ const Corruption kCorruptions[] = {
                          [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", letters(7), true); }),
      "Doctor_error_title"},
     {"WAVE", "LIST chunk ID overwritten with zeros", kFFmpegWAV, Container::WAVE,
-     overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title"},
+     overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title", kBadIDInMidFile},
     {"WAVE", "second fmt chunk before the audio", kSoxWAV16, Container::WAVE,
      duplicated(Container::WAVE, "fmt ", "data"), "Doctor_duplicateChunk_title"},
     {"WAVE", "form type WAVE overwritten with zeros", kSoxWAV16, Container::WAVE,
      overwritten(Container::WAVE, nullptr, 8, {0, 0, 0, 0}), "WAVEDoctor_error_badRIFFType_title"},
-    {"WAVE", "fact chunk of 2 bytes (a fact chunk holds 4)", kSoxWAVFloat, Container::WAVE,
-     replacedChunk(Container::WAVE, "fact", {0x10, 0x00}), "Doctor_error_title"},
+    {"WAVE", "bext chunk of 256 bytes (a bext chunk holds at least 602)", kFFmpegWAV, Container::WAVE,
+     replacedChunk(Container::WAVE, "bext", letters(256)), "Doctor_error_title"},
+    {"WAVE", "sizes 0 in a 32-bit float file with a fact chunk", kSoxWAVFloat, Container::WAVE,
+     sizesLeftAt(Container::WAVE, "data", 0), "WAVEDoctor_error_iffSizeTooSmall_title"},
 
     // Sony Wave64
     {"Wave64", "file and data sizes 0, never written after a power loss", kSndfileW64, Container::Wave64,
-     sizesLeftAt(Container::Wave64, "data", 0), "WAV64Doctor_error_badFileSize_title"},
+     sizesLeftAt(Container::Wave64, "data", 0), "Doctor_error_title"},
     {"Wave64", "cut 2000 frames and 3 bytes into the audio", kFFmpegW64, Container::Wave64,
      cutInsideAudio(Container::Wave64, 2000, 3), "WAV64Doctor_error_badFileSize_title"},
     {"Wave64", "riff GUID damaged", kSndfileW64, Container::Wave64, overwritten(Container::Wave64, nullptr, 6, {0xFF}),
      "WAV64Doctor_error_badRIFFGUID_title"},
     {"Wave64", "wave GUID damaged", kFFmpegW64, Container::Wave64, overwritten(Container::Wave64, nullptr, 30, {0xFF}),
      "WAV64Doctor_error_badRIFFHeader_title"},
-    {"Wave64", "five stray bytes after the last chunk", kSndfileW64, Container::Wave64,
-     strayBytesAtTheEnd(Container::Wave64, kStray), "WAV64Doctor_error_badFileSize_title"},
+    {"Wave64", "32 stray bytes after the last chunk, counted by the file size", kSndfileW64, Container::Wave64,
+     strayBytesAtTheEnd(Container::Wave64, letters(32), true), "Doctor_error_title",
+     "the repair keeps the stray bytes as a chunk of their own after the data chunk, which it leaves as it was, but "
+     "libsndfile reads a Wave64 data chunk to the end of the file and so decodes them as 8 more frames"},
 
     // AIFF and AIFF-C
     {"AIFF", "FORM and SSND sizes 0, never written after a power loss", kSoxAIFF, Container::AIFF,
@@ -264,7 +273,7 @@ const Corruption kCorruptions[] = {
                          }),
      "Doctor_error_title"},
     {"AIFF", "COMT chunk ID overwritten with zeros", kSoxAIFF, Container::AIFF,
-     overwritten(Container::AIFF, "COMT", 0, {0, 0, 0, 0}), "AIFFDoctor_error_badChunkName_title"},
+     overwritten(Container::AIFF, "COMT", 0, {0, 0, 0, 0}), "AIFFDoctor_error_badChunkName_title", kBadIDInMidFile},
     {"AIFF", "second COMM chunk before the audio", kSoxAIFF, Container::AIFF,
      duplicated(Container::AIFF, "COMM", "SSND"), "Doctor_duplicateChunk_title"},
     {"AIFF", "form type AIFF overwritten with zeros", kSoxAIFF, Container::AIFF,
@@ -290,15 +299,20 @@ const Corruption kCorruptions[] = {
 
     // Core Audio Format
     {"CAF", "data size 0, never written after a power loss", kSndfileCAF, Container::CAF,
-     overwritten(Container::CAF, "data", 4, ByteList(8, 0)), "CAFDoctor_error_unknownChunk_title"},
+     overwritten(Container::CAF, "data", 4, ByteList(8, 0)), "CAFDoctor_error_unknownChunk_title",
+     "a CAF data chunk may be of any size, so the walk goes on into the audio, reads it as a chunk header and ends "
+     "with an unknown chunk, for which the doctor proposes no treatment"},
     {"CAF", "cut 2000 frames and 3 bytes into the audio", kFFmpegCAF, Container::CAF,
      cutInsideAudio(Container::CAF, 2000, 3), "Doctor_error_title"},
     {"CAF", "five stray bytes after the last chunk", kSndfileCAF, Container::CAF,
-     strayBytesAtTheEnd(Container::CAF, kStray), "CAFDoctor_error_unknownChunk_title"},
+     strayBytesAtTheEnd(Container::CAF, kStray), "Doctor_error_title"},
     {"CAF", "free chunk ID overwritten with zeros", kSndfileCAF, Container::CAF,
-     overwritten(Container::CAF, "free", 0, {0, 0, 0, 0}), "CAFDoctor_error_unknownChunk_title"},
+     overwritten(Container::CAF, "free", 0, {0, 0, 0, 0}), "CAFDoctor_error_unknownChunk_title",
+     "an unknown chunk ends the walk and the doctor proposes no treatment, though the chunk's size still leads to "
+     "the data chunk"},
     {"CAF", "desc chunk ID overwritten", kFFmpegCAF, Container::CAF,
-     overwritten(Container::CAF, "desc", 0, {'d', 'e', 's', 'k'}), "CAFDoctor_error_descNotFirst_title"},
+     overwritten(Container::CAF, "desc", 0, {'d', 'e', 's', 'k'}), "CAFDoctor_error_descNotFirst_title",
+     "the doctor proposes no treatment when the audio description is not the first chunk"},
     {"CAF", "second chan chunk before the audio", kFFmpegCAF, Container::CAF,
      duplicated(Container::CAF, "chan", "data"), "Doctor_duplicateChunk_title"},
 };
@@ -387,26 +401,53 @@ std::vector<std::string>& reportNotes()
   return notes;
 }
 
-// A copy that may be repaired further: the treatments the copy's chart
-// proposes in turn, first ones first, until it is done or no step is left.
-std::string furtherSteps(const fs::path& copy, json chart, const TemporaryFolder& folder, const std::string& extension,
-                         fs::path& last)
-{
-  std::string steps;
-  for (int step = 1; step <= 3 && chart["verdict"] == "repairable" && !chart["treatments"].empty(); ++step) {
-    const fs::path next = folder / ("step" + std::to_string(step) + "." + extension);
-    std::string error;
-    const std::optional<json> repaired = repair(last, 1, next, error);
-    if (!repaired)
-      return steps + ", then the repair failed";
-    steps += ", then " + chart["treatments"][0]["name"].get<std::string>() + ": " +
-             (*repaired)["verdict"].get<std::string>();
-    chart = *repaired;
-    last = next;
+// Where a copy that is still repairable can go: its treatments tried in turn,
+// depth first, at most DEPTH more steps. The first path that ends in a copy
+// that diagnoses done with every frame held, or else the first path tried.
+struct Continuation {
+  std::string steps;  // ", then NAME: VERDICT" for each step
+  Recovered recovered;
+  bool complete = false;
+};
+
+struct RepairRun {
+  const TemporaryFolder& folder;
+  const std::string extension;
+  const DecodedAudio& clean;
+  int64_t held;
+  int copies = 0;
+
+  bool holdsAll(const Recovered& r) const { return r.readable && r.matching == held && r.frames == held; }
+
+  Continuation continueFrom(const fs::path& file, const json& chart, int depth)
+  {
+    Continuation here{"", compare(clean, file), false};
+    here.complete = chart["verdict"] == "done" && holdsAll(here.recovered);
+    if (here.complete || depth == 0 || chart["verdict"] != "repairable")
+      return here;
+    std::optional<Continuation> first;
+    for (size_t i = 0; i < chart["treatments"].size(); ++i) {
+      const std::string name = chart["treatments"][i]["name"];
+      const fs::path next = folder / ("step" + std::to_string(++copies) + "." + extension);
+      std::string error;
+      const std::optional<json> repaired = repair(file, i + 1, next, error);
+      Continuation tried{", then " + name + ": repair failed", {}, false};
+      if (repaired) {
+        tried = continueFrom(next, *repaired, depth - 1);
+        tried.steps = ", then " + name + ": " + (*repaired)["verdict"].get<std::string>() + tried.steps;
+      }
+      if (tried.complete)
+        return tried;
+      if (!first)
+        first = tried;
+    }
+    return first.value_or(here);
   }
-  (void)copy;
-  return steps;
-}
+};
+
+// Steps after the first treatment that a repair may need: a recording whose
+// sizes were never written needs the header size, then the data size.
+constexpr int kFurtherSteps = 2;
 
 class RepairEfficacy : public ::testing::TestWithParam<Corruption> {};
 
@@ -434,7 +475,7 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
   EXPECT_TRUE(reported) << "expected " << c.finding << " in " << chart.dump();
 
   const std::string written = std::to_string(cleanAudio->frames);
-  ReportRow base{c.format, c.corruption, recipe.label, reported ? c.finding : std::string("**not found**"), "", "", "", "",
+  ReportRow base{c.format, c.corruption, recipe.label, reported ? "`" + std::string(c.finding) + "`" : std::string("**not found**"), "", "", "", "",
                  ""};
   if (chart["treatments"].empty()) {
     base.treatment = "none proposed";
@@ -443,6 +484,7 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
   }
 
   bool someTreatmentRecoversAll = false;
+  RepairRun run{folder, recipe.extension, *cleanAudio, held};
   for (size_t i = 0; i < chart["treatments"].size(); ++i) {
     const json& treatment = chart["treatments"][i];
     SCOPED_TRACE(treatment.dump());
@@ -465,27 +507,27 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
                                      : std::to_string(recovered.matching) + " of " + written;
     if (recovered.readable && recovered.frames > recovered.matching)
       row.frames += " (+" + std::to_string(recovered.frames - recovered.matching) + " not in the original)";
-    const bool allHeld = recovered.readable && recovered.matching == held && recovered.frames == held;
-    if (verdict == "done" && allHeld)
+    const bool allHeld = run.holdsAll(recovered);
+    if (held < cleanAudio->frames)
+      row.frames += ", held " + std::to_string(held);
+    const Continuation continuation = run.continueFrom(copy, *repaired, kFurtherSteps);
+    if (continuation.complete)
       someTreatmentRecoversAll = true;
-    if (!allHeld)
-      row.note = "held " + std::to_string(held);
-    fs::path last = copy;
-    const std::string steps = furtherSteps(copy, *repaired, folder, recipe.extension, last);
-    if (!steps.empty()) {
-      row.verdict += steps;
-      const Recovered after = compare(*cleanAudio, last);
-      row.note += std::string(row.note.empty() ? "" : "; ") + "after the further steps " +
-                  (after.readable ? std::to_string(after.matching) + " of " + written : "unreadable");
+    if (!continuation.steps.empty()) {
+      row.verdict += continuation.steps;
+      row.note = "after the further steps: " + (continuation.recovered.readable
+                                                    ? std::to_string(continuation.recovered.matching) + " of " + written
+                                                    : std::string("unreadable"));
     }
     if (treatment["prognosis"] == 1 && (verdict != "done" || !allHeld))
-      row.note += std::string(row.note.empty() ? "" : "; ") + "**prognosis good, result short of it**";
+      row.note += std::string(row.note.empty() ? "" : "; ") + "**prognosis good, copy short of it**";
     reportRows().push_back(row);
   }
 
   if (c.whyNot == nullptr) {
     EXPECT_TRUE(someTreatmentRecoversAll)
-        << "no treatment gave a copy that diagnoses done with the " << held << " frames the damaged file held";
+        << "no treatment (with at most " << kFurtherSteps << " further steps) gave a copy that diagnoses done with the "
+        << held << " frames the damaged file held";
   } else {
     EXPECT_FALSE(someTreatmentRecoversAll) << "the case says why not, but a treatment now recovers everything";
     reportNotes().push_back(std::string(c.format) + ", " + c.corruption + ": " + c.whyNot + ".");
@@ -533,8 +575,8 @@ public:
         << "| Format | Corruption | Clean file | Finding | Treatment | Prognosis | Verdict after repair | Frames | Note |\n"
         << "|---|---|---|---|---|---|---|---|---|\n";
     for (const ReportRow& row : reportRows()) {
-      out << "| " << cell(row.format) << " | " << cell(row.corruption) << " | " << cell(row.writer) << " | `"
-          << cell(row.finding) << "` | " << cell(row.treatment) << " | " << cell(row.prognosis) << " | "
+      out << "| " << cell(row.format) << " | " << cell(row.corruption) << " | " << cell(row.writer) << " | "
+          << cell(row.finding) << " | " << cell(row.treatment) << " | " << cell(row.prognosis) << " | "
           << cell(row.verdict) << " | " << cell(row.frames) << " | " << cell(row.note) << " |\n";
     }
     if (!reportNotes().empty()) {

@@ -173,13 +173,14 @@ inline ByteList markMarkers(uint16_t count)
   return aiffChunk("MARK", mark.data());
 }
 
-// COUNT comments, each naming the marker of its number, without text.
-inline ByteList comtComments(uint16_t count)
+// COUNT comments without text, each naming the marker of its number, or
+// none when NAMING_MARKERS is false.
+inline ByteList comtComments(uint16_t count, bool namingMarkers = true)
 {
   Bytes comt;
   comt.u16be(count);  // 0: number of comments
   for (uint32_t i = 1; i <= count; ++i)
-    comt.u32be(0).u16be(static_cast<uint16_t>(i)).u16be(0);  // timestamp, marker ID, text length
+    comt.u32be(0).u16be(namingMarkers ? static_cast<uint16_t>(i) : 0).u16be(0);  // timestamp, marker ID, text length
   return aiffChunk("COMT", comt.data());
 }
 
