@@ -6,6 +6,7 @@
 #
 # Environment: RUNS (timed runs per command, default 5), FFPROBE_RUNS (default
 # 1: ffprobe takes one file a call, so 1000 files take minutes a run),
+# FFPROBE_FILES (default 1000; fewer on a busy machine, see below),
 # WORK_DIR (where the test files go, default $TMPDIR or /tmp; it needs about
 # 3 GB free). Every time is the wall time of the whole process (or of the
 # whole xargs pipeline), taken here with bash's EPOCHREALTIME; peak memory is
@@ -17,6 +18,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="$(realpath "${1:-$root/build/default/src/auscult-cli}")"
 runs="${RUNS:-5}"
 ffprobe_runs="${FFPROBE_RUNS:-1}"
+ffprobe_files="${FFPROBE_FILES:-1000}"
 
 for tool in "$cli" sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -58,7 +60,7 @@ measure() {
 # Adds a row; REFERENCE is the seconds of the row to compare with.
 row() {
   local task="$1" tool="$2" count="$3" reference="${4:-}" ratio="-"
-  [[ -n "$reference" ]] && ratio=$(awk -v a="$median_s" -v b="$reference" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+  [[ -n "$reference" ]] && ratio=$(awk -v a="$median_s" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   rows+=("$task|$tool|$count|$median_s|$peak_mb|$ratio")
   printf '  %-34s %-40s %8s s\n' "$task" "$tool" "$median_s" >&2
 }
@@ -101,10 +103,18 @@ measure "$runs" sh -c "xargs -0 sndfile-info < '$list'"
 row "$task" "sndfile-info (xargs)" "$runs" "$reference"
 measure "$runs" sh -c "xargs -0 mediainfo < '$list'"
 row "$task" "mediainfo (xargs)" "$runs" "$reference"
-# The files are in the page cache already: no warm-up for the slowest.
+# The files are in the page cache already: no warm-up for the slowest. With
+# FFPROBE_FILES below 1000 it probes the first ones and its time is scaled
+# up to 1000 files (it starts once a file, so the time grows with the count).
 warm_up=0
-measure "$ffprobe_runs" sh -c "xargs -0 -n 1 ffprobe -v error -show_format -show_streams < '$list'"
-row "$task" "ffprobe -show_format -show_streams (1/call)" "$ffprobe_runs" "$reference"
+head -z -n "$ffprobe_files" "$list" > "$work/ffprobe.list"
+measure "$ffprobe_runs" sh -c "xargs -0 -n 1 ffprobe -v error -show_format -show_streams < '$work/ffprobe.list'"
+label="ffprobe -show_format -show_streams (1/call)"
+if ((ffprobe_files < 1000)); then
+  median_s=$(awk -v t="$median_s" -v n="$ffprobe_files" 'BEGIN { printf "%.3f", t * 1000 / n }')
+  label="ffprobe -show_format -show_streams, 1/call, ${ffprobe_files} x $((1000 / ffprobe_files))"
+fi
+row "$task" "$label" "$ffprobe_runs" "$reference"
 warm_up=1
 
 # --- 4 GB sparse files ------------------------------------------------------
@@ -196,10 +206,10 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $model, $system"
 echo "Wall time of the whole process, median of the runs; peak = largest resident set;"
 echo "ratio = the tool's time / auscult-cli's time (above 1: auscult-cli is faster)."
 echo
-printf '| %-34s | %-43s | %4s | %9s | %9s | %6s |\n' "task" "tool" "runs" "median s" "peak MB" "ratio"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..45})" "------" \
+printf '| %-34s | %-54s | %4s | %9s | %9s | %6s |\n' "task" "tool" "runs" "median s" "peak MB" "ratio"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..56})" "------" \
   "-----------" "-----------" "--------"
 for line in "${rows[@]}"; do
   IFS='|' read -r task tool count seconds peak ratio <<< "$line"
-  printf '| %-34s | %-43s | %4s | %9s | %9s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$peak" "$ratio"
+  printf '| %-34s | %-54s | %4s | %9s | %9s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$peak" "$ratio"
 done

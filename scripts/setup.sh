@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libsndfile1-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  sox ffmpeg sndfile-programs
+  sox ffmpeg sndfile-programs mediainfo time
   clang libclang-rt-14-dev
   desktop-file-utils appstream xvfb xauth
 )

@@ -244,13 +244,14 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
 // is most often one whose length was never written, as a recording cut off by
 // a power loss leaves its audio chunk: letting it run to the end of the file
 // keeps those bytes, which a rebuild from the chunk as it stands would drop.
-// Nothing when a chunk follows or the rest of the file is still too small.
+// Nothing when a chunk follows, or when the rest of the file does not fit the
+// kind's range either (too small still, or past a kind of fixed size).
 std::shared_ptr<Treatment> ChunkDoctor::extendOverStrayBytesTreatment(uint64_t position, uint64_t length,
                                                                       ChunkSizeRange range)
 {
   QORFileReader& file = *patient();
   const uint64_t remaining = file.length() - position;  // never wraps: the data fits the file
-  if (remaining < range.location)
+  if (remaining < range.location || range.length != ChunkSizeRange::kNotFound)
     return nullptr;
   uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
   if (remaining - length >= 4) {

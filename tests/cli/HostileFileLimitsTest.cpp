@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace auscult::test {
@@ -145,14 +146,17 @@ struct LimitedRun {
 
 LimitedRun diagnoseUnderLimits(const std::filesystem::path& file)
 {
+  // The child starts as a copy of this process, whose size its peak then
+  // includes: what this process freed goes back to the system first.
+  ::malloc_trim(0);
   LimitedRun run;
   run.result = runProcess(AUSCULT_CLI, {"--json", file.string()}, [] {
     // SIGXCPU at the soft limit, SIGKILL a second later.
     const rlimit cpu = {kCPUSeconds, kCPUSeconds + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
   });
-  // ru_maxrss, in kilobytes, keeps the high-water mark of the forked test
-  // process before the exec: an upper bound on the command's own.
+  // ru_maxrss, in kilobytes, counts the forked copy of this process before
+  // the exec too: an upper bound on the command's own peak.
   run.peakKilobytes = run.result.usage.ru_maxrss;
   const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
   run.cpuSeconds = seconds(run.result.usage.ru_utime) + seconds(run.result.usage.ru_stime);
@@ -166,9 +170,10 @@ void expectWithinBounds(const std::string& name, const LimitedRun& run, LimitedR
   // Exit statuses 0 to 2 are verdicts; 128 and above a signal, such as the CPU limit's.
   EXPECT_LE(run.result.status, 2) << run.result.err;
   EXPECT_LT(run.peakKilobytes, kMostKilobytes);
-  const nlohmann::json chart = nlohmann::json::parse(run.result.out, nullptr, false);
-  ASSERT_FALSE(chart.is_discarded()) << run.result.out.substr(0, 200);
-  EXPECT_TRUE(chart.contains("verdict"));
+  // Checked without building the document, which would leave this process,
+  // and so the next child's starting size, large.
+  EXPECT_TRUE(nlohmann::json::accept(run.result.out)) << run.result.out.substr(0, 200);
+  EXPECT_NE(run.result.out.find("\"verdict\""), std::string::npos);
   if (run.peakKilobytes > worst.peakKilobytes)
     worst.peakKilobytes = run.peakKilobytes;
   worst.cpuSeconds = std::max(worst.cpuSeconds, run.cpuSeconds);
