@@ -40,7 +40,7 @@ before=""
 warm_up=1
 measure() {
   local count="$1"; shift
-  local times=() peaks=() start end
+  local times=() peaks=() cpus=() start end peak user system
   if ((warm_up)); then
     [[ -n "$before" ]] && eval "$before"
     "$@" >/dev/null 2>&1 || true
@@ -48,12 +48,15 @@ measure() {
   for ((i = 0; i < count; i++)); do
     [[ -n "$before" ]] && eval "$before"
     start=${EPOCHREALTIME/./}
-    /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -f '%M %U %S' -o "$work/peak" "$@" >/dev/null 2>&1 || true
     end=${EPOCHREALTIME/./}
     times+=("$((end - start))")
-    peaks+=("$(tail -n 1 "$work/peak")")
+    read -r peak user system < <(tail -n 1 "$work/peak")
+    peaks+=("$peak")
+    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')")
   done
   median_s=$(printf '%s\n' "${times[@]}" | median | awk '{ printf "%.3f", $1 / 1e6 }')
+  cpu_s=$(printf '%s\n' "${cpus[@]}" | median | awk '{ printf "%.2f", $1 }')
   peak_mb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }')
 }
 
@@ -61,7 +64,7 @@ measure() {
 row() {
   local task="$1" tool="$2" count="$3" reference="${4:-}" ratio="-"
   [[ -n "$reference" ]] && ratio=$(awk -v a="$median_s" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  rows+=("$task|$tool|$count|$median_s|$peak_mb|$ratio")
+  rows+=("$task|$tool|$count|$median_s|$cpu_s|$peak_mb|$ratio")
   printf '  %-34s %-40s %8s s\n' "$task" "$tool" "$median_s" >&2
 }
 
@@ -112,6 +115,7 @@ measure "$ffprobe_runs" sh -c "xargs -0 -n 1 ffprobe -v error -show_format -show
 label="ffprobe -show_format -show_streams (1/call)"
 if ((ffprobe_files < 1000)); then
   median_s=$(awk -v t="$median_s" -v n="$ffprobe_files" 'BEGIN { printf "%.3f", t * 1000 / n }')
+  cpu_s=$(awk -v t="$cpu_s" -v n="$ffprobe_files" 'BEGIN { printf "%.2f", t * 1000 / n }')
   label="ffprobe -show_format -show_streams, 1/call, ${ffprobe_files} x $((1000 / ffprobe_files))"
 fi
 row "$task" "$label" "$ffprobe_runs" "$reference"
@@ -148,7 +152,8 @@ rm -f "$work/sparse.wav" "$work/sparse.caf"
 # The 1-based number of the first treatment in FILE's chart whose JSON object
 # matches PATTERN.
 treatment_number() {
-  "$cli" --json "$1" | sed 's/.*"size":[0-9]*,"treatments":\[//' |
+  # The status says repairable; only the chart matters here.
+  { "$cli" --json "$1" || true; } | sed 's/.*"size":[0-9]*,"treatments":\[//' |
     awk -v RS='[{]"description":' -v pattern="$2" 'NR > 1 && $0 ~ pattern { print NR - 1; exit }'
 }
 
@@ -203,13 +208,14 @@ model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 system=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME" || uname -s)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $model, $system"
-echo "Wall time of the whole process, median of the runs; peak = largest resident set;"
+echo "Wall time of the whole process, median of the runs; CPU = user + system, median;"
+echo "peak = largest resident set of one process;"
 echo "ratio = the tool's time / auscult-cli's time (above 1: auscult-cli is faster)."
 echo
-printf '| %-34s | %-54s | %4s | %9s | %9s | %6s |\n' "task" "tool" "runs" "median s" "peak MB" "ratio"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..56})" "------" \
-  "-----------" "-----------" "--------"
+printf '| %-34s | %-54s | %4s | %9s | %7s | %8s | %6s |\n' "task" "tool" "runs" "median s" "CPU s" "peak MB" "ratio"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..56})" "------" \
+  "-----------" "---------" "----------" "--------"
 for line in "${rows[@]}"; do
-  IFS='|' read -r task tool count seconds peak ratio <<< "$line"
-  printf '| %-34s | %-54s | %4s | %9s | %9s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$peak" "$ratio"
+  IFS='|' read -r task tool count seconds cpu peak ratio <<< "$line"
+  printf '| %-34s | %-54s | %4s | %9s | %7s | %8s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$cpu" "$peak" "$ratio"
 done

@@ -51,7 +51,8 @@ std::filesystem::path writeChunkFlood(const TemporaryFolder& folder, uint32_t co
   const ByteList fmt = waveFmt();
   const auto file = folder / "flood.wav";
   std::ofstream out(file, std::ios::binary);
-  const ByteList head = Bytes().text("RIFF").u32le(4 + static_cast<uint32_t>(fmt.size()) + 8 * count).text("WAVE").bytes(fmt);
+  const uint32_t riffSize = 4 + static_cast<uint32_t>(fmt.size()) + 8 * count;  // below 2^32 for the counts used
+  const ByteList head = Bytes().text("RIFF").u32le(riffSize).text("WAVE").bytes(fmt);
   out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   Bytes chunks;
   for (int i = 0; i < 4096; ++i)
@@ -111,8 +112,8 @@ std::vector<HostileFile> hostileFiles()
       {"AIFF, sparse 4 GB MARK chunk, 65535 markers",
        aiff(Bytes().text("MARK").u32be(0xFFFFFFC4).u16be(65535).data(), 0xFFFFFFFE), 0xFFFFFFFEull + 8},
       {"AIFF, sparse 6 GB, FORM size 0xFFFFFFFF", aiff({}, 0xFFFFFFFF), sixGigabytes},
-      {"CAF, sparse 6 GB, data size 2^64 - 1", Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", {}, ~0ull)).data(),
-       sixGigabytes},
+      {"CAF, sparse 6 GB, data size 2^64 - 1",
+       Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", {}, ~0ull)).data(), sixGigabytes},
       {"CAF, sparse 5 GB mark chunk, count 0xFFFFFFFF", cafList("mark", Bytes().u32be(0).u32be(0xFFFFFFFF).data()),
        fiveGigabytes},
       {"CAF, sparse 5 GB regn chunk, count 0xFFFFFFFF", cafList("regn", Bytes().u32be(0).u32be(0xFFFFFFFF).data()),

@@ -183,7 +183,11 @@ TEST(HostileInput, CappedListsStillServeTheirChunk)
   {
     SCOPED_TRACE("AIFF markers past the cap");
     const Admission admission =
-        admit(folder.write("markers.aiff", aiff(Bytes().bytes(markMarkers(65535)).bytes(comtComments(65535)).bytes(instLoop()).data())));
+        admit(folder.write("markers.aiff", aiff(Bytes()
+                                                    .bytes(markMarkers(65535))
+                                                    .bytes(comtComments(65535))
+                                                    .bytes(instLoop())
+                                                    .data())));
     for (const auto& entry : admission.chart)
       EXPECT_NE(entry->title().key, "AIFFDoctor_error_missingMarker_title");
   }
@@ -294,7 +298,8 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
       // 0xFFFFFFFF or 2^64 - 1 in each size field of each format.
       {"WAVE LIST claims more than RIFF", "WAVEDoctor",
        wave(4 + 24 + 8 + 4, Bytes().text("LIST").u32le(1000).text("INFO").zeros(100).data())},
-      {"WAVE LIST size 0xFFFFFFFF", "WAVEDoctor", wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data())},
+      {"WAVE LIST size 0xFFFFFFFF", "WAVEDoctor",
+       wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data())},
       {"WAVE LIST size 0xFFFFFFFF, sparse", "WAVEDoctor",
        wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data()), sixGigabytes},
       {"WAVE fmt size 0xFFFFFFFF", "WAVEDoctor",
@@ -313,7 +318,8 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
       {"AIFF sparse, FORM size 0xFFFFFFFF", "AIFFDoctor", aiff({}, 0xFFFFFFFF), sixGigabytes},
       {"CAF sparse, data size 2^64 - 1", "CAFDoctor",
        Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", {}, ~0ull)).data(), sixGigabytes},
-      {"CAF data size 2^64 - 2", "CAFDoctor", Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", ByteList(8), ~0ull - 1)).data()},
+      {"CAF data size 2^64 - 2", "CAFDoctor",
+       Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", ByteList(8), ~0ull - 1)).data()},
       {"CAF desc size 2^64 - 1", "CAFDoctor",
        Bytes().text("caff").u16be(1).u16be(0).bytes(cafChunk("desc", ByteList(32), ~0ull)).data()},
       {"CAF info size 2^64 - 1", "CAFDoctor", caf(cafChunk("info", Bytes().u32be(0xFFFFFFFF).data(), ~0ull))},
@@ -326,7 +332,8 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
        wave64(Bytes().bytes(wave64Head).bytes(markerGUID()).u64le(~0ull).u32le(0xFFFFFFFF).data())},
       {"Wave64 chunk size 2^64 - 8, sparse", "WAV64Doctor",
        wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(~0ull - 7).data(), sixGigabytes), sixGigabytes},
-      {"Wave64 chunk size 0", "WAV64Doctor", wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(0).zeros(64).data())},
+      {"Wave64 chunk size 0", "WAV64Doctor",
+       wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(0).zeros(64).data())},
       {"AU header size 0xFFFFFFFF", "AUDoctor",
        Bytes().text(".snd").u32be(0xFFFFFFFF).u32be(0).u32be(3).u32be(8000).u32be(1).data()},
       {"AU header size 0xFFFFFFF0, sparse", "AUDoctor",
