@@ -31,6 +31,7 @@ if (( rows < 26 )); then
   echo "repair-efficacy.sh: only $rows rows" >&2
   exit 1
 fi
-mv "$partial" "$output"
-trap - EXIT
+# Copied rather than moved: the report gets the usual permissions, not the
+# temporary file's private ones.
+cat "$partial" > "$output"
 echo "repair-efficacy.sh: $((rows - 1)) rows written to $output" >&2
