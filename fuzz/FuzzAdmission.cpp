@@ -42,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   auscult::ConsoleWindow window;
   auscult::Clinic clinic(window);
   clinic.admitPatient(file);
-  volatile size_t sink = auscult::chartJson(clinic, size).dump().size();
-  (void)sink;
+  // The command line writes its JSON directly; it must be, byte for byte,
+  // what the library's tree gives for the same chart.
+  const std::string text = auscult::chartJsonText(clinic, size);
+  const std::string tree =
+      auscult::chartJson(clinic, size).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text != tree)
+    __builtin_trap();
   return 0;
 }
