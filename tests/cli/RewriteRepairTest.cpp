@@ -1,6 +1,7 @@
 #include "repair/TreatmentOperation.h"
 
 #include "support/AudioTools.h"
+#include "support/ContainerBytes.h"
 #include "support/Bytes.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
@@ -14,26 +15,13 @@ namespace auscult::test {
 namespace {
 
 using nlohmann::json;
-using ByteList = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-enum class Container { WAVE, AIFF, CAF, Wave64 };
 
 // Where the chunks of FILE end: bytes after that belong to no chunk.
 size_t endOfChunks(const ByteList& file, Container container)
 {
-  const auto be = [&](size_t at, int width) {
-    uint64_t value = 0;
-    for (int i = 0; i < width; ++i)
-      value = value << 8 | file[at + static_cast<size_t>(i)];
-    return value;
-  };
-  const auto le = [&](size_t at, int width) {
-    uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-      value = value << 8 | file[at + static_cast<size_t>(i)];
-    return value;
-  };
+  const auto be = [&](size_t at, int width) { return readNumber(file, at, width, true); };
+  const auto le = [&](size_t at, int width) { return readNumber(file, at, width, false); };
   size_t at = container == Container::CAF ? 8 : container == Container::Wave64 ? 40 : 12;
   const size_t header = container == Container::CAF ? 12 : container == Container::Wave64 ? 24 : 8;
   while (at + header <= file.size()) {
@@ -44,6 +32,7 @@ size_t endOfChunks(const ByteList& file, Container container)
     case Container::AIFF: end = at + 8 + be(at + 4, 4); padding = be(at + 4, 4) & 1; break;
     case Container::CAF: end = at + 12 + be(at + 4, 8); break;
     case Container::Wave64: end = at + le(at + 16, 8); padding = (8 - end % 8) % 8; break;
+    case Container::AU: return at;  // no chunks
     }
     if (end > file.size())
       return at;
@@ -54,43 +43,10 @@ size_t endOfChunks(const ByteList& file, Container container)
   return at;
 }
 
-// The header's size field brought up to the file's length.
-void fixHeaderSize(ByteList& file, Container container)
-{
-  const uint64_t size = container == Container::Wave64 ? file.size() : file.size() - 8;
-  for (int i = 0; i < (container == Container::Wave64 ? 8 : 4); ++i) {
-    const int shift = container == Container::AIFF ? 8 * (3 - i) : 8 * i;
-    file[(container == Container::Wave64 ? 16 : 4) + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> shift);
-  }
-}
-
 ByteList join(ByteList first, const ByteList& second)
 {
   first.insert(first.end(), second.begin(), second.end());
   return first;
-}
-
-ByteList text(size_t count)
-{
-  ByteList bytes(count);
-  for (size_t i = 0; i < count; ++i)
-    bytes[i] = static_cast<uint8_t>('a' + i % 26);
-  return bytes;
-}
-
-// A chunk of CONTAINER's layout holding DATA, without a pad byte or alignment.
-ByteList chunk(Container container, const char* id, const ByteList& data)
-{
-  Bytes bytes;
-  switch (container) {
-  case Container::WAVE: bytes.text(id).u32le(static_cast<uint32_t>(data.size())); break;
-  case Container::AIFF: bytes.text(id).u32be(static_cast<uint32_t>(data.size())); break;
-  case Container::CAF: bytes.text(id).u64be(data.size()); break;
-  case Container::Wave64:
-    bytes.text(id).bytes({0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}).u64le(24 + data.size());
-    break;
-  }
-  return bytes.bytes(data).data();
 }
 
 // FILE with CHUNK after its last chunk (and PAD after that, when given).
@@ -102,7 +58,7 @@ ByteList appended(ByteList file, Container container, const ByteList& more, std:
   file.insert(file.end(), more.begin(), more.end());
   if (pad)
     file.push_back(*pad);
-  fixHeaderSize(file, container);
+  fixFormSize(file, container);
   return file;
 }
 
@@ -113,7 +69,7 @@ ByteList beforeWave64Data(ByteList file, const ByteList& more)
   for (size_t at = 40; at + 24 <= file.size();) {
     if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data")) {
       file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
-      fixHeaderSize(file, Container::Wave64);
+      fixFormSize(file, Container::Wave64);
       return file;
     }
     uint64_t size = 0;
@@ -136,7 +92,7 @@ ByteList longCOMM(ByteList file, uint32_t length)
       file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + 8 + size), length - size, 0);
       for (int i = 0; i < 4; ++i)
         file[at + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
-      fixHeaderSize(file, Container::AIFF);
+      fixFormSize(file, Container::AIFF);
       return file;
     }
     at += 8 + size + (size & 1);
@@ -160,31 +116,31 @@ std::ostream& operator<<(std::ostream& out, const RewriteCase& c)
 
 const RewriteCase kCases[] = {
     {"WAVE_16_odd_LIST_at_the_end_without_pad", "sox", {"-b", "16"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "LIST", text(13))); }},
+     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "LIST", letters(13), true)); }},
     {"WAVE_24_odd_LIST_at_the_end_with_a_nonzero_pad", "sox", {"-b", "24"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "LIST", text(13)), 0x41); }},
+     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "LIST", letters(13), true), 0x41); }},
     {"WAVE_float_inst_of_8_bytes", "sox", {"-e", "floating-point", "-b", "32"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "inst", {60, 0, 0, 0, 127, 1, 127, 0})); }},
+     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "inst", {60, 0, 0, 0, 127, 1, 127, 0}, true)); }},
     {"WAVE_ulaw_smpl_of_30_bytes", "sndfile-convert", {"-ulaw"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "smpl", ByteList(30, 0))); }},
+     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "smpl", ByteList(30, 0), true)); }},
     {"WAVE_IMA_ADPCM_odd_iXML_at_the_end_without_pad", "sndfile-convert", {"-ima-adpcm"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, chunk(Container::WAVE, "iXML", text(7))); }},
+     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "iXML", letters(7), true)); }},
     {"AIFF_16_odd_ANNO_at_the_end_without_pad", "sox", {"-b", "16"}, "aiff", Container::AIFF,
-     [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "ANNO", text(11))); }},
+     [](const ByteList& f) { return appended(f, Container::AIFF, makeChunk(Container::AIFF, "ANNO", letters(11), true)); }},
     {"AIFF_24_COMM_of_300_bytes", "sndfile-convert", {"-pcm24"}, "aiff", Container::AIFF,
      [](const ByteList& f) { return longCOMM(f, 300); }},
     {"AIFF_16_INST_of_18_bytes", "sox", {"-b", "16"}, "aiff", Container::AIFF,
-     [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "INST", ByteList(18, 0))); }},
+     [](const ByteList& f) { return appended(f, Container::AIFF, makeChunk(Container::AIFF, "INST", ByteList(18, 0), true)); }},
     {"AIFC_float_odd_NAME_at_the_end_with_a_nonzero_pad", "sndfile-convert", {"-float32"}, "aifc", Container::AIFF,
-     [](const ByteList& f) { return appended(f, Container::AIFF, chunk(Container::AIFF, "NAME", text(5)), 0xFF); }},
+     [](const ByteList& f) { return appended(f, Container::AIFF, makeChunk(Container::AIFF, "NAME", letters(5), true), 0xFF); }},
     {"CAF_16_chan_of_8_bytes", "sndfile-convert", {"-pcm16"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "chan", kStereoLayoutWithoutCount)); }},
+     [](const ByteList& f) { return appended(f, Container::CAF, makeChunk(Container::CAF, "chan", kStereoLayoutWithoutCount, true)); }},
     {"CAF_ALAC_umid_of_60_bytes", "sndfile-convert", {"-alac16"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "umid", text(60))); }},
+     [](const ByteList& f) { return appended(f, Container::CAF, makeChunk(Container::CAF, "umid", letters(60), true)); }},
     {"CAF_float_inst_of_26_bytes", "sndfile-convert", {"-float32"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, chunk(Container::CAF, "inst", ByteList(26, 0))); }},
+     [](const ByteList& f) { return appended(f, Container::CAF, makeChunk(Container::CAF, "inst", ByteList(26, 0), true)); }},
     {"Wave64_24_bext_of_500_bytes", "sndfile-convert", {"-pcm24"}, "w64", Container::Wave64,
-     [](const ByteList& f) { return beforeWave64Data(f, join(chunk(Container::Wave64, "bext", text(500)), ByteList(4, 0))); }},
+     [](const ByteList& f) { return beforeWave64Data(f, join(makeChunk(Container::Wave64, "bext", letters(500), true), ByteList(4, 0))); }},
 };
 
 class RewriteRepair : public ::testing::TestWithParam<RewriteCase> {

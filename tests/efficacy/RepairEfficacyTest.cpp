@@ -11,7 +11,7 @@
 // propose (a recording whose sizes were never written needs its header size
 // and then its data size set). With AUSCULT_EFFICACY_REPORT naming a file, the run also writes
 // the table as markdown there (scripts/repair-efficacy.sh).
-#include "efficacy/ContainerBytes.h"
+#include "support/ContainerBytes.h"
 #include "support/AudioTools.h"
 #include "support/TemporaryFolder.h"
 
