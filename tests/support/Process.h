@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,37 @@ struct ProcessResult {
   struct rusage usage {};  // the child's CPU time and peak memory, from wait4
 };
 
+// When AUSCULT_KEEP_INPUTS names a folder, every regular file of at most 64 MB
+// that a run names is copied there under a name taken from its content, so
+// that scripts/json-snapshot.sh can diagnose the files the tests build.
+inline void keepInputs(const std::vector<std::string>& args)
+{
+  const char* folder = std::getenv("AUSCULT_KEEP_INPUTS");
+  if (folder == nullptr || *folder == '\0')
+    return;
+  for (const std::string& arg : args) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(arg, error) || std::filesystem::file_size(arg, error) > (64u << 20))
+      continue;
+    std::ifstream in(arg, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint64_t hash = 0xcbf29ce484222325;  // FNV-1a
+    for (const char byte : bytes)
+      hash = (hash ^ static_cast<uint8_t>(byte)) * 0x100000001b3;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    std::ofstream(std::filesystem::path(folder) / (name + std::filesystem::path(arg).extension().string()),
+                  std::ios::binary)
+        << bytes;
+  }
+}
+
 // Runs PROGRAM with ARGS and collects what it prints. BEFORE_EXEC runs in the
 // child, for example to set a resource limit.
 inline ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::function<void()>& beforeExec = {})
 {
+  keepInputs(args);
   char errName[] = "/tmp/auscult-stderr-XXXXXX";
   const int errFile = ::mkstemp(errName);
   int pipeEnds[2];
