@@ -17,7 +17,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 output="${1:?usage: json-snapshot.sh OUTPUT [INPUTS]}"
 inputs="${2:-}"
 build="${AUSCULT_BUILD_DIR:-$root/build/default}"
-cli="$build/src/cli/auscult-cli"
+cli="$build/src/auscult-cli"
 corpus="${AUSCULT_CORPUS_DIR:-$root/../shared/corpus}/files"
 [[ -x "$cli" ]] || { echo "json-snapshot.sh: no auscult-cli at $cli; build first" >&2; exit 1; }
 

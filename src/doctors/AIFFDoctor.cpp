@@ -1,7 +1,9 @@
 #include "doctors/AIFFDoctor.h"
 
-#include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "platform/ByteOrder.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
@@ -10,13 +12,13 @@
 namespace auscult {
 namespace {
 
-constexpr uint32_t kFORM = fourCharCode("FORM");
-constexpr uint32_t kAIFF = fourCharCode("AIFF");
-constexpr uint32_t kAIFC = fourCharCode("AIFC");
+constexpr uint32_t kFORM = iff::kMagic;
+constexpr uint32_t kAIFF = iff::kAIFFType;
+constexpr uint32_t kAIFC = iff::kAIFCType;
 // "FORM", the FORM size and the form type come before the first chunk.
-constexpr uint64_t kFirstChunkPosition = 12;
+constexpr uint64_t kFirstChunkPosition = kIFFLayout.firstChunkOffset;
 // A chunk's ID and size field.
-constexpr uint64_t kChunkHeaderSize = 8;
+constexpr uint64_t kChunkHeaderSize = kIFFLayout.headerSize();
 constexpr uint64_t kLargestSize = 0xFFFFFFFF;
 
 std::shared_ptr<Treatment> makeTreatment(const char* nameKey, const char* descriptionKey, uint32_t prognosis)
@@ -133,7 +135,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;
-    next = position + kChunkHeaderSize + size + (size & 1);  // header, data and pad byte
+    next = nextChunkPosition(kIFFLayout, position, size);  // header, data and pad byte
     if (!startsAChunk(next))
       break;
     previous = position;

@@ -6,12 +6,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace auscult {
 
-// A chunk kind the AIFF readers know: its code and the keys of its texts.
-struct AIFFChunkKind;
 
 // The doctor for AIFF and AIFF-C files: a "FORM" chunk of form type "AIFF" or
 // "AIFC" holding chunks back to back, every integer big-endian. It checks the
@@ -71,9 +70,9 @@ private:
 
   // What the readers share: the duplicate and length checks, the entry of a
   // chunk kind, and the readers of the text and data chunks.
-  std::shared_ptr<ChartEntry> chunkFinding(const AIFFChunkKind& kind, uint64_t length, ChunkSizeRange range);
-  std::shared_ptr<ChartEntry> entryForTextChunk(const AIFFChunkKind& kind, uint64_t length);
-  std::shared_ptr<ChartEntry> entryForDataChunk(const AIFFChunkKind& kind, uint64_t length, ChunkSizeRange range);
+  std::shared_ptr<ChartEntry> chunkFinding(const ChunkKind& kind, uint64_t length);
+  std::shared_ptr<ChartEntry> entryForTextChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
+  std::shared_ptr<ChartEntry> entryForDataChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
   void requestMarker(int16_t marker);
 
   std::vector<int16_t> existingMarkers_;

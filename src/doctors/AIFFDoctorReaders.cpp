@@ -2,6 +2,8 @@
 // Every integer in these chunks is big-endian.
 #include "doctors/AIFFDoctor.h"
 
+#include "containers/AIFFChunkKinds.h"
+
 #include "chart/Html.h"
 #include "doctors/ChunkRecordCap.h"
 #include "doctors/DoctorPascalString.h"
@@ -14,62 +16,21 @@
 
 namespace auscult {
 
-// A chunk kind: its code, the name its length finding shows, whether a file
-// may hold only one, the keys of its texts, and for the text and data
-// chunks the key of their one field row.
-struct AIFFChunkKind {
-  uint32_t code;
-  const char* name;
-  bool onlyOnce;
-  const char* titleKey;
-  const char* usageKey;
-  const char* descriptionKey;
-  const char* itemKey = nullptr;
-};
-
 namespace {
 
-using ChunkKind = AIFFChunkKind;
-
-constexpr ChunkKind kFVER = {fourCharCode("FVER"), "FVER", true, "AIFFDoctor_FVERChunk_title",
-                             "AIFFDoctor_FVERChunk_usage", "AIFFDoctor_FVERChunk_description"};
-constexpr ChunkKind kCOMM = {fourCharCode("COMM"), "COMM", true, "AIFFDoctor_COMMChunk_title",
-                             "AIFFDoctor_COMMChunk_usage", "AIFFDoctor_COMMChunk_description"};
-constexpr ChunkKind kSSND = {fourCharCode("SSND"), "SSND", true, "AIFFDoctor_SSNDChunk_title",
-                             "AIFFDoctor_SSNDChunk_usage", "AIFFDoctor_SSNDChunk_description"};
-constexpr ChunkKind kINST = {fourCharCode("INST"), "INST", true, "AIFFDoctor_INSTChunk_title",
-                             "AIFFDoctor_INSTChunk_usage", "AIFFDoctor_INSTChunk_description"};
-constexpr ChunkKind kMARK = {fourCharCode("MARK"), "MARK", true, "AIFFDoctor_MARKChunk_title",
-                             "AIFFDoctor_MARKChunk_usage", "AIFFDoctor_MARKChunk_description"};
-constexpr ChunkKind kAPPL = {fourCharCode("APPL"), "APPL", false, "AIFFDoctor_APPLChunk_title",
-                             "AIFFDoctor_APPLChunk_usage", "AIFFDoctor_APPLChunk_description"};
-constexpr ChunkKind kCOMT = {fourCharCode("COMT"), "COMT", true, "AIFFDoctor_COMTChunk_title",
-                             "AIFFDoctor_COMTChunk_usage", "AIFFDoctor_COMTChunk_description"};
-constexpr ChunkKind kNAME = {fourCharCode("NAME"),           "NAME",
-                             true,                           "AIFFDoctor_NAMEChunk_title",
-                             "AIFFDoctor_NAMEChunk_usage",   "AIFFDoctor_NAMEChunk_description",
-                             "AIFFDoctor_NAMEChunk_contentItem_text"};
-constexpr ChunkKind kAUTH = {fourCharCode("AUTH"),           "AUTH",
-                             true,                           "AIFFDoctor_AUTHChunk_title",
-                             "AIFFDoctor_AUTHChunk_usage",   "AIFFDoctor_AUTHChunk_description",
-                             "AIFFDoctor_AUTHChunk_contentItem_text"};
-// The copyright chunk's ID is "(c) "; its keys say COPY.
-constexpr ChunkKind kCOPY = {fourCharCode("(c) "),           "(c) ",
-                             true,                           "AIFFDoctor_COPYChunk_title",
-                             "AIFFDoctor_COPYChunk_usage",   "AIFFDoctor_COPYChunk_description",
-                             "AIFFDoctor_COPYChunk_contentItem_text"};
-constexpr ChunkKind kANNO = {fourCharCode("ANNO"),           "ANNO",
-                             false,                          "AIFFDoctor_ANNOChunk_title",
-                             "AIFFDoctor_ANNOChunk_usage",   "AIFFDoctor_ANNOChunk_description",
-                             "AIFFDoctor_ANNOChunk_contentItem_text"};
-constexpr ChunkKind kMIDI = {fourCharCode("MIDI"),           "MIDI",
-                             false,                          "AIFFDoctor_MIDIChunk_title",
-                             "AIFFDoctor_MIDIChunk_usage",   "AIFFDoctor_MIDIChunk_description",
-                             "AIFFDoctor_MIDIChunk_contentItem_data"};
-constexpr ChunkKind kAESD = {fourCharCode("AESD"),           "AESD",
-                             false,                          "AIFFDoctor_AESDChunk_title",
-                             "AIFFDoctor_AESDChunk_usage",   "AIFFDoctor_AESDChunk_description",
-                             "AIFFDoctor_AESDChunk_contentItem_data"};
+constexpr const ChunkKind& kFVER = chunkKindWithID(kAIFFChunkKinds, "FVER");
+constexpr const ChunkKind& kCOMM = chunkKindWithID(kAIFFChunkKinds, "COMM");
+constexpr const ChunkKind& kSSND = chunkKindWithID(kAIFFChunkKinds, "SSND");
+constexpr const ChunkKind& kINST = chunkKindWithID(kAIFFChunkKinds, "INST");
+constexpr const ChunkKind& kMARK = chunkKindWithID(kAIFFChunkKinds, "MARK");
+constexpr const ChunkKind& kAPPL = chunkKindWithID(kAIFFChunkKinds, "APPL");
+constexpr const ChunkKind& kCOMT = chunkKindWithID(kAIFFChunkKinds, "COMT");
+constexpr const ChunkKind& kNAME = chunkKindWithID(kAIFFChunkKinds, "NAME");
+constexpr const ChunkKind& kAUTH = chunkKindWithID(kAIFFChunkKinds, "AUTH");
+constexpr const ChunkKind& kCOPY = chunkKindWithID(kAIFFChunkKinds, "(c) ");
+constexpr const ChunkKind& kANNO = chunkKindWithID(kAIFFChunkKinds, "ANNO");
+constexpr const ChunkKind& kMIDI = chunkKindWithID(kAIFFChunkKinds, "MIDI");
+constexpr const ChunkKind& kAESD = chunkKindWithID(kAIFFChunkKinds, "AESD");
 
 // The plain AIFF fields of a COMM chunk; a longer one is AIFF-C's.
 constexpr uint64_t kCOMMPlainSize = 18;
@@ -213,11 +174,11 @@ bool sampleSizeIsValid(int16_t depth, std::optional<uint32_t> compressionType)
 
 // -- What the readers share
 
-std::shared_ptr<ChartEntry> AIFFDoctor::chunkFinding(const ChunkKind& kind, uint64_t length, ChunkSizeRange range)
+std::shared_ptr<ChartEntry> AIFFDoctor::chunkFinding(const ChunkKind& kind, uint64_t length)
 {
-  if (kind.onlyOnce && hasEntryForChunk(kind.code))
+  if (kind.onceOnly && hasEntryForChunk(kind.code))
     return entryForDuplicateChunk(kind.code);
-  return lengthErrorForChunk(kind.name, length, range);
+  return lengthErrorForChunk(kind.name, length, kind.sizes);
 }
 
 namespace {
@@ -235,26 +196,27 @@ std::shared_ptr<ChunkChartEntry> entryForKind(const ChunkKind& kind, uint64_t le
 
 // NAME, AUTH, "(c) " and ANNO: the whole chunk is the text. Only what the
 // row shows is read.
-std::shared_ptr<ChartEntry> AIFFDoctor::entryForTextChunk(const ChunkKind& kind, uint64_t length)
+std::shared_ptr<ChartEntry> AIFFDoctor::entryForTextChunk(const ChunkKind& kind, std::string_view itemKey,
+                                                          uint64_t length)
 {
-  if (auto finding = chunkFinding(kind, length, ChunkSizeRange::unlimited()))
+  if (auto finding = chunkFinding(kind, length))
     return finding;
   auto entry = entryForKind(kind, length);
   ChunkFields fields(*patient(), patientPosition(), length);
   const std::vector<uint8_t> text = fields.upTo(kChunkPreviewLength);  // 0: text
-  entry->addContentItem(localized(kind.itemKey), ChartEntry::hexStringForData(text), displayText(text), false);
+  entry->addContentItem(localized(itemKey), ChartEntry::hexStringForData(text), displayText(text), false);
   return entry;
 }
 
 // MIDI and AESD: undecoded data, of which the row shows the first bytes.
-std::shared_ptr<ChartEntry> AIFFDoctor::entryForDataChunk(const ChunkKind& kind, uint64_t length,
-                                                          ChunkSizeRange range)
+std::shared_ptr<ChartEntry> AIFFDoctor::entryForDataChunk(const ChunkKind& kind, std::string_view itemKey,
+                                                          uint64_t length)
 {
-  if (auto finding = chunkFinding(kind, length, range))
+  if (auto finding = chunkFinding(kind, length))
     return finding;
   auto entry = entryForKind(kind, length);
   ChunkFields fields(*patient(), patientPosition(), length);
-  entry->addGenericDataItem(localized(kind.itemKey), fields.upTo(kChunkPreviewLength));  // 0: data
+  entry->addGenericDataItem(localized(itemKey), fields.upTo(kChunkPreviewLength));  // 0: data
   return entry;
 }
 
@@ -262,7 +224,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForDataChunk(const ChunkKind& kind,
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForFVERChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kFVER, length, ChunkSizeRange::between(4, 4)))
+  if (auto finding = chunkFinding(kFVER, length))
     return finding;
   auto entry = entryForKind(kFVER, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -276,7 +238,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
 {
   // 18 bytes of plain AIFF fields, up to 278 with AIFF-C's compression type
   // and a compression name of 255 characters.
-  if (auto finding = chunkFinding(kCOMM, length, ChunkSizeRange::between(18, 278)))
+  if (auto finding = chunkFinding(kCOMM, length))
     return finding;
   auto entry = entryForKind(kCOMM, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -327,7 +289,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kSSND, length, ChunkSizeRange::atLeast(8)))
+  if (auto finding = chunkFinding(kSSND, length))
     return finding;
   auto entry = entryForKind(kSSND, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -351,7 +313,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForINSTChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kINST, length, ChunkSizeRange::between(20, 20)))
+  if (auto finding = chunkFinding(kINST, length))
     return finding;
   auto entry = entryForKind(kINST, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -412,7 +374,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForINSTChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kMARK, length, ChunkSizeRange::atLeast(2)))
+  if (auto finding = chunkFinding(kMARK, length))
     return finding;
   auto entry = entryForKind(kMARK, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -473,7 +435,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
 // The two APPL keys carry the MARK prefix.
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForAPPLChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kAPPL, length, ChunkSizeRange::atLeast(4)))
+  if (auto finding = chunkFinding(kAPPL, length))
     return finding;
   auto entry = entryForKind(kAPPL, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -489,7 +451,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForAPPLChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kCOMT, length, ChunkSizeRange::atLeast(2)))
+  if (auto finding = chunkFinding(kCOMT, length))
     return finding;
   auto entry = entryForKind(kCOMT, length);
   ChunkFields fields(*patient(), patientPosition(), length);
@@ -565,32 +527,32 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForNAMEChunkWithLength(uint64_t length)
 {
-  return entryForTextChunk(kNAME, length);
+  return entryForTextChunk(kNAME, "AIFFDoctor_NAMEChunk_contentItem_text", length);
 }
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForAUTHChunkWithLength(uint64_t length)
 {
-  return entryForTextChunk(kAUTH, length);
+  return entryForTextChunk(kAUTH, "AIFFDoctor_AUTHChunk_contentItem_text", length);
 }
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOPYChunkWithLength(uint64_t length)
 {
-  return entryForTextChunk(kCOPY, length);
+  return entryForTextChunk(kCOPY, "AIFFDoctor_COPYChunk_contentItem_text", length);
 }
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForANNOChunkWithLength(uint64_t length)
 {
-  return entryForTextChunk(kANNO, length);
+  return entryForTextChunk(kANNO, "AIFFDoctor_ANNOChunk_contentItem_text", length);
 }
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForMIDIChunkWithLength(uint64_t length)
 {
-  return entryForDataChunk(kMIDI, length, ChunkSizeRange::unlimited());
+  return entryForDataChunk(kMIDI, "AIFFDoctor_MIDIChunk_contentItem_data", length);
 }
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForAESDChunkWithLength(uint64_t length)
 {
-  return entryForDataChunk(kAESD, length, ChunkSizeRange::between(24, 24));
+  return entryForDataChunk(kAESD, "AIFFDoctor_AESDChunk_contentItem_data", length);
 }
 
 }  // namespace auscult

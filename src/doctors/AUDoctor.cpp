@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/AUHeaderChartEntry.h"
+#include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -11,8 +12,8 @@ namespace auscult {
 namespace {
 
 // The magic number, the five fields and nothing else.
-constexpr uint32_t kFixedHeaderSize = 24;
-constexpr uint32_t kUnspecifiedDataSize = 0xFFFFFFFF;
+constexpr uint32_t kFixedHeaderSize = au::kFixedHeaderSize;
+constexpr uint32_t kUnspecifiedDataSize = au::kUnspecifiedDataSize;
 // Encodings 1, 2, 3, 5, 6, 7, 23, 25 and 27: bit E set for each.
 constexpr uint32_t kSupportedEncodings = 0x0A8000EE;
 constexpr uint32_t kLowestSampleRate = 8000;
@@ -63,7 +64,7 @@ bool AUDoctor::canDiagnosePatient(QORFileReader& patient)
   uint32_t magic = 0;
   patient.setPositionToBeginning();
   patient.getIntValue(magic);
-  return byteReversed(magic) == fourCharCode(".snd");
+  return byteReversed(magic) == au::kMagic;
 }
 
 bool AUDoctor::diagnose()

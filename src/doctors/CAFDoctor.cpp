@@ -1,7 +1,10 @@
 #include "doctors/CAFDoctor.h"
 
-#include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "containers/CAFChunkKinds.h"
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "platform/ByteOrder.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
@@ -12,11 +15,11 @@ namespace auscult {
 namespace {
 
 // The file header: "caff", then the 16-bit version and flags, which are not read.
-constexpr uint64_t kFirstChunkPosition = 8;
+constexpr uint64_t kFirstChunkPosition = kCAFLayout.firstChunkOffset;
 // A chunk header: the 4-byte ID and the 8-byte size.
-constexpr uint64_t kChunkHeaderLength = 12;
+constexpr uint64_t kChunkHeaderLength = kCAFLayout.headerSize();
 // The size with all bits set: the chunk runs to the end of the file.
-constexpr uint64_t kSizeToEndOfFile = ~uint64_t{0};
+constexpr uint64_t kSizeToEndOfFile = caf::kSizeToEndOfFile;
 
 // A four-character code as it enters a page: its text comes from the file.
 std::string escapedCode(uint32_t code)
@@ -108,8 +111,8 @@ bool CAFDoctor::walkChunks()
     if (size == kSizeToEndOfFile)
       return true;  // the chunk runs to the end of the file
     // The next chunk at data position + size; a sum past 2^64 lies beyond the end.
-    uint64_t next = 0;
-    if (__builtin_add_overflow(dataPosition, size, &next) || next >= fileLength)
+    const uint64_t next = nextChunkPosition(kCAFLayout, position, size);
+    if (next >= fileLength)
       return true;
     position = next;
   }

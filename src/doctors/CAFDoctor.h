@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doctors/CAFAudioDescription.h"
+#include "containers/ChunkKind.h"
 #include "doctors/ChunkDoctor.h"
 
 #include <cstdint>
@@ -47,17 +48,6 @@ protected:
   bool chunksHavePadByte() const override { return false; }
 
 private:
-  // What the skeleton of a reader needs to know about its kind of chunk: the
-  // ID (also the name a length finding shows), whether it may occur only
-  // once, the sizes it allows and the keys of its texts.
-  struct ChunkKind {
-    char id[5];
-    bool onlyOnce;
-    ChunkSizeRange range;
-    std::string_view titleKey;
-    std::string_view usageKey;
-    std::string_view descriptionKey;
-  };
   // The keys of the nine items of a marker record, in mark or in regn.
   struct MarkerKeys {
     std::string_view type;

@@ -1,6 +1,7 @@
 // The readers of the CAF chunks of fixed fields and of raw data.
 #include "doctors/CAFDoctor.h"
-#include "doctors/CAFDoctorBigEndian.h"
+#include "containers/CAFChunkKinds.h"
+#include "platform/ByteOrder.h"
 
 #include "chart/Html.h"
 #include "platform/FourCharCode.h"
@@ -10,14 +11,8 @@
 namespace auscult {
 namespace {
 
-using caf::bigEndian32;
-using caf::bigEndian64;
-using caf::bigEndianDouble;
-using caf::bigEndianFloat;
-using caf::signedByte;
 
 constexpr uint64_t kSizeToEndOfFile = ~uint64_t{0};
-constexpr uint64_t kNone = ChunkSizeRange::kNotFound;
 
 }  // namespace
 
@@ -25,15 +20,15 @@ constexpr uint64_t kNone = ChunkSizeRange::kNotFound;
 
 std::shared_ptr<ErrorChartEntry> CAFDoctor::chunkError(const ChunkKind& kind, uint64_t length)
 {
-  const uint32_t code = fourCharCode(kind.id);
-  if (kind.onlyOnce && hasEntryForChunk(code))
+  const uint32_t code = kind.code;
+  if (kind.onceOnly && hasEntryForChunk(code))
     return entryForDuplicateChunk(code);
-  return lengthErrorForCAFChunk(kind.id, length, kind.range);
+  return lengthErrorForCAFChunk(kind.name, length, kind.sizes);
 }
 
 std::shared_ptr<ChunkChartEntry> CAFDoctor::chunkEntry(const ChunkKind& kind, uint64_t length)
 {
-  auto entry = ChunkChartEntry::entryWithChunkName(fourCharCode(kind.id), length);
+  auto entry = ChunkChartEntry::entryWithChunkName(kind.code, length);
   entry->setChunkTitle(localized(kind.titleKey));
   entry->setUsage(localized(kind.usageKey));
   entry->setDescription(localized(kind.descriptionKey));
@@ -63,20 +58,19 @@ std::vector<uint8_t> CAFDoctor::fixedFields(uint64_t count)
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFordescChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kDesc = {"desc", true, {32, 0}, "CAFDoctor_descChunk_title", "CAFDoctor_descChunk_usage",
-                                      "CAFDoctor_descChunk_description"};
+  static constexpr const ChunkKind& kDesc = chunkKindWithID(kCAFChunkKinds, "desc");
   if (auto error = chunkError(kDesc, length))
     return error;  // a duplicate does not replace the description already read
   auto entry = chunkEntry(kDesc, length);
 
   const std::vector<uint8_t> fields = fixedFields(32);
-  desc_.mSampleRate = bigEndianDouble(fields, 0);      // 0, 8 bytes: sample rate
-  desc_.mFormatID = bigEndian32(fields, 8);            // 8: format ID
-  desc_.mFormatFlags = bigEndian32(fields, 12);        // 12: format flags
-  desc_.mBytesPerPacket = bigEndian32(fields, 16);     // 16: bytes per packet
-  desc_.mFramesPerPacket = bigEndian32(fields, 20);    // 20: frames per packet
-  desc_.mChannelsPerFrame = bigEndian32(fields, 24);   // 24: channels per frame
-  desc_.mBitsPerChannel = bigEndian32(fields, 28);     // 28: bits per channel
+  desc_.mSampleRate = f64be(fields, 0);      // 0, 8 bytes: sample rate
+  desc_.mFormatID = u32be(fields, 8);            // 8: format ID
+  desc_.mFormatFlags = u32be(fields, 12);        // 12: format flags
+  desc_.mBytesPerPacket = u32be(fields, 16);     // 16: bytes per packet
+  desc_.mFramesPerPacket = u32be(fields, 20);    // 20: frames per packet
+  desc_.mChannelsPerFrame = u32be(fields, 24);   // 24: channels per frame
+  desc_.mBitsPerChannel = u32be(fields, 28);     // 28: bits per channel
 
   entry->addContentItemWithDoubleValue(localized("CAFDoctor_descChunk_contentItem_sampleRate"), desc_.mSampleRate,
                                        false);
@@ -98,53 +92,51 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordescChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForinstChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kInst = {"inst", false, {28, 0}, "CAFDoctor_instChunk_title", "CAFDoctor_instChunk_usage",
-                                      "CAFDoctor_instChunk_description"};
+  static constexpr const ChunkKind& kInst = chunkKindWithID(kCAFChunkKinds, "inst");
   if (auto error = chunkError(kInst, length))
     return error;
   auto entry = chunkEntry(kInst, length);
 
   const std::vector<uint8_t> fields = fixedFields(28);
   entry->addContentItemWithFloatValue(localized("CAFDoctor_instChunk_contentItem_baseNote"),
-                                      bigEndianFloat(fields, 0), false);  // 0, 32-bit float
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowNote"), signedByte(fields, 4),
+                                      f32be(fields, 0), false);  // 0, 32-bit float
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowNote"), s8(fields, 4),
                                      false);  // 4, 1 byte
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highNote"), signedByte(fields, 5),
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highNote"), s8(fields, 5),
                                      false);  // 5, 1 byte
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowVelocity"), signedByte(fields, 6),
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowVelocity"), s8(fields, 6),
                                      false);  // 6, 1 byte
   entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highVelocity"),
-                                     signedByte(fields, 7), false);  // 7, 1 byte
-  entry->addContentItemWithFloatValue(localized("CAFDoctor_instChunk_contentItem_gain"), bigEndianFloat(fields, 8),
+                                     s8(fields, 7), false);  // 7, 1 byte
+  entry->addContentItemWithFloatValue(localized("CAFDoctor_instChunk_contentItem_gain"), f32be(fields, 8),
                                       false);  // 8, 32-bit float
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_startRegionID"),
-                                            bigEndian32(fields, 12), false);  // 12
+                                            u32be(fields, 12), false);  // 12
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_sustainRegionID"),
-                                            bigEndian32(fields, 16), false);  // 16
+                                            u32be(fields, 16), false);  // 16
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_releaseRegionID"),
-                                            bigEndian32(fields, 20), false);  // 20
+                                            u32be(fields, 20), false);  // 20
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_instrumentID"),
-                                            bigEndian32(fields, 24), false);  // 24
+                                            u32be(fields, 24), false);  // 24
   return entry;
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForpaktChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kPakt = {"pakt", true, {24, kNone}, "CAFDoctor_paktChunk_title",
-                                      "CAFDoctor_paktChunk_usage", "CAFDoctor_paktChunk_description"};
+  static constexpr const ChunkKind& kPakt = chunkKindWithID(kCAFChunkKinds, "pakt");
   if (auto error = chunkError(kPakt, length))
     return error;
   auto entry = chunkEntry(kPakt, length);
 
   const std::vector<uint8_t> header = fixedFields(24);
   entry->addContentItemWithLongLongValue(localized("CAFDoctor_paktChunk_contentItem_numberOfPackets"),
-                                         static_cast<int64_t>(bigEndian64(header, 0)), false);  // 0, 8 bytes
+                                         static_cast<int64_t>(u64be(header, 0)), false);  // 0, 8 bytes
   entry->addContentItemWithLongLongValue(localized("CAFDoctor_paktChunk_contentItem_numberOfValidFrames"),
-                                         static_cast<int64_t>(bigEndian64(header, 8)), false);  // 8, 8 bytes
+                                         static_cast<int64_t>(u64be(header, 8)), false);  // 8, 8 bytes
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_paktChunk_contentItem_primingFrames"),
-                                            bigEndian32(header, 16), false);  // 16
+                                            u32be(header, 16), false);  // 16
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_paktChunk_contentItem_remainderFrames"),
-                                            bigEndian32(header, 20), false);  // 20
+                                            u32be(header, 20), false);  // 20
   // 24: the packet descriptions, variable-length integers, shown undecoded.
   entry->addGenericDataItem(localized("CAFDoctor_paktChunk_contentItem_descriptions"), firstBytesOfChunk(length - 24));
   return entry;
@@ -152,8 +144,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForpaktChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForuuidChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kUuid = {"uuid", false, {16, kNone}, "CAFDoctor_uuidChunk_title",
-                                      "CAFDoctor_uuidChunk_usage", "CAFDoctor_uuidChunk_description"};
+  static constexpr const ChunkKind& kUuid = chunkKindWithID(kCAFChunkKinds, "uuid");
   if (auto error = chunkError(kUuid, length))
     return error;
   auto entry = chunkEntry(kUuid, length);
@@ -164,16 +155,15 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForuuidChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForovvwChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kOvvw = {"ovvw", false, {8, kNone}, "CAFDoctor_ovvwChunk_title",
-                                      "CAFDoctor_ovvwChunk_usage", "CAFDoctor_ovvwChunk_description"};
+  static constexpr const ChunkKind& kOvvw = chunkKindWithID(kCAFChunkKinds, "ovvw");
   if (auto error = chunkError(kOvvw, length))
     return error;
   auto entry = chunkEntry(kOvvw, length);
   const std::vector<uint8_t> header = fixedFields(8);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_ovvwChunk_contentItem_editCount"),
-                                            bigEndian32(header, 0), false);  // 0
+                                            u32be(header, 0), false);  // 0
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_ovvwChunk_contentItem_framesPerSample"),
-                                            bigEndian32(header, 4), false);  // 4
+                                            u32be(header, 4), false);  // 4
   entry->addGenericDataItem(localized("CAFDoctor_ovvwChunk_contentItem_data"), firstBytesOfChunk(length - 8));
   return entry;
 }
@@ -182,15 +172,14 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForovvwChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFordataChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kData = {"data", true, ChunkSizeRange::unlimited(), "CAFDoctor_dataChunk_title",
-                                      "CAFDoctor_dataChunk_usage", "CAFDoctor_dataChunk_description"};
-  const uint32_t code = fourCharCode(kData.id);
+  static constexpr const ChunkKind& kData = chunkKindWithID(kCAFChunkKinds, "data");
+  const uint32_t code = kData.code;
   if (hasEntryForChunk(code))
     return entryForDuplicateChunk(code);
   // The size -1 says the data runs to the end of the file: nothing to check.
   const bool toEndOfFile = length == kSizeToEndOfFile;
   if (!toEndOfFile) {
-    if (auto error = lengthErrorForCAFChunk(kData.id, length, kData.range))
+    if (auto error = lengthErrorForCAFChunk(kData.name, length, kData.sizes))
       return error;
   }
   auto entry = chunkEntry(kData, length);
@@ -207,57 +196,49 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForchanChunkWithLength(uint64_t leng
 {
   // A channel layout is 12 bytes (tag, bitmap, description count) and 20 per
   // channel description; a layout given by its tag alone has none.
-  static constexpr ChunkKind kChan = {"chan", true, {12, kNone}, "CAFDoctor_chanChunk_title",
-                                      "CAFDoctor_chanChunk_usage", "CAFDoctor_chanChunk_description"};
+  static constexpr const ChunkKind& kChan = chunkKindWithID(kCAFChunkKinds, "chan");
   return entryWithFirstBytes(kChan, length, "CAFDoctor_chanChunk_contentItem_layoutData");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForfreeChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kFree = {"free", false, ChunkSizeRange::unlimited(), "CAFDoctor_freeChunk_title",
-                                      "CAFDoctor_freeChunk_usage", "CAFDoctor_freeChunk_description"};
+  static constexpr const ChunkKind& kFree = chunkKindWithID(kCAFChunkKinds, "free");
   return entryWithFirstBytes(kFree, length, "CAFDoctor_freeChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForkukiChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kKuki = {"kuki", true, ChunkSizeRange::unlimited(), "CAFDoctor_kukiChunk_title",
-                                      "CAFDoctor_kukiChunk_usage", "CAFDoctor_kukiChunk_description"};
+  static constexpr const ChunkKind& kKuki = chunkKindWithID(kCAFChunkKinds, "kuki");
   return entryWithFirstBytes(kKuki, length, "CAFDoctor_kukiChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForedctChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kEdct = {"edct", false, {4, kNone}, "CAFDoctor_edctChunk_title",
-                                      "CAFDoctor_edctChunk_usage", "CAFDoctor_edctChunk_description"};
+  static constexpr const ChunkKind& kEdct = chunkKindWithID(kCAFChunkKinds, "edct");
   return entryWithFirstBytes(kEdct, length, "CAFDoctor_edctChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForpeakChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kPeak = {"peak", true, {4, kNone}, "CAFDoctor_peakChunk_title",
-                                      "CAFDoctor_peakChunk_usage", "CAFDoctor_peakChunk_description"};
+  static constexpr const ChunkKind& kPeak = chunkKindWithID(kCAFChunkKinds, "peak");
   return entryWithFirstBytes(kPeak, length, "CAFDoctor_peakChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFormidiChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kMidi = {"midi", true, ChunkSizeRange::unlimited(), "CAFDoctor_midiChunk_title",
-                                      "CAFDoctor_midiChunk_usage", "CAFDoctor_midiChunk_description"};
+  static constexpr const ChunkKind& kMidi = chunkKindWithID(kCAFChunkKinds, "midi");
   return entryWithFirstBytes(kMidi, length, "CAFDoctor_midiChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForumidChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kUmid = {"umid", true, {64, 0}, "CAFDoctor_umidChunk_title", "CAFDoctor_umidChunk_usage",
-                                      "CAFDoctor_umidChunk_description"};
+  static constexpr const ChunkKind& kUmid = chunkKindWithID(kCAFChunkKinds, "umid");
   return entryWithFirstBytes(kUmid, length, "CAFDoctor_umidChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForldscChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kLdsc = {"ldsc", true, ChunkSizeRange::unlimited(), "CAFDoctor_ldscChunk_title",
-                                      "CAFDoctor_ldscChunk_usage", "CAFDoctor_ldscChunk_description"};
+  static constexpr const ChunkKind& kLdsc = chunkKindWithID(kCAFChunkKinds, "ldsc");
   return entryWithFirstBytes(kLdsc, length, "CAFDoctor_ldscChunk_contentItem_data");
 }
 

@@ -4,7 +4,8 @@
 // that claims more than the chunk holds is flagged and its list ends at the
 // chunk's end, and a string without its terminating zero ends there too.
 #include "doctors/CAFDoctor.h"
-#include "doctors/CAFDoctorBigEndian.h"
+#include "containers/CAFChunkKinds.h"
+#include "platform/ByteOrder.h"
 
 #include "chart/Html.h"
 #include "doctors/ChunkRecordCap.h"
@@ -16,12 +17,7 @@
 namespace auscult {
 namespace {
 
-using caf::bigEndian32;
-using caf::bigEndian64;
-using caf::bigEndianDouble;
-using caf::signedByte;
 
-constexpr uint64_t kNone = ChunkSizeRange::kNotFound;
 // A marker record, in mark and in regn.
 constexpr uint64_t kMarkerLength = 28;
 // The head of a region in regn: ID, flags and marker count.
@@ -202,23 +198,22 @@ void addNotes(ChartEntry& entry, std::vector<LocalizedText> notes)
 void CAFDoctor::addMarkerItems(ChartEntry& entry, std::span<const uint8_t> record, const MarkerKeys& keys,
                                const Label& label)
 {
-  const uint32_t type = bigEndian32(record, 0);  // 0: type, a four-character code
+  const uint32_t type = u32be(record, 0);  // 0: type, a four-character code
   entry.addContentItem(label(keys.type), ChartEntry::hexStringForIntValue(static_cast<int32_t>(type)),
                        htmlEscape(stringWithFourCharCode(type)), false);
-  entry.addContentItemWithDoubleValue(label(keys.position), bigEndianDouble(record, 4), false);  // 4: frame position
-  entry.addContentItemWithUnsignedIntValue(label(keys.id), bigEndian32(record, 12), false);      // 12: marker ID
-  entry.addContentItemWithCharValue(label(keys.hours), signedByte(record, 16), false);           // 16: SMPTE hours
-  entry.addContentItemWithCharValue(label(keys.minutes), signedByte(record, 17), false);         // 17: SMPTE minutes
-  entry.addContentItemWithCharValue(label(keys.seconds), signedByte(record, 18), false);         // 18: SMPTE seconds
-  entry.addContentItemWithCharValue(label(keys.frames), signedByte(record, 19), false);          // 19: SMPTE frames
-  entry.addContentItemWithUnsignedIntValue(label(keys.offset), bigEndian32(record, 20), false);  // 20: subframe offset
-  entry.addContentItemWithUnsignedIntValue(label(keys.channel), bigEndian32(record, 24), false); // 24: channel
+  entry.addContentItemWithDoubleValue(label(keys.position), f64be(record, 4), false);  // 4: frame position
+  entry.addContentItemWithUnsignedIntValue(label(keys.id), u32be(record, 12), false);      // 12: marker ID
+  entry.addContentItemWithCharValue(label(keys.hours), s8(record, 16), false);           // 16: SMPTE hours
+  entry.addContentItemWithCharValue(label(keys.minutes), s8(record, 17), false);         // 17: SMPTE minutes
+  entry.addContentItemWithCharValue(label(keys.seconds), s8(record, 18), false);         // 18: SMPTE seconds
+  entry.addContentItemWithCharValue(label(keys.frames), s8(record, 19), false);          // 19: SMPTE frames
+  entry.addContentItemWithUnsignedIntValue(label(keys.offset), u32be(record, 20), false);  // 20: subframe offset
+  entry.addContentItemWithUnsignedIntValue(label(keys.channel), u32be(record, 24), false); // 24: channel
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kMark = {"mark", false, {8, kNone}, "CAFDoctor_markChunk_title",
-                                      "CAFDoctor_markChunk_usage", "CAFDoctor_markChunk_description"};
+  static constexpr const ChunkKind& kMark = chunkKindWithID(kCAFChunkKinds, "mark");
   static constexpr MarkerKeys kKeys = {
       "CAFDoctor_markChunk_contentItem_markerType",         "CAFDoctor_markChunk_contentItem_markerPosition",
       "CAFDoctor_markChunk_contentItem_markerID",           "CAFDoctor_markChunk_contentItem_markerSMPTEHours",
@@ -231,11 +226,11 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t leng
   ChunkData data(*patient(), patientPosition(), length);
 
   const std::vector<uint8_t> head = data.bytesAt(0, 8);
-  const uint32_t count = bigEndian32(head, 4);  // 4: marker count
+  const uint32_t count = u32be(head, 4);  // 4: marker count
   // The records from offset 8 that the chunk holds (the range gives it 8 bytes).
   const uint64_t held = std::min<uint64_t>(count, (length - 8) / kMarkerLength);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_timeType"),
-                                            bigEndian32(head, 0), false);  // 0: time type
+                                            u32be(head, 0), false);  // 0: time type
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_numberOfMarkers"), count,
                                             held < count);
   const uint64_t shown = recordsShown(held);
@@ -251,8 +246,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kRegn = {"regn", false, {8, kNone}, "CAFDoctor_regnChunk_title",
-                                      "CAFDoctor_regnChunk_usage", "CAFDoctor_regnChunk_description"};
+  static constexpr const ChunkKind& kRegn = chunkKindWithID(kCAFChunkKinds, "regn");
   static constexpr MarkerKeys kKeys = {
       "CAFDoctor_regnChunk_contentItem_markerType",         "CAFDoctor_regnChunk_contentItem_markerPosition",
       "CAFDoctor_regnChunk_contentItem_markerID",           "CAFDoctor_regnChunk_contentItem_markerSMPTEHours",
@@ -265,7 +259,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
   ChunkData data(*patient(), patientPosition(), length);
 
   const std::vector<uint8_t> head = data.bytesAt(0, 8);
-  const uint32_t count = bigEndian32(head, 4);  // 4: region count
+  const uint32_t count = u32be(head, 4);  // 4: region count
   // The region rows wait here until it is known whether all regions fit,
   // which flags the count row above them.
   ChartEntry regions;
@@ -284,12 +278,12 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
     }
     const uint64_t r = listed + 1;
     const std::vector<uint8_t> region = data.bytesAt(offset, kRegionHeadLength);
-    const uint32_t markers = bigEndian32(region, 8);  // 8: marker count
+    const uint32_t markers = u32be(region, 8);  // 8: marker count
     const uint64_t held = std::min<uint64_t>(markers, (length - offset - kRegionHeadLength) / kMarkerLength);
     regions.addContentItemWithUnsignedIntValue(localizedFormat("CAFDoctor_regnChunk_contentItem_regionID", r),
-                                               bigEndian32(region, 0), false);  // 0: region ID
+                                               u32be(region, 0), false);  // 0: region ID
     regions.addContentItemWithUnsignedIntValue(localizedFormat("CAFDoctor_regnChunk_contentItem_regionFlags", r),
-                                               bigEndian32(region, 4), false);  // 4: flags
+                                               u32be(region, 4), false);  // 4: flags
     regions.addContentItemWithUnsignedIntValue(
         localizedFormat("CAFDoctor_regnChunk_contentItem_regionNumberOfMarkers", r), markers, held < markers);
     ++shown;
@@ -310,7 +304,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
   }
 
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_regnChunk_contentItem_timeType"),
-                                            bigEndian32(head, 0), false);  // 0: time type
+                                            u32be(head, 0), false);  // 0: time type
   // Past the cap the rest of the count is believed as far as regions of 12
   // bytes without markers could fill the rest of the chunk.
   const uint64_t regionsHeld = capped ? listed + (length - offset) / kRegionHeadLength : listed;
@@ -326,14 +320,13 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kInfo = {"info", false, {4, kNone}, "CAFDoctor_infoChunk_title",
-                                      "CAFDoctor_infoChunk_usage", "CAFDoctor_infoChunk_description"};
+  static constexpr const ChunkKind& kInfo = chunkKindWithID(kCAFChunkKinds, "info");
   if (auto error = chunkError(kInfo, length))
     return error;
   auto entry = chunkEntry(kInfo, length);
   ChunkData data(*patient(), patientPosition(), length);
 
-  const uint32_t count = bigEndian32(data.bytesAt(0, 4), 0);  // 0: entry count
+  const uint32_t count = u32be(data.bytesAt(0, 4), 0);  // 0: entry count
   // The pairs' rows wait until it is known whether all pairs fit.
   ChartEntry pairs;
   std::vector<LocalizedText> notes;
@@ -379,24 +372,23 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t leng
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t length)
 {
-  static constexpr ChunkKind kStrg = {"strg", false, {4, kNone}, "CAFDoctor_strgChunk_title",
-                                      "CAFDoctor_strgChunk_usage", "CAFDoctor_strgChunk_description"};
+  static constexpr const ChunkKind& kStrg = chunkKindWithID(kCAFChunkKinds, "strg");
   if (auto error = chunkError(kStrg, length))
     return error;
   auto entry = chunkEntry(kStrg, length);
   ChunkData data(*patient(), patientPosition(), length);
 
-  const uint32_t count = bigEndian32(data.bytesAt(0, 4), 0);  // 0: string count
+  const uint32_t count = u32be(data.bytesAt(0, 4), 0);  // 0: string count
   // The string ID records from offset 4 that the chunk holds.
   const uint64_t records = std::min<uint64_t>(count, (length - 4) / kStringIDLength);
   const uint64_t shownRecords = recordsShown(records);
   ChartEntry rows;
   for (uint64_t i = 0; i < shownRecords; ++i) {
     const std::vector<uint8_t> record = data.bytesAt(4 + kStringIDLength * i, kStringIDLength);
-    rows.addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_id"), bigEndian32(record, 0),
+    rows.addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_id"), u32be(record, 0),
                                             false);  // 0: string ID
     rows.addContentItemWithLongLongValue(localized("CAFDoctor_strgChunk_contentItem_offset"),
-                                         static_cast<int64_t>(bigEndian64(record, 4)), false);  // 4: byte offset
+                                         static_cast<int64_t>(u64be(record, 4)), false);  // 4: byte offset
   }
   // The strings follow all COUNT records, one after the other; the offsets
   // in the records are shown, not followed.

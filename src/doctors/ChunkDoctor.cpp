@@ -1,24 +1,18 @@
 #include "doctors/ChunkDoctor.h"
 
-#include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "containers/SharedChunkKinds.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 
 namespace auscult {
 namespace {
 
-constexpr uint32_t kFourBlanks = 0x20202020;
-
 // The four bytes of VALUE in the given byte order.
 std::vector<uint8_t> fourBytes(uint32_t value, bool littleEndian)
 {
-  std::vector<uint8_t> bytes(4);
-  for (int i = 0; i < 4; ++i) {
-    const int shift = littleEndian ? 8 * i : 8 * (3 - i);
-    bytes[i] = static_cast<uint8_t>(value >> shift);
-  }
-  return bytes;
+  return bytesOfUnsigned(value, 4, littleEndian ? ByteOrder::little : ByteOrder::big);
 }
 
 // The text of a code as it enters a page: it comes from the file.
@@ -28,17 +22,6 @@ std::string escapedCode(uint32_t code)
 }
 
 }  // namespace
-
-// A chunk kind several formats share: its code, the name its length errors
-// show, whether it may occur only once, and the keys of its texts.
-struct ChunkDoctor::SharedChunk {
-  uint32_t code;
-  std::string_view name;
-  bool onlyOnce;
-  std::string_view titleKey;
-  std::string_view usageKey;
-  std::string_view descriptionKey;
-};
 
 // -- Dispatch
 
@@ -136,14 +119,9 @@ ChunkDoctor::LengthOutcome ChunkDoctor::lengthOutcome(uint64_t position, uint64_
     return LengthOutcome::pastEnd;
   if (length % 2 == 1 && chunksHavePadByte())
     return padOutcome(position, length);
-  if (range.location == ChunkSizeRange::kNotFound)
-    return LengthOutcome::fits;
-  if (length < range.location)
+  if (length < range.minimum)
     return LengthOutcome::tooSmall;
-  // L ≤ location + length, tested as L − location ≤ length so that no sum wraps.
-  if (range.length == ChunkSizeRange::kNotFound || length - range.location <= range.length)
-    return LengthOutcome::fits;
-  return LengthOutcome::tooLarge;
+  return length <= range.maximum ? LengthOutcome::fits : LengthOutcome::tooLarge;
 }
 
 ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t length)
@@ -214,14 +192,13 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     treatment->setRewrite(true);
     break;
   case LengthOutcome::tooSmall:
-    suffix = QORLocalizedFormat("Doctor_chunkTooSmallError_descriptionSuffix", range.location);
+    suffix = QORLocalizedFormat("Doctor_chunkTooSmallError_descriptionSuffix", range.minimum);
     treatment->setDescription(localized("Doctor_chunkTooSmallError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisFair);
     treatment->setRewrite(true);
     break;
   case LengthOutcome::tooLarge:
-    // Reached only when L exceeds location + length, so the sum stays below 2^64.
-    suffix = QORLocalizedFormat("Doctor_chunkTooLargeError_descriptionSuffix", range.location + range.length);
+    suffix = QORLocalizedFormat("Doctor_chunkTooLargeError_descriptionSuffix", range.maximum);
     treatment->setDescription(localized("Doctor_chunkTooLargeError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisFair);
     treatment->setRewrite(true);
@@ -251,7 +228,7 @@ std::shared_ptr<Treatment> ChunkDoctor::extendOverStrayBytesTreatment(uint64_t p
 {
   QORFileReader& file = *patient();
   const uint64_t remaining = file.length() - position;  // never wraps: the data fits the file
-  if (remaining < range.location || range.length != ChunkSizeRange::kNotFound)
+  if (remaining < range.minimum || range.hasMaximum())
     return nullptr;
   uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
   if (remaining - length >= 4) {
@@ -282,52 +259,46 @@ std::shared_ptr<DataTreatment> ChunkDoctor::lengthFieldPatch(uint64_t dataPositi
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t length)
 {
-  static constexpr SharedChunk kIXML = {fourCharCode("iXML"), "iXML", true, "Doctor_iXMLChunk_title",
-                                        "Doctor_iXMLChunk_usage", "Doctor_iXMLChunk_description"};
+  static constexpr const ChunkKind& kIXML = chunkKindWithID(kSharedChunkKinds, "iXML");
   return entryForSharedChunk(kIXML, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOAnChunkWithLength(uint64_t length)
 {
-  static constexpr SharedChunk kQOAn = {fourCharCode("QOAn"), "QOAn", true, "Doctor_QOAnChunk_title",
-                                        "Doctor_QOAnChunk_usage", "Doctor_QOAnChunk_description"};
+  static constexpr const ChunkKind& kQOAn = chunkKindWithID(kSharedChunkKinds, "QOAn");
   return entryForSharedChunk(kQOAn, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForanalChunkWithLength(uint64_t length)
 {
-  static constexpr SharedChunk kAnal = {fourCharCode("anal"), "anal", true, "Doctor_analChunk_title",
-                                        "Doctor_analChunk_usage", "Doctor_analChunk_description"};
+  static constexpr const ChunkKind& kAnal = chunkKindWithID(kSharedChunkKinds, "anal");
   return entryForSharedChunk(kAnal, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOmdChunkWithLength(uint64_t length)
 {
-  static constexpr SharedChunk kQOmd = {fourCharCode("QOmd"), "QOmd", true, "Doctor_QOmdChunk_title",
-                                        "Doctor_QOmdChunk_usage", "Doctor_QOmdChunk_description"};
+  static constexpr const ChunkKind& kQOmd = chunkKindWithID(kSharedChunkKinds, "QOmd");
   return entryForSharedChunk(kQOmd, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForUnusedChunkWithLength(uint64_t length)
 {
   // Four blanks would vanish from a page; the name keeps them visible.
-  static constexpr SharedChunk kUnused = {kFourBlanks, "&nbsp;&nbsp;&nbsp;&nbsp;", false, "Doctor_unusedChunk_title",
-                                          "Doctor_unusedChunk_usage", "Doctor_unusedChunk_description"};
+  static constexpr const ChunkKind& kUnused = chunkKindWithID(kSharedChunkKinds, "    ");
   return entryForSharedChunk(kUnused, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForJUNKChunkWithLength(uint64_t length)
 {
-  static constexpr SharedChunk kJunk = {fourCharCode("JUNK"), "JUNK", false, "Doctor_junkChunk_title",
-                                        "Doctor_junkChunk_usage", "Doctor_junkChunk_description"};
+  static constexpr const ChunkKind& kJunk = chunkKindWithID(kSharedChunkKinds, "JUNK");
   return entryForSharedChunk(kJunk, length);
 }
 
-std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const SharedChunk& kind, uint64_t length)
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const ChunkKind& kind, uint64_t length)
 {
-  if (kind.onlyOnce && hasEntryForChunk(kind.code))
+  if (kind.onceOnly && hasEntryForChunk(kind.code))
     return entryForDuplicateChunk(kind.code);
-  if (auto error = lengthErrorForChunk(kind.name, length, ChunkSizeRange::unlimited()))
+  if (auto error = lengthErrorForChunk(kind.name, length, kind.sizes))
     return error;
   auto entry = ChunkChartEntry::entryWithChunkName(kind.code, length);
   entry->setChunkTitle(localized(kind.titleKey));

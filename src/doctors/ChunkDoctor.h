@@ -3,7 +3,8 @@
 #include "chart/ChunkChartEntry.h"
 #include "chart/DataTreatment.h"
 #include "chart/ErrorChartEntry.h"
-#include "doctors/ChunkSizeRange.h"
+#include "containers/ChunkKind.h"
+#include "containers/ChunkSizeRange.h"
 #include "doctors/Doctor.h"
 #include "platform/FourCharCode.h"
 
@@ -127,12 +128,11 @@ protected:
   std::vector<uint8_t> firstBytesOfChunk(uint64_t length);
 
 private:
-  struct SharedChunk;
   enum class LengthOutcome;
   LengthOutcome lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range);
   LengthOutcome padOutcome(uint64_t position, uint64_t length);
   std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
-  std::shared_ptr<ChartEntry> entryForSharedChunk(const SharedChunk& kind, uint64_t length);
+  std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
 };
 
 namespace detail {

@@ -1,5 +1,7 @@
 #include "doctors/Doctor.h"
 
+#include "containers/ChunkLayout.h"
+
 namespace auscult {
 
 bool Doctor::canDiagnosePatient(QORFileReader&)
@@ -9,12 +11,7 @@ bool Doctor::canDiagnosePatient(QORFileReader&)
 
 bool Doctor::isChunkTypeValid(uint32_t code)
 {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const auto byte = static_cast<uint8_t>(code >> shift);
-    if (byte < 0x20 || byte > 0x7E)
-      return false;
-  }
-  return true;
+  return isChunkIDValid(code);
 }
 
 void Doctor::addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding)

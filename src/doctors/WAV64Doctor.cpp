@@ -1,7 +1,9 @@
 #include "doctors/WAV64Doctor.h"
 
-#include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "containers/ChunkLayout.h"
+#include "containers/Wave64ChunkKinds.h"
+#include "platform/ByteOrder.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
@@ -13,20 +15,13 @@ namespace {
 
 using GUIDTail = WAV64Doctor::GUIDTail;
 
-// Bytes 4-15 of the GUIDs the doctor knows; bytes 0-3 are the chunk's code in file order.
-constexpr GUIDTail kRIFFTail = {0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-// Shared by the wave GUID and the standard chunk GUIDs.
-constexpr GUIDTail kStandardTail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-constexpr GUIDTail kMarkerTail = {0x2D, 0x39, 0xD2, 0x11, 0x86, 0xC7, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-// The private chunks of this system: their code, then the ASCII bytes "QorvexSystem".
-constexpr GUIDTail kQorvexTail = {'Q', 'o', 'r', 'v', 'e', 'x', 'S', 'y', 's', 't', 'e', 'm'};
+using wave64::kMarkerCode;
+using wave64::kMarkerTail;
+using wave64::kPrivateTail;
+using wave64::kRIFFTail;
+using wave64::kStandardTail;
 
-// The marker GUID's first four bytes 56 62 F7 AB, as a code.
-constexpr uint32_t kMarkerCode = 0x5662F7AB;
-
-constexpr uint64_t kHeaderLength = 40;       // riff GUID, file size, wave GUID
-constexpr uint64_t kChunkHeaderLength = 24;  // GUID and size
-constexpr uint64_t kChunkAlignment = 8;
+constexpr uint64_t kChunkHeaderLength = kWave64Layout.headerSize();  // GUID and size
 constexpr uint64_t kMarkerRecordLength = 32;  // the fixed fields ahead of each name
 // A marker row shows at most this many bytes of a name (256 UTF-16 code
 // units), so a huge name length never loads a huge block.
@@ -35,18 +30,13 @@ constexpr uint64_t kMarkerNameBytesShown = 512;
 // The 16 bytes of a GUID: FIRST, four characters in file order, then TAIL.
 std::vector<uint8_t> guidBytes(const char (&first)[5], const GUIDTail& tail)
 {
-  std::vector<uint8_t> bytes(16);
-  std::copy(first, first + 4, bytes.begin());
-  std::copy(tail.begin(), tail.end(), bytes.begin() + 4);
-  return bytes;
+  const Wave64GUID guid = wave64::guid(fourCharCode(first), tail);
+  return {guid.begin(), guid.end()};
 }
 
 std::vector<uint8_t> littleEndian64(uint64_t value)
 {
-  std::vector<uint8_t> bytes(8);
-  for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  return bytes;
+  return bytesOfUnsigned(value, 8, ByteOrder::little);
 }
 
 void appendUTF8(std::string& text, uint32_t scalar)
@@ -117,8 +107,8 @@ struct WAV64Doctor::GUIDReader {
 std::span<const WAV64Doctor::GUIDReader> WAV64Doctor::guidReaders()
 {
   static constexpr GUIDReader kReaders[] = {
-      {fourCharCode("QOAn"), kQorvexTail, chunkReader<&ChunkDoctor::entryForQOAnChunkWithLength>, nullptr},
-      {fourCharCode("QOmd"), kQorvexTail, chunkReader<&ChunkDoctor::entryForQOmdChunkWithLength>, nullptr},
+      {fourCharCode("QOAn"), kPrivateTail, chunkReader<&ChunkDoctor::entryForQOAnChunkWithLength>, nullptr},
+      {fourCharCode("QOmd"), kPrivateTail, chunkReader<&ChunkDoctor::entryForQOmdChunkWithLength>, nullptr},
       {kMarkerCode, kMarkerTail, chunkReader<&WAV64Doctor::entryForMarkerChunkWithLength>,
        "WAV64Doctor_markerChunk_title"},
       {fourCharCode("bext"), kStandardTail, chunkReader<&WAVEDoctor::entryForbextChunkWithLength>,
@@ -140,6 +130,11 @@ bool WAV64Doctor::canDiagnosePatient(QORFileReader& patient)
   patient.setPositionToBeginning();
   patient.getIntValue(magic);
   return byteReversed(magic) == fourCharCode("riff");
+}
+
+std::span<const ChunkKind> WAV64Doctor::chunkKinds() const
+{
+  return kWave64ChunkKinds;
 }
 
 bool WAV64Doctor::diagnose()
@@ -164,23 +159,24 @@ bool WAV64Doctor::headerIsSound()
     return false;
   }
   uint64_t fileSize = 0;
-  file.setPosition(16);
+  file.setPosition(wave64::kFileSizePosition);
   file.getLongLongValue(fileSize);  // offset 16, 8 bytes LE: F, the whole file
   // A size field smaller than the file is not a defect: bytes may follow the form.
   if (fileSize > fileLength) {
     appendHeaderError("WAV64Doctor_error_badFileSize_title",
                       localizedFormat("WAV64Doctor_error_badFileSize_description", fileSize),
                       "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood,
-                      {16, littleEndian64(fileLength)});
+                      {wave64::kFileSizePosition, littleEndian64(fileLength)});
     return false;
   }
   std::vector<uint8_t> waveGUID;
-  file.setPosition(24);
+  file.setPosition(wave64::kWaveGUIDPosition);
   file.getData(waveGUID, 16);  // offset 24, 16 bytes: the wave GUID
   const std::vector<uint8_t> expected = guidBytes("wave", kStandardTail);
   if (waveGUID != expected) {
     appendHeaderError("WAV64Doctor_error_badRIFFHeader_title", localized("WAV64Doctor_error_badRIFFHeader_description"),
-                      "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, {24, expected});
+                      "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair,
+                      {wave64::kWaveGUIDPosition, expected});
     return false;
   }
   return true;
@@ -207,7 +203,7 @@ bool WAV64Doctor::walk()
 {
   QORFileReader& file = *patient();
   const uint64_t fileLength = file.length();
-  uint64_t position = kHeaderLength;  // P; the first chunk is read without a length test
+  uint64_t position = kWave64Layout.firstChunkOffset;  // P; the first chunk is read without a length test
   uint64_t chunks = 0;
   for (;;) {
     if (++chunks > kMostChunksRead) {
@@ -236,9 +232,7 @@ bool WAV64Doctor::walk()
 
     // N = P + Z rounded up to a multiple of 8; a sum past 2^64 lies beyond the
     // end of the file and ends the walk.
-    if (size > std::numeric_limits<uint64_t>::max() - position - (kChunkAlignment - 1))
-      return true;
-    const uint64_t next = (position + size + kChunkAlignment - 1) / kChunkAlignment * kChunkAlignment;
+    const uint64_t next = nextChunkPosition(kWave64Layout, position, size);
     // A size of 0 would read the same chunk again; the walk goes on only while
     // more than a chunk header remains (the header check saw 40 bytes, so the
     // subtraction never wraps).
@@ -341,13 +335,14 @@ std::vector<MarkerRecord> readMarkerRecords(QORFileReader& file, uint32_t count,
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t length)
 {
+  static constexpr const ChunkKind& kKind = *findChunkKind(kWave64ChunkKinds, kMarkerCode);
   // A chunk that runs past the end of the file is reported like any other.
-  if (auto error = lengthErrorForChunk("marker", length, ChunkSizeRange::unlimited()))
+  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
     return error;
   auto entry = ChunkChartEntry::entryWithChunkName(entryCodeFor(kMarkerCode), length);
-  entry->setChunkTitle(localized("WAV64Doctor_markerChunk_title"));
-  entry->setUsage(localized("WAV64Doctor_markerChunk_usage"));
-  entry->setDescription(localized("WAV64Doctor_markerChunk_description"));
+  entry->setChunkTitle(localized(kKind.titleKey));
+  entry->setUsage(localized(kKind.usageKey));
+  entry->setDescription(localized(kKind.descriptionKey));
 
   QORFileReader& file = *patient();
   uint32_t count = 0;  // M; stays 0 when the chunk is too short to hold it

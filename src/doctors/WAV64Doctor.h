@@ -47,6 +47,7 @@ protected:
   std::string_view keyPrefix() const override { return "WAV64Doctor_"; }
   // Wave64 chunks have no four-character code: their rows are titled by kind.
   uint32_t entryCodeFor(uint32_t) const override { return 0; }
+  std::span<const ChunkKind> chunkKinds() const override;
 
   // The 8-byte size field 16 bytes into the chunk, counting the header.
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;

@@ -2,6 +2,9 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/Html.h"
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "containers/WAVEChunkKinds.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
@@ -12,13 +15,13 @@ namespace auscult {
 namespace {
 
 // The RIFF header: "RIFF", the size S of what follows it, the form type.
-constexpr uint64_t kRIFFSizePosition = 4;
-constexpr uint64_t kFormTypePosition = 8;
-constexpr uint64_t kFirstChunkPosition = 12;
+constexpr uint64_t kRIFFSizePosition = riff::kSizePosition;
+constexpr uint64_t kFormTypePosition = riff::kFormTypePosition;
+constexpr uint64_t kFirstChunkPosition = kRIFFLayout.firstChunkOffset;
 // The bytes the RIFF size does not count: "RIFF" and the size itself.
-constexpr uint64_t kRIFFPreamble = 8;
+constexpr uint64_t kRIFFPreamble = riff::kPreamble;
 // A chunk header: a 4-byte ID and a 4-byte little-endian size.
-constexpr uint64_t kChunkHeaderSize = 8;
+constexpr uint64_t kChunkHeaderSize = kRIFFLayout.headerSize();
 constexpr uint64_t kLargestSizeField = 0xFFFFFFFF;
 
 // SIZE as a little-endian 32-bit size field. A size that does not fit (a
@@ -64,12 +67,23 @@ bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
   uint32_t magic = 0;  // a patient shorter than 4 bytes keeps 0
   patient.setPositionToBeginning();
   patient.getIntValue(magic);
-  return byteReversed(magic) == fourCharCode("RIFF");
+  return byteReversed(magic) == riff::kMagic;
 }
 
 bool WAVEDoctor::diagnose()
 {
   return checkHeader() && walkChunks() && checkRequiredChunks();
+}
+
+std::span<const ChunkKind> WAVEDoctor::chunkKinds() const
+{
+  return kWAVEChunkKinds;
+}
+
+const ChunkKind& WAVEDoctor::kindOf(uint32_t code) const
+{
+  // Every reader asks for a kind its doctor's table lists.
+  return *findChunkKind(chunkKinds(), code);
 }
 
 std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
@@ -110,7 +124,7 @@ bool WAVEDoctor::checkHeader()
   patient()->setPosition(kFormTypePosition);
   patient()->getIntValue(formType);
   formType = byteReversed(formType);
-  if (formType != fourCharCode("WAVE")) {
+  if (formType != riff::kFormType) {
     reportBadRIFFType(formType);
     return false;
   }
@@ -193,7 +207,7 @@ bool WAVEDoctor::walkChunks()
       return false;
     // Header, data and pad byte. P lies within the file and Z below 2^32, so
     // the sum never wraps, and a size near 2^32 carries it past the end.
-    const uint64_t next = position + kChunkHeaderSize + size + (size & 1);
+    const uint64_t next = nextChunkPosition(kRIFFLayout, position, size);
     // Only more than 8 bytes left can hold a chunk header and data.
     if (next >= walkEnd)
       return true;

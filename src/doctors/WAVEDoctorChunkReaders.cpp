@@ -3,6 +3,7 @@
 #include "doctors/WAVEDoctor.h"
 
 #include "chart/Html.h"
+#include "containers/WAVEChunkKinds.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
@@ -140,7 +141,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForfmt_ChunkWithLength(uint64_t len
   constexpr uint32_t kCode = fourCharCode("fmt ");
   if (hasEntryForChunk(kCode))
     return entryForDuplicateChunk(kCode);
-  if (auto error = lengthErrorForChunk("fmt", length, ChunkSizeRange::atLeast(16)))
+  if (auto error = lengthErrorForChunk(kindOf(kCode).name, length, kindOf(kCode).sizes))
     return error;
   auto entry = chunkEntry(kCode, length, localized(key("fmtChunk_title")), localized(key("fmtChunk_usage")),
                           localized(key("fmtChunk_description")));
@@ -178,7 +179,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryFordataChunkWithLength(uint64_t len
   constexpr uint32_t kCode = fourCharCode("data");
   if (hasEntryForChunk(kCode))
     return entryForDuplicateChunk(kCode);
-  if (auto error = lengthErrorForChunk("data", length, ChunkSizeRange::unlimited()))
+  if (auto error = lengthErrorForChunk(kindOf(kCode).name, length, kindOf(kCode).sizes))
     return error;
   return previewEntry(kCode, length, localized(key("dataChunk_title")), localized(key("dataChunk_usage")),
                       localized(key("dataChunk_description")), localized(key("dataChunk_contentItem_soundData")));
@@ -188,7 +189,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryFordataChunkWithLength(uint64_t len
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForfactChunkWithLength(uint64_t length)
 {
   constexpr uint32_t kCode = fourCharCode("fact");
-  if (auto error = lengthErrorForChunk("fact", length, ChunkSizeRange::unlimited()))
+  if (auto error = lengthErrorForChunk(kindOf(kCode).name, length, kindOf(kCode).sizes))
     return error;
   return previewEntry(kCode, length, localized(key("factChunk_title")), localized(key("factChunk_usage")),
                       localized(key("factChunk_description")), localized(key("factChunk_contentItem_data")));
@@ -202,7 +203,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForbextChunkWithLength(uint64_t len
   constexpr uint32_t kCode = fourCharCode("bext");
   if (hasEntryForChunk(kCode))
     return entryForDuplicateChunk(kCode);
-  if (auto error = lengthErrorForChunk("bext", length, ChunkSizeRange::atLeast(kBextFixedSize)))
+  if (auto error = lengthErrorForChunk(kindOf(kCode).name, length, kindOf(kCode).sizes))
     return error;
   auto entry = chunkEntry(kCode, length, localized(key("bextChunk_title")), localized(key("bextChunk_usage")),
                           localized(key("bextChunk_description")));
@@ -229,8 +230,9 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForbextChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForwavlChunkWithLength(uint64_t length)
 {
-  constexpr uint32_t kCode = fourCharCode("wavl");
-  if (auto error = lengthErrorForChunk("wavl", length, ChunkSizeRange::unlimited()))
+  static constexpr const ChunkKind& kKind = chunkKindWithID(kWAVEChunkKinds, "wavl");
+  constexpr uint32_t kCode = kKind.code;
+  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
     return error;
   return previewEntry(kCode, length, localized("WAVEDoctor_wavlChunk_title"), localized("WAVEDoctor_wavlChunk_usage"),
                       localized("WAVEDoctor_wavlChunk_description"), localized("WAVEDoctor_wavlChunk_contentItem_data"));
@@ -239,8 +241,9 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForwavlChunkWithLength(uint64_t len
 // Its sub-chunks are not decoded: the list type and their start show in the preview.
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForLISTChunkWithLength(uint64_t length)
 {
-  constexpr uint32_t kCode = fourCharCode("LIST");
-  if (auto error = lengthErrorForChunk("LIST", length, ChunkSizeRange::atLeast(4)))
+  static constexpr const ChunkKind& kKind = chunkKindWithID(kWAVEChunkKinds, "LIST");
+  constexpr uint32_t kCode = kKind.code;
+  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
     return error;
   return previewEntry(kCode, length, localized("WAVEDoctor_LISTChunk_title"), localized("WAVEDoctor_LISTChunk_usage"),
                       localized("WAVEDoctor_LISTChunk_description"), localized("WAVEDoctor_LISTChunk_contentItem_data"));
@@ -249,10 +252,11 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForLISTChunkWithLength(uint64_t len
 // Seven signed bytes; a value out of its range is flagged and the walk goes on.
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForinstChunkWithLength(uint64_t length)
 {
-  constexpr uint32_t kCode = fourCharCode("inst");
+  static constexpr const ChunkKind& kKind = chunkKindWithID(kWAVEChunkKinds, "inst");
+  constexpr uint32_t kCode = kKind.code;
   if (hasEntryForChunk(kCode))
     return entryForDuplicateChunk(kCode);
-  if (auto error = lengthErrorForChunk("inst", length, ChunkSizeRange::between(7, 7)))
+  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
     return error;
   auto entry = chunkEntry(kCode, length, localized("WAVEDoctor_instChunk_title"), localized("WAVEDoctor_instChunk_usage"),
                           localized("WAVEDoctor_instChunk_description"));
@@ -292,10 +296,11 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForinstChunkWithLength(uint64_t len
 // the chunk holds points.
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t length)
 {
-  constexpr uint32_t kCode = fourCharCode("cue ");
+  static constexpr const ChunkKind& kKind = chunkKindWithID(kWAVEChunkKinds, "cue ");
+  constexpr uint32_t kCode = kKind.code;
   if (hasEntryForChunk(kCode))
     return entryForDuplicateChunk(kCode);
-  if (auto error = lengthErrorForChunk("cue ", length, ChunkSizeRange::atLeast(4)))
+  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
     return error;
   auto entry = chunkEntry(kCode, length, localized("WAVEDoctor_cueChunk_title"), localized("WAVEDoctor_cueChunk_usage"),
                           localized("WAVEDoctor_cueChunk_description"));
@@ -337,10 +342,11 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
 // holds loops, and the preview of the sampler data stops at the chunk's end.
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t length)
 {
-  constexpr uint32_t kCode = fourCharCode("smpl");
+  static constexpr const ChunkKind& kKind = chunkKindWithID(kWAVEChunkKinds, "smpl");
+  constexpr uint32_t kCode = kKind.code;
   if (hasEntryForChunk(kCode))
     return entryForDuplicateChunk(kCode);
-  if (auto error = lengthErrorForChunk("smpl", length, ChunkSizeRange::atLeast(36)))
+  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
     return error;
   auto entry = chunkEntry(kCode, length, localized("WAVEDoctor_smplChunk_title"), localized("WAVEDoctor_smplChunk_usage"),
                           localized("WAVEDoctor_smplChunk_description"));

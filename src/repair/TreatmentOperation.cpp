@@ -2,10 +2,10 @@
 
 #include "platform/EmbeddedResources.h"
 #include "platform/FileURL.h"
-#include "platform/QORAudioFileReader.h"
-#include "platform/QORAudioStream.h"
-#include "platform/QORAudioStreamReader.h"
-#include "platform/QORAudioStreamWriter.h"
+#include "rebuild/QORAudioFileReader.h"
+#include "rebuild/QORAudioStream.h"
+#include "rebuild/AudioStreamReader.h"
+#include "rebuild/AudioStreamWriter.h"
 #include "platform/QORFileReader.h"
 #include "platform/QORFileWriter.h"
 #include "platform/QORLocalizedString.h"
@@ -301,8 +301,8 @@ private:
     std::shared_ptr<QORAudioFileReader> audioFile = QORAudioFileReader::open(source_, &error);
     if (!audioFile)
       return false;
-    auto* reader = stream->processorWithIdentifier<QORAudioStreamReader>("reader");
-    auto* writer = stream->processorWithIdentifier<QORAudioStreamWriter>("writer");
+    auto* reader = stream->processorWithIdentifier<AudioStreamReader>("reader");
+    auto* writer = stream->processorWithIdentifier<AudioStreamWriter>("writer");
     if (reader == nullptr || writer == nullptr)
       return rebuildFailed(QORError(QORLocalizedFormat("TreatmentOperation_error_noStream", kStreamDescription)), error);
     reader->setAudioFile(audioFile);
@@ -328,7 +328,7 @@ private:
 
   // The new file lies in the destination's folder, so that the final move is
   // one rename on one file system.
-  void setUpWriter(QORAudioStreamWriter& writer, const QORAudioFileReader& audioFile)
+  void setUpWriter(AudioStreamWriter& writer, const QORAudioFileReader& audioFile)
   {
     writer.setOperation(&progress_);
     writer.setBaseDirectory(folderOf(destination_));
@@ -346,16 +346,16 @@ private:
     writer.setRange(0.0, audioFile.length());
   }
 
-  bool failedStream(const QORAudioStreamWriter& writer, const QORError& cause, QORError& error)
+  bool failedStream(const AudioStreamWriter& writer, const QORError& cause, QORError& error)
   {
     switch (writer.outputFailure()) {
-    case QORAudioStreamWriter::OutputFailure::creating:
+    case AudioStreamWriter::OutputFailure::creating:
       error = copyError(destination_, "TreatmentOperation_error_createCopy", cause);
       return false;
-    case QORAudioStreamWriter::OutputFailure::writing:
+    case AudioStreamWriter::OutputFailure::writing:
       error = copyError(destination_, "TreatmentOperation_error_writeCopy", cause);
       return false;
-    case QORAudioStreamWriter::OutputFailure::none: break;
+    case AudioStreamWriter::OutputFailure::none: break;
     }
     return rebuildFailed(cause, error);
   }

@@ -1,9 +1,9 @@
 #include "repair/TreatmentOperation.h"
 
-#include "platform/QORAudioFileReader.h"
-#include "platform/QORAudioStream.h"
-#include "platform/QORAudioStreamReader.h"
-#include "platform/QORAudioStreamWriter.h"
+#include "rebuild/QORAudioFileReader.h"
+#include "rebuild/QORAudioStream.h"
+#include "rebuild/AudioStreamReader.h"
+#include "rebuild/AudioStreamWriter.h"
 #include "platform/QORLocalizedString.h"
 #include "support/Bytes.h"
 #include "support/Process.h"
@@ -478,22 +478,22 @@ TEST(AudioRebuild, TheWriterCopiesAndSoRefusesToChangeWhatTheAudioIs)
   ASSERT_TRUE(audioFile);
   const struct {
     const char* name;
-    std::function<void(QORAudioStreamWriter&)> change;
+    std::function<void(AudioStreamWriter&)> change;
     const char* textHas;
   } cases[] = {
-      {"sample rate", [](QORAudioStreamWriter& w) { w.setSampleRate(48000); }, "sample rate cannot become 48000"},
-      {"channels", [](QORAudioStreamWriter& w) { w.setNumberOfChannels(1); }, "channel count"},
-      {"bit depth", [](QORAudioStreamWriter& w) { w.setBitDepth(24); }, "bit depth"},
-      {"sample kind", [](QORAudioStreamWriter& w) { w.setFloatingPoint(true); }, "sample kind cannot become float"},
-      {"part of the audio off the frames", [](QORAudioStreamWriter& w) { w.setRange(0.5, 1); }, "whole packets"},
+      {"sample rate", [](AudioStreamWriter& w) { w.setSampleRate(48000); }, "sample rate cannot become 48000"},
+      {"channels", [](AudioStreamWriter& w) { w.setNumberOfChannels(1); }, "channel count"},
+      {"bit depth", [](AudioStreamWriter& w) { w.setBitDepth(24); }, "bit depth"},
+      {"sample kind", [](AudioStreamWriter& w) { w.setFloatingPoint(true); }, "sample kind cannot become float"},
+      {"part of the audio off the frames", [](AudioStreamWriter& w) { w.setRange(0.5, 1); }, "whole packets"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QORError error;
     auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n", &error);
     ASSERT_TRUE(stream) << error.localizedDescription();
-    stream->processorWithIdentifier<QORAudioStreamReader>("reader")->setAudioFile(audioFile);
-    auto* writer = stream->processorWithIdentifier<QORAudioStreamWriter>("writer");
+    stream->processorWithIdentifier<AudioStreamReader>("reader")->setAudioFile(audioFile);
+    auto* writer = stream->processorWithIdentifier<AudioStreamWriter>("writer");
     writer->setBaseDirectory(folder.path());
     writer->setBaseFilename("out");
     writer->setFormat(audioFile->format());
@@ -516,8 +516,8 @@ TEST(AudioRebuild, APartOfTheAudioOnWholeFramesIsWrittenAlone)
   const std::shared_ptr<QORAudioFileReader> audioFile = pcmReader(folder);
   ASSERT_TRUE(audioFile);
   auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n");
-  stream->processorWithIdentifier<QORAudioStreamReader>("reader")->setAudioFile(audioFile);
-  auto* writer = stream->processorWithIdentifier<QORAudioStreamWriter>("writer");
+  stream->processorWithIdentifier<AudioStreamReader>("reader")->setAudioFile(audioFile);
+  auto* writer = stream->processorWithIdentifier<AudioStreamWriter>("writer");
   writer->setBaseDirectory(folder.path());
   writer->setBaseFilename("part");
   writer->setFormat(audioFile->format());
@@ -562,8 +562,8 @@ TEST(AudioRebuild, AStreamDescriptionNamesKnownProcessorsOnce)
   }
   const auto stream = QORAudioStream::withDescription("reader = fileReader\nwriter = fileWriter\n");
   ASSERT_TRUE(stream);
-  EXPECT_NE(stream->processorWithIdentifier<QORAudioStreamWriter>("writer"), nullptr);
-  EXPECT_EQ(stream->processorWithIdentifier<QORAudioStreamWriter>("reader"), nullptr);
+  EXPECT_NE(stream->processorWithIdentifier<AudioStreamWriter>("writer"), nullptr);
+  EXPECT_EQ(stream->processorWithIdentifier<AudioStreamWriter>("reader"), nullptr);
   EXPECT_EQ(stream->processorWithIdentifier("mixer"), nullptr);
   QORError error;
   EXPECT_FALSE(stream->initialize(&error)) << "the reader has no file";
@@ -572,13 +572,13 @@ TEST(AudioRebuild, AStreamDescriptionNamesKnownProcessorsOnce)
 
 TEST(AudioRebuild, LabelsGoInWhereTheirIndexesSay)
 {
-  QORAudioStreamWriter writer("writer");
-  const auto label = [](uint32_t value) { return QORChannelLabel{QORChannelLabel::Kind::channelDescription, value, 0, {}}; };
+  AudioStreamWriter writer("writer");
+  const auto label = [](uint32_t value) { return ChannelLabel{ChannelLabel::Kind::channelDescription, value, 0, {}}; };
   writer.insertLabels({label(1), label(3)}, {0, 1});
   writer.insertLabels({label(2)}, {1});
   writer.insertLabels({label(4)}, {99});  // past the end: appended
   std::vector<uint32_t> values;
-  for (const QORChannelLabel& l : writer.labels())
+  for (const ChannelLabel& l : writer.labels())
     values.push_back(l.value);
   EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 3, 4}));
 }

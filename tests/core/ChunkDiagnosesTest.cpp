@@ -126,13 +126,11 @@ struct LengthCase {
   std::optional<Finding> finding;
 };
 
-constexpr uint64_t kMarker = ChunkSizeRange::kNotFound;
-
 TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
 {
   const ChunkSizeRange any = ChunkSizeRange::unlimited();
-  const ChunkSizeRange from16 = {16, kMarker};
-  const ChunkSizeRange from8to16 = {8, 8};
+  const ChunkSizeRange from16 = ChunkSizeRange::atLeast(16);
+  const ChunkSizeRange from8to16 = ChunkSizeRange::between(8, 16);
   const LengthCase cases[] = {
       // Even lengths that fit: only the range decides.
       {"empty chunk at the end of the file", fileWithDataAt20(Bytes()), 20, 0, any, std::nullopt},
@@ -218,7 +216,7 @@ TEST(ChunkLengthDiagnosis, TextsComeFromTheStringTables)
   // The description takes the length, then the suffix; a suffix with a
   // limit takes the limit.
   Examination exam(fileWithDataAt20(Bytes().zeros(18)), 20);
-  const auto entry = exam.doctor.lengthErrorForChunk("test", 18, {8, 8});
+  const auto entry = exam.doctor.lengthErrorForChunk("test", 18, ChunkSizeRange::between(8, 16));
   ASSERT_NE(entry, nullptr);
   EXPECT_NE(entry->description().text.find("18"), std::string::npos);
   EXPECT_NE(entry->description().text.find("16"), std::string::npos);

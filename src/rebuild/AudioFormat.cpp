@@ -1,7 +1,7 @@
-#include "platform/QORAudioFormat.h"
+#include "rebuild/AudioFormat.h"
 
 #include "platform/FourCharCode.h"
-#include "platform/QORByteOrder.h"
+#include "platform/ByteOrder.h"
 #include "platform/QORExtended80.h"
 
 #include <bit>
@@ -9,8 +9,6 @@
 
 namespace auscult {
 namespace {
-
-using namespace QORByteOrder;
 
 constexpr uint32_t kWaveFormatIEEEFloat = 0x0003;
 constexpr uint32_t kCAFLinearPCM = fourCharCode("lpcm");
@@ -24,45 +22,21 @@ bool isAIFFFloat(uint32_t compression)
 
 }  // namespace
 
-const char* nameOfContainer(QORAudioContainer container)
-{
-  switch (container) {
-  case QORAudioContainer::WAVE: return "WAVE";
-  case QORAudioContainer::Wave64: return "Wave64";
-  case QORAudioContainer::AIFF: return "AIFF";
-  case QORAudioContainer::AIFC: return "AIFF-C";
-  case QORAudioContainer::CAF: return "CAF";
-  }
-  return "";
-}
-
-const char* extensionOfContainer(QORAudioContainer container)
-{
-  switch (container) {
-  case QORAudioContainer::WAVE: return "wav";
-  case QORAudioContainer::Wave64: return "w64";
-  case QORAudioContainer::AIFF: return "aif";
-  case QORAudioContainer::AIFC: return "aifc";
-  case QORAudioContainer::CAF: return "caf";
-  }
-  return "";
-}
-
-QORAudioFormatProperties propertiesOfFormat(const QORAudioFormat& format)
+AudioFormatProperties propertiesOfFormat(const AudioFormat& format)
 {
   const std::vector<uint8_t>& d = format.description;
-  QORAudioFormatProperties properties;
+  AudioFormatProperties properties;
   switch (format.container) {
-  case QORAudioContainer::WAVE:
-  case QORAudioContainer::Wave64:
+  case AudioContainer::WAVE:
+  case AudioContainer::Wave64:
     // "fmt ", little-endian: tag 0, channels 2, rate 4, byte rate 8, block align 12, bits 14.
     properties.numberOfChannels = u16le(d, 2);
     properties.sampleRate = u32le(d, 4);
     properties.bitDepth = u16le(d, 14);
     properties.floatingPoint = format.encoding == kWaveFormatIEEEFloat;
     break;
-  case QORAudioContainer::AIFF:
-  case QORAudioContainer::AIFC: {
+  case AudioContainer::AIFF:
+  case AudioContainer::AIFC: {
     // "COMM", big-endian: channels 0, frames 2, sample size 6, 80-bit rate 8.
     properties.numberOfChannels = u16be(d, 0);
     properties.bitDepth = u16be(d, 6);
@@ -71,7 +45,7 @@ QORAudioFormatProperties propertiesOfFormat(const QORAudioFormat& format)
     properties.floatingPoint = isAIFFFloat(format.encoding);
     break;
   }
-  case QORAudioContainer::CAF:
+  case AudioContainer::CAF:
     // "desc", big-endian: 64-bit float rate 0, format 8, flags 12, bytes per
     // packet 16, frames per packet 20, channels 24, bits 28.
     properties.sampleRate = std::bit_cast<double>(u64be(d, 0));
@@ -83,7 +57,7 @@ QORAudioFormatProperties propertiesOfFormat(const QORAudioFormat& format)
   return properties;
 }
 
-std::string metadataKey(size_t index, const QORChunkIdentifier& identifier)
+std::string metadataKey(size_t index, const ChunkIdentifier& identifier)
 {
   // Six digits keep the keys in file order for any count of chunks a walk
   // reads (it stops long before a million).

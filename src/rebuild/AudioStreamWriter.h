@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/QORAudioContainerWriter.h"
-#include "platform/QORAudioFormat.h"
-#include "platform/QORAudioStream.h"
+#include "rebuild/AudioContainerWriter.h"
+#include "rebuild/AudioFormat.h"
+#include "rebuild/QORAudioStream.h"
 
 #include <filesystem>
 #include <optional>
@@ -27,24 +27,24 @@ public:
 // decoded, so every encoding comes out as it went in. The writer cannot
 // convert: a sample rate, channel count, bit depth or sample kind other than
 // the format's fails to initialize.
-class QORAudioStreamWriter : public QORAudioProcessor {
+class AudioStreamWriter : public QORAudioProcessor {
 public:
-  explicit QORAudioStreamWriter(std::string identifier) : QORAudioProcessor(std::move(identifier)) {}
-  ~QORAudioStreamWriter() override;  // removes a file it did not finish
+  explicit AudioStreamWriter(std::string identifier) : QORAudioProcessor(std::move(identifier)) {}
+  ~AudioStreamWriter() override;  // removes a file it did not finish
 
   void setOperation(QOROperationProgress* operation) { operation_ = operation; }  // not owned
   void setBaseDirectory(std::filesystem::path directory) { baseDirectory_ = std::move(directory); }
   void setBaseFilename(std::string filename) { baseFilename_ = std::move(filename); }
-  void setFormat(QORAudioFormat format) { format_ = std::move(format); }
+  void setFormat(AudioFormat format) { format_ = std::move(format); }
   void setSampleRate(double sampleRate) { sampleRate_ = sampleRate; }
   void setNumberOfChannels(uint32_t channels) { numberOfChannels_ = channels; }
   void setBitDepth(uint32_t bitDepth) { bitDepth_ = bitDepth; }
   void setFloatingPoint(bool floatingPoint) { floatingPoint_ = floatingPoint; }
-  const std::vector<QORChannelLabel>& labels() const { return labels_; }
+  const std::vector<ChannelLabel>& labels() const { return labels_; }
   // Inserts LABELS[i] at INDEXES[i], in order, as each index stands once the
   // ones before it are in.
-  void insertLabels(const std::vector<QORChannelLabel>& labels, const std::vector<size_t>& indexes);
-  QORAudioMetadata& metadata() { return metadata_; }
+  void insertLabels(const std::vector<ChannelLabel>& labels, const std::vector<size_t>& indexes);
+  AudioMetadata& metadata() { return metadata_; }
   // The frames to write, from START for LENGTH frames.
   void setRange(double start, double length)
   {
@@ -68,18 +68,18 @@ private:
   QOROperationProgress* operation_ = nullptr;
   std::filesystem::path baseDirectory_;
   std::string baseFilename_;
-  std::optional<QORAudioFormat> format_;
+  std::optional<AudioFormat> format_;
   double sampleRate_ = 0.0;
   uint32_t numberOfChannels_ = 0;
   uint32_t bitDepth_ = 0;
   bool floatingPoint_ = false;
-  std::vector<QORChannelLabel> labels_;
-  QORAudioMetadata metadata_;
+  std::vector<ChannelLabel> labels_;
+  AudioMetadata metadata_;
   double rangeStart_ = 0.0;
   double rangeLength_ = 0.0;
 
-  class QORAudioStreamReader* input_ = nullptr;
-  std::optional<QORAudioContainerWriter> container_;
+  class AudioStreamReader* input_ = nullptr;
+  std::optional<AudioContainerWriter> container_;
   std::filesystem::path partialURL_;  // created and not yet finished
   std::filesystem::path resultURL_;
   OutputFailure outputFailure_ = OutputFailure::none;

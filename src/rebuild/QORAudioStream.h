@@ -42,8 +42,8 @@ private:
 //   # comment
 //   IDENTIFIER = KIND
 //
-// KIND is "fileReader" (QORAudioStreamReader) or "fileWriter"
-// (QORAudioStreamWriter). Calls go initialize, start, stop, uninitialize; a
+// KIND is "fileReader" (AudioStreamReader) or "fileWriter"
+// (AudioStreamWriter). Calls go initialize, start, stop, uninitialize; a
 // failed initialize or start leaves nothing to stop or uninitialize.
 class QORAudioStream {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/QORAudioFormat.h"
+#include "rebuild/AudioFormat.h"
 #include "platform/QORError.h"
 #include "platform/QORFileReader.h"
 
@@ -25,14 +25,14 @@ public:
                                                       QORError* error = nullptr);
 
   const std::filesystem::path& path() const { return file_->path(); }
-  const QORAudioFormat& format() const { return format_; }
+  const AudioFormat& format() const { return format_; }
   double sampleRate() const { return properties_.sampleRate; }
   uint32_t numberOfChannels() const { return properties_.numberOfChannels; }
   uint32_t bitDepth() const { return properties_.bitDepth; }
   bool isFloatingPoint() const { return properties_.floatingPoint; }
-  const std::vector<QORChannelLabel>& labels() const { return labels_; }
+  const std::vector<ChannelLabel>& labels() const { return labels_; }
   // Every chunk in file order, with the places of the format, labels and audio chunks.
-  const QORAudioMetadata& metadata() const { return metadata_; }
+  const AudioMetadata& metadata() const { return metadata_; }
   // The audio's length in sample frames; 0 when the encoding does not tell.
   double length() const { return static_cast<double>(frames_); }
 
@@ -56,10 +56,10 @@ private:
   explicit QORAudioFileReader(std::unique_ptr<QORFileReader> file) : file_(std::move(file)) {}
 
   std::unique_ptr<QORFileReader> file_;
-  QORAudioFormat format_;
-  QORAudioFormatProperties properties_;
-  std::vector<QORChannelLabel> labels_;
-  QORAudioMetadata metadata_;
+  AudioFormat format_;
+  AudioFormatProperties properties_;
+  std::vector<ChannelLabel> labels_;
+  AudioMetadata metadata_;
   uint64_t audioOffset_ = 0;
   uint64_t audioLength_ = 0;
   uint64_t frames_ = 0;

@@ -1,9 +1,11 @@
-#include "platform/QORAudioFileReader.h"
+#include "rebuild/QORAudioFileReader.h"
 
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
-#include "platform/QORByteOrder.h"
-#include "platform/QORChunkKinds.h"
+#include "containers/ChunkKinds.h"
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "containers/Wave64GUID.h"
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 
 namespace auscult {
 namespace {
-
-using namespace QORByteOrder;
 
 // A walk stops after this many chunks: far more than any audio file holds,
 // and it bounds the work on a file made of millions of empty chunks.
@@ -40,28 +40,14 @@ constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 // One AudioChannelDescription: label, flags, three coordinates.
 constexpr uint64_t kChannelDescriptionLength = 20;
 
-constexpr std::array<uint8_t, 16> kWave64RIFFGUID = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
-                                                     0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-
 // One chunk as the walk found it: where its data start, the size its header
 // gives, and how many of those bytes the file holds.
 struct RawChunk {
-  QORChunkIdentifier identifier;
+  ChunkIdentifier identifier;
   uint64_t dataOffset = 0;
   uint64_t declaredLength = 0;
   uint64_t availableLength = 0;
 };
-
-bool isPrintableCode(uint32_t code)
-{
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint8_t byte = static_cast<uint8_t>(code >> shift);
-    if (byte < 0x20 || byte > 0x7E)
-      return false;
-  }
-  return true;
-}
-
 
 template <typename... Args>
 QORError cannotRebuild(const std::filesystem::path& path, std::string_view reasonKey, const Args&... args)
@@ -72,7 +58,7 @@ QORError cannotRebuild(const std::filesystem::path& path, std::string_view reaso
 
 // Bytes of one AIFF-C packet for the compression types whose packets have a
 // fixed size; 0 for the others.
-void aiffPacketSize(uint32_t compression, uint32_t channels, uint32_t sampleSize, QORAudioFormat& format)
+void aiffPacketSize(uint32_t compression, uint32_t channels, uint32_t sampleSize, AudioFormat& format)
 {
   const uint64_t bytesPerSample = (static_cast<uint64_t>(sampleSize) + 7) / 8;
   uint64_t bytes = 0;
@@ -104,12 +90,12 @@ void aiffPacketSize(uint32_t compression, uint32_t channels, uint32_t sampleSize
 
 // The fixed fields of the audio chunk before its sound data: AIFF's SSND
 // offset and block size, CAF's edit count.
-uint64_t audioPrefixLength(QORAudioContainer container)
+uint64_t audioPrefixLength(AudioContainer container)
 {
   switch (container) {
-  case QORAudioContainer::AIFF:
-  case QORAudioContainer::AIFC: return 8;
-  case QORAudioContainer::CAF: return 4;
+  case AudioContainer::AIFF:
+  case AudioContainer::AIFC: return 8;
+  case AudioContainer::CAF: return 4;
   default: return 0;
   }
 }
@@ -128,13 +114,13 @@ public:
     if (!file_.getIntValue(magic))
       return fail(error, "QORAudioFileReader_reason_notChunkBased");
     magic = byteReversed(magic);  // the first character in the most significant byte
-    if (magic == fourCharCode("RIFF"))
+    if (magic == riff::kMagic)
       return parseWAVE(error);
     if (magic == fourCharCode("riff"))
       return parseWave64(error);
-    if (magic == fourCharCode("FORM"))
+    if (magic == iff::kMagic)
       return parseAIFF(error);
-    if (magic == fourCharCode("caff"))
+    if (magic == caf::kMagic)
       return parseCAF(error);
     return fail(error, "QORAudioFileReader_reason_notChunkBased");
   }
@@ -143,27 +129,26 @@ private:
   // ---- walks ----
 
   // RIFF and IFF: 4-byte ID, 4-byte size, data, a pad byte after odd data.
-  void walkIFF(bool bigEndian)
+  void walkIFF(const ChunkLayout& layout)
   {
-    uint64_t position = 12;
-    // 8 bytes of header must fit; position never exceeds length_ here.
-    while (position <= length_ && length_ - position >= 8 && chunks_.size() < kMaximumChunks) {
+    uint64_t position = layout.firstChunkOffset;
+    // The header must fit; position never exceeds length_ here.
+    while (position <= length_ && length_ - position >= layout.headerSize() && chunks_.size() < kMaximumChunks) {
       const uint32_t code = codeAt(position);
-      if (!isPrintableCode(code))
+      if (!isChunkIDValid(code))
         break;  // not a chunk: what follows cannot be walked
       uint32_t size = 0;
-      file_.setPosition(position + 4);
+      file_.setPosition(position + layout.idWidth);
       file_.getIntValue(size);
-      if (bigEndian)
+      if (layout.byteOrder == ByteOrder::big)
         size = byteReversed(size);
       RawChunk chunk;
       chunk.identifier.code = code;
-      chunk.dataOffset = position + 8;
+      chunk.dataOffset = position + layout.headerSize();
       chunk.declaredLength = size;
       chunk.availableLength = std::min<uint64_t>(size, length_ - chunk.dataOffset);
       chunks_.push_back(chunk);
-      // A 32-bit size added to a position inside the file never wraps.
-      uint64_t next = chunk.dataOffset + size + (size & 1);
+      uint64_t next = nextChunkPosition(layout, position, size);
       if ((size & 1) != 0 && padByteIsMissing(chunk.dataOffset + size))
         next = chunk.dataOffset + size;
       position = next;
@@ -176,15 +161,16 @@ private:
   {
     if (padPosition > length_ || length_ - padPosition < 9)
       return false;
-    return isPrintableCode(codeAt(padPosition)) && !isPrintableCode(codeAt(padPosition + 1));
+    return isChunkIDValid(codeAt(padPosition)) && !isChunkIDValid(codeAt(padPosition + 1));
   }
 
   // Wave64: 16-byte GUID, 8-byte size counting the 24-byte header, data,
   // then alignment to a multiple of 8.
   void walkWave64()
   {
-    uint64_t position = 40;
-    while (position <= length_ && length_ - position >= 24 && chunks_.size() < kMaximumChunks) {
+    const ChunkLayout& layout = kWave64Layout;
+    uint64_t position = layout.firstChunkOffset;
+    while (position <= length_ && length_ - position >= layout.headerSize() && chunks_.size() < kMaximumChunks) {
       RawChunk chunk;
       chunk.identifier.hasGUID = true;
       file_.setPosition(position);
@@ -192,44 +178,44 @@ private:
       file_.getBuffer(chunk.identifier.guid.data(), got);
       uint64_t size = 0;
       file_.getLongLongValue(size);
-      if (size < 24)
+      if (size < layout.headerSize())
         break;  // a size that does not even cover its header ends the walk
-      chunk.identifier.code = QORChunkKinds::codeOfWave64GUID(chunk.identifier.guid);
-      chunk.dataOffset = position + 24;
-      chunk.declaredLength = size - 24;
+      chunk.identifier.code = wave64::codeOfGUID(chunk.identifier.guid);
+      chunk.dataOffset = position + layout.headerSize();
+      chunk.declaredLength = layout.dataLength(size);
       chunk.availableLength = std::min(chunk.declaredLength, length_ - chunk.dataOffset);
       chunks_.push_back(chunk);
       if (size > length_ - position)
         break;  // the chunk runs to the end of the file
-      position += size;
-      // Rounding up to 8 stays below 2^64: position is at most the file length.
-      position = (position + 7) & ~uint64_t(7);
+      // Within the file: the sum never wraps.
+      position = nextChunkPosition(layout, position, size);
     }
   }
 
   // CAF: 4-byte ID, 8-byte size (all bits set: to the end of the file), data.
   void walkCAF()
   {
-    uint64_t position = 8;
-    while (position <= length_ && length_ - position >= 12 && chunks_.size() < kMaximumChunks) {
+    const ChunkLayout& layout = kCAFLayout;
+    uint64_t position = layout.firstChunkOffset;
+    while (position <= length_ && length_ - position >= layout.headerSize() && chunks_.size() < kMaximumChunks) {
       const uint32_t code = codeAt(position);
-      if (!isPrintableCode(code))
+      if (!isChunkIDValid(code))
         break;
       uint64_t size = 0;
-      file_.setPosition(position + 4);
+      file_.setPosition(position + layout.idWidth);
       file_.getLongLongValue(size);
       size = byteReversed(size);
       RawChunk chunk;
       chunk.identifier.code = code;
-      chunk.dataOffset = position + 12;
+      chunk.dataOffset = position + layout.headerSize();
       const uint64_t rest = length_ - chunk.dataOffset;
-      const bool toTheEnd = size == ~uint64_t(0);
+      const bool toTheEnd = size == caf::kSizeToEndOfFile;
       chunk.declaredLength = toTheEnd ? rest : size;
       chunk.availableLength = std::min(chunk.declaredLength, rest);
       chunks_.push_back(chunk);
       if (toTheEnd || size > rest)
         break;
-      position = chunk.dataOffset + size;
+      position = nextChunkPosition(layout, position, size);
     }
   }
 
@@ -245,10 +231,10 @@ private:
 
   bool parseWAVE(QORError* error)
   {
-    if (codeAt(8) != fourCharCode("WAVE"))
+    if (codeAt(riff::kFormTypePosition) != riff::kFormType)
       return fail(error, "QORAudioFileReader_reason_notChunkBased");
-    walkIFF(false);
-    return readWaveFormat(QORAudioContainer::WAVE, error);
+    walkIFF(kRIFFLayout);
+    return readWaveFormat(AudioContainer::WAVE, error);
   }
 
   bool parseWave64(QORError* error)
@@ -256,20 +242,19 @@ private:
     std::array<uint8_t, 16> guid{};
     uint64_t got = guid.size();
     file_.setPositionToBeginning();
-    if (!file_.getBuffer(guid.data(), got) || got != guid.size() || guid != kWave64RIFFGUID)
+    if (!file_.getBuffer(guid.data(), got) || got != guid.size() || guid != wave64::kRIFFGUID)
       return fail(error, "QORAudioFileReader_reason_notChunkBased");
     walkWave64();
-    return readWaveFormat(QORAudioContainer::Wave64, error);
+    return readWaveFormat(AudioContainer::Wave64, error);
   }
 
   bool parseAIFF(QORError* error)
   {
-    const uint32_t formType = codeAt(8);
-    if (formType != fourCharCode("AIFF") && formType != fourCharCode("AIFC"))
+    const uint32_t formType = codeAt(iff::kFormTypePosition);
+    if (formType != iff::kAIFFType && formType != iff::kAIFCType)
       return fail(error, "QORAudioFileReader_reason_notChunkBased");
-    const QORAudioContainer container =
-        formType == fourCharCode("AIFC") ? QORAudioContainer::AIFC : QORAudioContainer::AIFF;
-    walkIFF(true);
+    const AudioContainer container = formType == iff::kAIFCType ? AudioContainer::AIFC : AudioContainer::AIFF;
+    walkIFF(kIFFLayout);
     return readAIFFFormat(container, error);
   }
 
@@ -284,12 +269,12 @@ private:
   // "fmt " (little-endian): tag 0, channels 2, sample rate 4, byte rate 8,
   // block align 12, bits per sample 14, extra size 16, then for
   // WAVE_FORMAT_EXTENSIBLE: valid bits 18, channel mask 20, sub-format GUID 24.
-  bool readWaveFormat(QORAudioContainer container, QORError* error)
+  bool readWaveFormat(AudioContainer container, QORError* error)
   {
     const RawChunk* fmt = firstChunk(fourCharCode("fmt "));
     if (fmt == nullptr)
       return fail(error, "QORAudioFileReader_reason_noFormatChunk", "fmt");
-    QORAudioFormat& format = reader_.format_;
+    AudioFormat& format = reader_.format_;
     format.container = container;
     if (!load(*fmt, std::min(fmt->availableLength, kMaximumWAVEFormatLength), format.description, error))
       return false;
@@ -334,17 +319,17 @@ private:
 
   // "COMM" (big-endian): channels 0, frames 2, sample size 6, 80-bit sample
   // rate 8, then in AIFF-C the compression type 18 and its name 22.
-  bool readAIFFFormat(QORAudioContainer container, QORError* error)
+  bool readAIFFFormat(AudioContainer container, QORError* error)
   {
     const RawChunk* comm = firstChunk(fourCharCode("COMM"));
     if (comm == nullptr)
       return fail(error, "QORAudioFileReader_reason_noFormatChunk", "COMM");
-    QORAudioFormat& format = reader_.format_;
+    AudioFormat& format = reader_.format_;
     format.container = container;
-    uint64_t keep = std::min(comm->availableLength, QORChunkKinds::sizeLimits(container, comm->identifier).maximum);
+    uint64_t keep = std::min(comm->availableLength, chunkSizes(container, comm->identifier).maximum);
     // Too long for any COMM: in a plain AIFF file its fields end at 18 bytes,
     // and readers take more bytes for an AIFF-C compression type.
-    if (container == QORAudioContainer::AIFF && comm->availableLength > keep)
+    if (container == AudioContainer::AIFF && comm->availableLength > keep)
       keep = kPlainAIFFCommonLength;
     if (!load(*comm, keep, format.description, error))
       return false;
@@ -352,7 +337,7 @@ private:
     if (d.size() < 18)
       return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "COMM", d.size(), 18);
     format.encoding = fourCharCode("NONE");
-    if (container == QORAudioContainer::AIFC) {
+    if (container == AudioContainer::AIFC) {
       if (d.size() < 22)
         return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "COMM", d.size(), 22);
       format.encoding = u32be(d, 18);
@@ -386,8 +371,8 @@ private:
     const RawChunk* desc = firstChunk(fourCharCode("desc"));
     if (desc == nullptr)
       return fail(error, "QORAudioFileReader_reason_noFormatChunk", "desc");
-    QORAudioFormat& format = reader_.format_;
-    format.container = QORAudioContainer::CAF;
+    AudioFormat& format = reader_.format_;
+    format.container = AudioContainer::CAF;
     if (!load(*desc, std::min<uint64_t>(desc->availableLength, 32), format.description, error))
       return false;
     const std::vector<uint8_t>& d = format.description;
@@ -420,7 +405,7 @@ private:
   // The audio: whole packets only, when the packets have a fixed size.
   void setAudio(uint64_t offset, uint64_t length)
   {
-    const QORAudioFormat& format = reader_.format_;
+    const AudioFormat& format = reader_.format_;
     if (format.bytesPerPacket != 0)
       length -= length % format.bytesPerPacket;
     reader_.audioOffset_ = offset;
@@ -439,14 +424,14 @@ private:
     r.properties_ = propertiesOfFormat(r.format_);
     for (size_t index = 0; index < chunks_.size(); ++index) {
       const RawChunk& chunk = chunks_[index];
-      QORMetadataItem item;
+      MetadataItem item;
       item.identifier = chunk.identifier;
       if (&chunk == formatChunk) {
-        item.role = QORMetadataItem::Role::format;
+        item.role = MetadataItem::Role::format;
       } else if (&chunk == layoutChunk) {
-        item.role = QORMetadataItem::Role::labels;
+        item.role = MetadataItem::Role::labels;
       } else if (&chunk == audioChunk) {
-        item.role = QORMetadataItem::Role::audio;
+        item.role = MetadataItem::Role::audio;
         item.sourceOffset = chunk.dataOffset;
         item.sourceLength = audioPrefix;
         const uint64_t needed = audioPrefixLength(r.format_.container);
@@ -463,10 +448,10 @@ private:
 
   // A chunk kept as it is, cut to its kind's maximum or made up with zero
   // bytes to its minimum.
-  void carry(const RawChunk& chunk, QORMetadataItem& item)
+  void carry(const RawChunk& chunk, MetadataItem& item)
   {
-    const QORAudioContainer container = reader_.format_.container;
-    const QORChunkSizeLimits limits = QORChunkKinds::sizeLimits(container, chunk.identifier);
+    const AudioContainer container = reader_.format_.container;
+    const ChunkSizeRange limits = chunkSizes(container, chunk.identifier);
     item.sourceOffset = chunk.dataOffset;
     item.sourceLength = std::min(chunk.availableLength, limits.maximum);
     item.zeroFill = limits.minimum > item.sourceLength ? limits.minimum - item.sourceLength : 0;
@@ -481,15 +466,15 @@ private:
     std::vector<uint8_t> layout;
     if (!load(chunk, chunk.availableLength, layout, nullptr))
       return false;
-    std::vector<QORChannelLabel>& labels = reader_.labels_;
-    labels.push_back({QORChannelLabel::Kind::layoutTag, u32be(layout, 0), 0, {}});
-    labels.push_back({QORChannelLabel::Kind::layoutBitmap, u32be(layout, 4), 0, {}});
+    std::vector<ChannelLabel>& labels = reader_.labels_;
+    labels.push_back({ChannelLabel::Kind::layoutTag, u32be(layout, 0), 0, {}});
+    labels.push_back({ChannelLabel::Kind::layoutBitmap, u32be(layout, 4), 0, {}});
     // Only the descriptions the chunk holds: the count may claim more.
     const uint64_t held = layout.size() < 12 ? 0 : (layout.size() - 12) / kChannelDescriptionLength;
     const uint64_t count = std::min<uint64_t>(u32be(layout, 8), held);
     for (uint64_t i = 0; i < count; ++i) {
       const size_t at = static_cast<size_t>(12 + i * kChannelDescriptionLength);
-      labels.push_back({QORChannelLabel::Kind::channelDescription,
+      labels.push_back({ChannelLabel::Kind::channelDescription,
                         u32be(layout, at),
                         u32be(layout, at + 4),
                         {u32be(layout, at + 8), u32be(layout, at + 12), u32be(layout, at + 16)}});
@@ -501,7 +486,7 @@ private:
   {
     for (int bit = 0; bit < 32; ++bit) {
       if ((mask & (uint32_t(1) << bit)) != 0)
-        reader_.labels_.push_back({QORChannelLabel::Kind::speakerPosition, uint32_t(1) << bit, 0, {}});
+        reader_.labels_.push_back({ChannelLabel::Kind::speakerPosition, uint32_t(1) << bit, 0, {}});
     }
   }
 

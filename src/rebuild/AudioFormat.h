@@ -1,5 +1,8 @@
 #pragma once
 
+#include "containers/AudioContainer.h"
+#include "containers/ChunkIdentifier.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -8,19 +11,11 @@
 
 namespace auscult {
 
-// The chunk-based containers whose files can be rebuilt.
-enum class QORAudioContainer : uint8_t { WAVE, Wave64, AIFF, AIFC, CAF };
-
-// "WAVE", "Wave64", "AIFF", "AIFF-C", "CAF".
-const char* nameOfContainer(QORAudioContainer container);
-// The file name extension of a new file of CONTAINER, without the dot.
-const char* extensionOfContainer(QORAudioContainer container);
-
 // How a file stores its audio: the container, the encoding and the data of
 // the format chunk ("fmt ", "COMM" or "desc") as the container stores it, so
 // that a rebuilt file describes its audio with the same bytes.
-struct QORAudioFormat {
-  QORAudioContainer container = QORAudioContainer::WAVE;
+struct AudioFormat {
+  AudioContainer container = AudioContainer::WAVE;
   // WAVE and Wave64: the format tag (for WAVE_FORMAT_EXTENSIBLE the
   // sub-format's tag); AIFF: 'NONE'; AIFF-C: the compression type; CAF: the
   // format ID.
@@ -33,23 +28,23 @@ struct QORAudioFormat {
   // Frames in one packet; 0 when unknown.
   uint64_t framesPerPacket = 0;
 
-  bool operator==(const QORAudioFormat&) const = default;
+  bool operator==(const AudioFormat&) const = default;
 };
 
 // What the format chunk says of the audio, decoded from a format's
 // description. A description too short for a field leaves it 0.
-struct QORAudioFormatProperties {
+struct AudioFormatProperties {
   double sampleRate = 0.0;
   uint32_t numberOfChannels = 0;
   uint32_t bitDepth = 0;
   bool floatingPoint = false;
 };
-QORAudioFormatProperties propertiesOfFormat(const QORAudioFormat& format);
+AudioFormatProperties propertiesOfFormat(const AudioFormat& format);
 
 // One channel label. WAVE's channel mask gives one speakerPosition label per
 // bit set; a channel layout (CAF "chan", AIFF "CHAN") gives its layoutTag and
 // layoutBitmap labels, then one channelDescription label per description.
-struct QORChannelLabel {
+struct ChannelLabel {
   enum class Kind : uint8_t { speakerPosition, layoutTag, layoutBitmap, channelDescription };
   Kind kind = Kind::channelDescription;
   uint32_t value = 0;  // the speaker bit, the layout tag, the bitmap or the channel label
@@ -58,27 +53,17 @@ struct QORChannelLabel {
   // bits so that they come back unchanged, NaNs included.
   std::array<uint32_t, 3> coordinates{};
 
-  bool operator==(const QORChannelLabel&) const = default;
-};
-
-// A chunk's name: a four-character code (first character in the most
-// significant byte), and in Wave64 the chunk's 16-byte GUID as stored.
-struct QORChunkIdentifier {
-  uint32_t code = 0;
-  bool hasGUID = false;
-  std::array<uint8_t, 16> guid{};
-
-  bool operator==(const QORChunkIdentifier&) const = default;
+  bool operator==(const ChannelLabel&) const = default;
 };
 
 // One chunk of a file in file order. Its data are kept by reference to their
 // bytes in the source file, so that a large chunk is never loaded whole.
-struct QORMetadataItem {
+struct MetadataItem {
   // chunk: carried as it is. format, labels, audio: places where the writer
   // puts the chunk it makes from the format, the labels and the audio.
   enum class Role : uint8_t { chunk, format, labels, audio };
   Role role = Role::chunk;
-  QORChunkIdentifier identifier;
+  ChunkIdentifier identifier;
   // chunk: the data. audio: the bytes of the chunk before its sound data
   // (AIFF's SSND offset and block size, CAF's edit count).
   uint64_t sourceOffset = 0;
@@ -86,11 +71,11 @@ struct QORMetadataItem {
   // Zero bytes that follow them, making up a chunk shorter than its kind needs.
   uint64_t zeroFill = 0;
 
-  bool operator==(const QORMetadataItem&) const = default;
+  bool operator==(const MetadataItem&) const = default;
 };
 
 // The chunks of a file, keyed so that the keys sort in file order.
-using QORAudioMetadata = std::map<std::string, QORMetadataItem>;
-std::string metadataKey(size_t index, const QORChunkIdentifier& identifier);
+using AudioMetadata = std::map<std::string, MetadataItem>;
+std::string metadataKey(size_t index, const ChunkIdentifier& identifier);
 
 }  // namespace auscult

@@ -1,7 +1,7 @@
-#include "platform/QORAudioStreamWriter.h"
+#include "rebuild/AudioStreamWriter.h"
 
 #include "platform/FileURL.h"
-#include "platform/QORAudioStreamReader.h"
+#include "rebuild/AudioStreamReader.h"
 #include "platform/QORFileWriter.h"
 #include "platform/QORLocalizedString.h"
 
@@ -25,13 +25,13 @@ QORError mismatch(const char* what, const Value& asked, const Value& has)
 
 }  // namespace
 
-QORAudioStreamWriter::~QORAudioStreamWriter()
+AudioStreamWriter::~AudioStreamWriter()
 {
   if (!partialURL_.empty())
     ::unlink(partialURL_.c_str());
 }
 
-void QORAudioStreamWriter::insertLabels(const std::vector<QORChannelLabel>& labels, const std::vector<size_t>& indexes)
+void AudioStreamWriter::insertLabels(const std::vector<ChannelLabel>& labels, const std::vector<size_t>& indexes)
 {
   const size_t count = std::min(labels.size(), indexes.size());
   for (size_t i = 0; i < count; ++i) {
@@ -40,16 +40,16 @@ void QORAudioStreamWriter::insertLabels(const std::vector<QORChannelLabel>& labe
   }
 }
 
-bool QORAudioStreamWriter::initialize(QORAudioProcessor* input, QORError* error)
+bool AudioStreamWriter::initialize(QORAudioProcessor* input, QORError* error)
 {
-  input_ = dynamic_cast<QORAudioStreamReader*>(input);
+  input_ = dynamic_cast<AudioStreamReader*>(input);
   if (input_ == nullptr || input_->audioFile() == nullptr) {
     report(error, QORError(QORLocalizedFormat("QORAudioStream_error_noInput", identifier())));
     return false;
   }
   if (!checkSettings(error))
     return false;
-  QORAudioContainerWriter::Input layout;
+  AudioContainerWriter::Input layout;
   layout.format = *format_;
   layout.labels = labels_;
   layout.metadata = metadata_;
@@ -65,7 +65,7 @@ bool QORAudioStreamWriter::initialize(QORAudioProcessor* input, QORError* error)
 
 // The writer copies the audio's bytes: what it is asked to write must be
 // what the format says they are.
-bool QORAudioStreamWriter::checkSettings(QORError* error) const
+bool AudioStreamWriter::checkSettings(QORError* error) const
 {
   if (!format_ || format_->description.empty()) {
     report(error, QORError(QORLocalizedFormat("QORAudioStream_error_notSet", identifier(), "format")));
@@ -75,7 +75,7 @@ bool QORAudioStreamWriter::checkSettings(QORError* error) const
     report(error, QORError(QORLocalizedFormat("QORAudioStream_error_notSet", identifier(), "base filename")));
     return false;
   }
-  const QORAudioFormatProperties has = propertiesOfFormat(*format_);
+  const AudioFormatProperties has = propertiesOfFormat(*format_);
   std::optional<QORError> problem;
   if (!sameRate(sampleRate_, has.sampleRate))
     problem = mismatch("QORAudioStream_sampleRate", sampleRate_, has.sampleRate);
@@ -91,7 +91,7 @@ bool QORAudioStreamWriter::checkSettings(QORError* error) const
   return !problem;
 }
 
-bool QORAudioStreamWriter::render(QORError* error)
+bool AudioStreamWriter::render(QORError* error)
 {
   outputFailure_ = OutputFailure::none;
   resultURL_.clear();
@@ -112,18 +112,18 @@ bool QORAudioStreamWriter::render(QORError* error)
   return true;
 }
 
-bool QORAudioStreamWriter::writeFile(const std::filesystem::path& path, QORError* error)
+bool AudioStreamWriter::writeFile(const std::filesystem::path& path, QORError* error)
 {
   std::unique_ptr<QORFileWriter> file = QORFileWriter::open(path, error);
   if (!file) {
     outputFailure_ = OutputFailure::creating;
     return false;
   }
-  const QORAudioContainerWriter::SourceReader source = [this](uint64_t offset, void* buffer, uint64_t count,
+  const AudioContainerWriter::SourceReader source = [this](uint64_t offset, void* buffer, uint64_t count,
                                                                  QORError* readError) {
     return input_->readSource(offset, buffer, count, readError);
   };
-  const QORAudioContainerWriter::ProgressReporter progress = [this](float fraction) {
+  const AudioContainerWriter::ProgressReporter progress = [this](float fraction) {
     if (operation_ != nullptr)
       operation_->setProgress(fraction);
   };
@@ -141,7 +141,7 @@ bool QORAudioStreamWriter::writeFile(const std::filesystem::path& path, QORError
   return true;
 }
 
-void QORAudioStreamWriter::uninitialize()
+void AudioStreamWriter::uninitialize()
 {
   container_.reset();
   input_ = nullptr;

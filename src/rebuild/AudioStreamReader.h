@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/QORAudioFileReader.h"
-#include "platform/QORAudioStream.h"
+#include "rebuild/QORAudioFileReader.h"
+#include "rebuild/QORAudioStream.h"
 
 #include <memory>
 
@@ -9,9 +9,9 @@ namespace auscult {
 
 // The stream's reader stage: hands the stage after it the bytes of an audio
 // file, its audio and its chunks, as the audio file reader found them.
-class QORAudioStreamReader : public QORAudioProcessor {
+class AudioStreamReader : public QORAudioProcessor {
 public:
-  explicit QORAudioStreamReader(std::string identifier) : QORAudioProcessor(std::move(identifier)) {}
+  explicit AudioStreamReader(std::string identifier) : QORAudioProcessor(std::move(identifier)) {}
 
   void setAudioFile(std::shared_ptr<QORAudioFileReader> audioFile) { audioFile_ = std::move(audioFile); }
   const std::shared_ptr<QORAudioFileReader>& audioFile() const { return audioFile_; }

@@ -1,7 +1,7 @@
-#include "platform/QORAudioStream.h"
+#include "rebuild/QORAudioStream.h"
 
-#include "platform/QORAudioStreamReader.h"
-#include "platform/QORAudioStreamWriter.h"
+#include "rebuild/AudioStreamReader.h"
+#include "rebuild/AudioStreamWriter.h"
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
@@ -22,9 +22,9 @@ std::string_view trimmed(std::string_view text)
 std::unique_ptr<QORAudioProcessor> makeProcessor(std::string_view kind, std::string identifier)
 {
   if (kind == "fileReader")
-    return std::make_unique<QORAudioStreamReader>(std::move(identifier));
+    return std::make_unique<AudioStreamReader>(std::move(identifier));
   if (kind == "fileWriter")
-    return std::make_unique<QORAudioStreamWriter>(std::move(identifier));
+    return std::make_unique<AudioStreamWriter>(std::move(identifier));
   return nullptr;
 }
 

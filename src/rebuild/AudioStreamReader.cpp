@@ -1,15 +1,15 @@
-#include "platform/QORAudioStreamReader.h"
+#include "rebuild/AudioStreamReader.h"
 
 #include "platform/QORLocalizedString.h"
 
 namespace auscult {
 
-bool QORAudioStreamReader::readSource(uint64_t offset, void* buffer, uint64_t count, QORError* error)
+bool AudioStreamReader::readSource(uint64_t offset, void* buffer, uint64_t count, QORError* error)
 {
   return audioFile_->readBytes(offset, buffer, count, error);
 }
 
-bool QORAudioStreamReader::initialize(QORAudioProcessor*, QORError* error)
+bool AudioStreamReader::initialize(QORAudioProcessor*, QORError* error)
 {
   if (audioFile_ == nullptr) {
     report(error, QORError(QORLocalizedFormat("QORAudioStream_error_notSet", identifier(), "audio file")));

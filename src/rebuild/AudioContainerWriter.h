@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/QORAudioFormat.h"
+#include "rebuild/AudioFormat.h"
+#include "rebuild/CopyPlan.h"
 #include "platform/QORError.h"
 #include "platform/QORFileWriter.h"
 
@@ -16,7 +17,7 @@ namespace auscult {
 // alignment in Wave64, 64-bit sizes in CAF). The format chunk comes from the
 // format, the channel layout from the labels; every other byte is copied
 // from the source unchanged, the audio included.
-class QORAudioContainerWriter {
+class AudioContainerWriter {
 public:
   // Reads COUNT bytes of the source from OFFSET into BUFFER.
   using SourceReader = std::function<bool(uint64_t offset, void* buffer, uint64_t count, QORError* error)>;
@@ -27,51 +28,48 @@ public:
   static constexpr uint64_t kBufferSize = uint64_t(1) << 20;
 
   struct Input {
-    QORAudioFormat format;
-    std::vector<QORChannelLabel> labels;
-    QORAudioMetadata metadata;
+    AudioFormat format;
+    std::vector<ChannelLabel> labels;
+    AudioMetadata metadata;
     uint64_t audioOffset = 0;  // the audio's bytes in the source
     uint64_t audioLength = 0;
   };
 
-  // Lays out the file; fails when it cannot be written in its container
-  // (a RIFF or AIFF file of 4 GiB or more).
+  // Lays out the file as a plan; fails when it cannot be written in its
+  // container (a RIFF or AIFF file of 4 GiB or more).
   bool prepare(Input input, QORError* error);
   uint64_t fileLength() const { return fileLength_; }
+  // The prepared file, byte range by byte range.
+  const CopyPlan& plan() const { return plan_; }
 
-  // Writes the prepared file from its first byte. A failure on OUTPUT sets
+  // Carries out the plan: writes the prepared file from its first byte. A failure on OUTPUT sets
   // failedOnOutput().
   bool write(QORFileWriter& output, const SourceReader& source, const ProgressReporter& progress,
              QORError* error);
   bool failedOnOutput() const { return failedOnOutput_; }
 
 private:
-  // A run of a chunk's bytes: taken from the source, given, or zeros.
-  struct Piece {
-    enum class Kind : uint8_t { source, bytes, zeros };
-    Kind kind = Kind::zeros;
-    uint64_t offset = 0;
-    uint64_t length = 0;
-    std::vector<uint8_t> bytes;
-  };
+  using Piece = CopyPlan::Piece;
   struct Chunk {
-    QORChunkIdentifier identifier;
+    ChunkIdentifier identifier;
     std::vector<Piece> pieces;
     uint64_t dataLength = 0;
   };
   class Output;
 
-  void addChunk(const QORChunkIdentifier& identifier, std::vector<Piece> pieces);
+  void addChunk(const ChunkIdentifier& identifier, std::vector<Piece> pieces);
   std::vector<uint8_t> formatChunkData() const;
   std::vector<uint8_t> layoutChunkData() const;
   std::vector<uint8_t> fileHeader() const;
   std::vector<uint8_t> chunkHeader(const Chunk& chunk) const;
   uint64_t paddingAfter(const Chunk& chunk) const;
   bool fits(QORError* error) const;
+  void makePlan();
 
   Input input_;
   std::vector<Chunk> chunks_;
   uint64_t fileLength_ = 0;
+  CopyPlan plan_;
   bool failedOnOutput_ = false;
 };
 

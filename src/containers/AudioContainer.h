@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+namespace auscult {
+
+// The chunk-based containers: RIFF WAVE, Sony Wave64, AIFF and AIFF-C (one
+// chunk layout, two form types), Core Audio Format.
+enum class AudioContainer : uint8_t { WAVE, Wave64, AIFF, AIFC, CAF };
+
+// "WAVE", "Wave64", "AIFF", "AIFF-C", "CAF".
+constexpr const char* nameOfContainer(AudioContainer container)
+{
+  switch (container) {
+  case AudioContainer::WAVE: return "WAVE";
+  case AudioContainer::Wave64: return "Wave64";
+  case AudioContainer::AIFF: return "AIFF";
+  case AudioContainer::AIFC: return "AIFF-C";
+  case AudioContainer::CAF: return "CAF";
+  }
+  return "";
+}
+
+// The file name extension of a new file of CONTAINER, without the dot.
+constexpr const char* extensionOfContainer(AudioContainer container)
+{
+  switch (container) {
+  case AudioContainer::WAVE: return "wav";
+  case AudioContainer::Wave64: return "w64";
+  case AudioContainer::AIFF: return "aif";
+  case AudioContainer::AIFC: return "aifc";
+  case AudioContainer::CAF: return "caf";
+  }
+  return "";
+}
+
+}  // namespace auscult

@@ -1,0 +1,418 @@
+#include "rebuild/AudioContainerWriter.h"
+
+#include "platform/FourCharCode.h"
+#include "containers/ChunkKinds.h"
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "containers/Wave64GUID.h"
+#include "platform/ByteOrder.h"
+#include "platform/QORLocalizedString.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+
+namespace auscult {
+namespace {
+
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+// RIFF and IFF sizes are 32-bit.
+constexpr uint64_t kMaximum32BitSize = std::numeric_limits<uint32_t>::max();
+
+bool isIFF(AudioContainer container)
+{
+  return container == AudioContainer::AIFF || container == AudioContainer::AIFC;
+}
+
+// The name of a chunk the writer makes where the source had none.
+ChunkIdentifier defaultIdentifier(AudioContainer container, MetadataItem::Role role)
+{
+  ChunkIdentifier identifier;
+  switch (container) {
+  case AudioContainer::WAVE:
+  case AudioContainer::Wave64:
+    identifier.code = role == MetadataItem::Role::format ? fourCharCode("fmt ") : fourCharCode("data");
+    break;
+  case AudioContainer::AIFF:
+  case AudioContainer::AIFC:
+    identifier.code = role == MetadataItem::Role::format ? fourCharCode("COMM")
+                      : role == MetadataItem::Role::labels ? fourCharCode("CHAN")
+                                                              : fourCharCode("SSND");
+    break;
+  case AudioContainer::CAF:
+    identifier.code = role == MetadataItem::Role::format ? fourCharCode("desc")
+                      : role == MetadataItem::Role::labels ? fourCharCode("chan")
+                                                              : fourCharCode("data");
+    break;
+  }
+  if (container == AudioContainer::Wave64) {
+    identifier.hasGUID = true;
+    identifier.guid = wave64::guid(identifier.code, wave64::kStandardTail);
+  }
+  return identifier;
+}
+
+struct FreeMemory {
+  void operator()(uint8_t* memory) const { std::free(memory); }
+};
+
+}  // namespace
+
+// Collects the file's bytes in one page-aligned buffer and writes it out
+// whenever it is full, reporting the share written after each write.
+class AudioContainerWriter::Output {
+public:
+  Output(QORFileWriter& file, const SourceReader& source, const ProgressReporter& progress, uint64_t total)
+      : file_(file), source_(source), progress_(progress), total_(total)
+  {
+  }
+
+  bool allocate(QORError* error)
+  {
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, pageSize > 0 ? static_cast<size_t>(pageSize) : 4096, kBufferSize) != 0) {
+      report(error, QORError(QORLocalizedString("QORAudioStream_error_noMemory"), ENOMEM));
+      return false;
+    }
+    buffer_.reset(static_cast<uint8_t*>(memory));
+    return true;
+  }
+
+  bool append(const uint8_t* bytes, uint64_t count, QORError* error)
+  {
+    while (count > 0) {
+      const uint64_t part = std::min(count, kBufferSize - used_);
+      std::memcpy(buffer_.get() + used_, bytes, part);
+      used_ += part;
+      bytes += part;
+      count -= part;
+      if (used_ == kBufferSize && !flush(error))
+        return false;
+    }
+    return true;
+  }
+
+  bool appendSource(uint64_t offset, uint64_t count, QORError* error)
+  {
+    while (count > 0) {
+      const uint64_t part = std::min(count, kBufferSize - used_);
+      if (!source_(offset, buffer_.get() + used_, part, error))
+        return false;
+      used_ += part;
+      offset += part;
+      count -= part;
+      if (used_ == kBufferSize && !flush(error))
+        return false;
+    }
+    return true;
+  }
+
+  bool appendZeros(uint64_t count, QORError* error)
+  {
+    while (count > 0) {
+      const uint64_t part = std::min(count, kBufferSize - used_);
+      std::memset(buffer_.get() + used_, 0, part);
+      used_ += part;
+      count -= part;
+      if (used_ == kBufferSize && !flush(error))
+        return false;
+    }
+    return true;
+  }
+
+  bool flush(QORError* error)
+  {
+    if (used_ == 0)
+      return true;
+    if (!file_.writeBuffer(buffer_.get(), used_, error)) {
+      failedOnOutput_ = true;
+      return false;
+    }
+    written_ += used_;
+    used_ = 0;
+    if (progress_ && total_ != 0)
+      progress_(static_cast<float>(written_) / static_cast<float>(total_));
+    return true;
+  }
+
+  bool failedOnOutput() const { return failedOnOutput_; }
+
+private:
+  QORFileWriter& file_;
+  const SourceReader& source_;
+  const ProgressReporter& progress_;
+  const uint64_t total_;
+  std::unique_ptr<uint8_t, FreeMemory> buffer_;
+  uint64_t used_ = 0;
+  uint64_t written_ = 0;
+  bool failedOnOutput_ = false;
+};
+
+bool AudioContainerWriter::prepare(Input input, QORError* error)
+{
+  input_ = std::move(input);
+  chunks_.clear();
+  const AudioContainer container = input_.format.container;
+  bool placedFormat = false;
+  bool placedLabels = false;
+  bool placedAudio = false;
+  const auto placeFormat = [&](const ChunkIdentifier& identifier) {
+    addChunk(identifier, {Piece{Piece::Kind::bytes, 0, 0, formatChunkData()}});
+    placedFormat = true;
+  };
+  const auto placeLabels = [&](const ChunkIdentifier& identifier) {
+    std::vector<uint8_t> layout = layoutChunkData();
+    if (!layout.empty())
+      addChunk(identifier, {Piece{Piece::Kind::bytes, 0, 0, std::move(layout)}});
+    placedLabels = true;
+  };
+  const auto placeAudio = [&](const ChunkIdentifier& identifier, uint64_t prefixOffset, uint64_t prefixLength,
+                              uint64_t zeroFill) {
+    addChunk(identifier, {Piece{Piece::Kind::source, prefixOffset, prefixLength, {}},
+                          Piece{Piece::Kind::zeros, 0, zeroFill, {}},
+                          Piece{Piece::Kind::source, input_.audioOffset, input_.audioLength, {}}});
+    placedAudio = true;
+  };
+
+  for (const auto& [key, item] : input_.metadata) {
+    switch (item.role) {
+    case MetadataItem::Role::format:
+      if (!placedFormat)
+        placeFormat(item.identifier);
+      break;
+    case MetadataItem::Role::labels:
+      if (!placedLabels && container != AudioContainer::WAVE && container != AudioContainer::Wave64)
+        placeLabels(item.identifier);
+      break;
+    case MetadataItem::Role::audio:
+      if (!placedAudio) {
+        if (!placedFormat)
+          placeFormat(defaultIdentifier(container, MetadataItem::Role::format));
+        placeAudio(item.identifier, item.sourceOffset, item.sourceLength, item.zeroFill);
+      }
+      break;
+    case MetadataItem::Role::chunk:
+      addChunk(item.identifier, {Piece{Piece::Kind::source, item.sourceOffset, item.sourceLength, {}},
+                                 Piece{Piece::Kind::zeros, 0, item.zeroFill, {}}});
+      break;
+    }
+  }
+  // Chunks the metadata gave no place: the format first, the layout after
+  // it, the audio last.
+  if (!placedFormat) {
+    placeFormat(defaultIdentifier(container, MetadataItem::Role::format));
+    std::rotate(chunks_.begin(), chunks_.end() - 1, chunks_.end());
+  }
+  if (!placedLabels && (container == AudioContainer::CAF || isIFF(container))) {
+    const size_t before = chunks_.size();
+    placeLabels(defaultIdentifier(container, MetadataItem::Role::labels));
+    if (chunks_.size() > before)
+      std::rotate(chunks_.begin() + 1, chunks_.end() - 1, chunks_.end());
+  }
+  if (!placedAudio) {
+    const uint64_t prefix = container == AudioContainer::CAF ? 4 : isIFF(container) ? 8 : 0;
+    placeAudio(defaultIdentifier(container, MetadataItem::Role::audio), 0, 0, prefix);
+  }
+
+  fileLength_ = fileHeader().size();
+  for (const Chunk& chunk : chunks_)
+    fileLength_ += chunkHeader(chunk).size() + chunk.dataLength + paddingAfter(chunk);
+  if (!fits(error))
+    return false;
+  makePlan();
+  return true;
+}
+
+void AudioContainerWriter::makePlan()
+{
+  plan_ = CopyPlan();
+  plan_.addBytes(fileHeader());
+  for (const Chunk& chunk : chunks_) {
+    plan_.addBytes(chunkHeader(chunk));
+    for (const Piece& piece : chunk.pieces) {
+      switch (piece.kind) {
+      case Piece::Kind::source: plan_.addSource(piece.offset, piece.length); break;
+      case Piece::Kind::bytes: plan_.addBytes(piece.bytes); break;
+      case Piece::Kind::zeros: plan_.addZeros(piece.length); break;
+      }
+    }
+    plan_.addZeros(paddingAfter(chunk));
+  }
+}
+
+void AudioContainerWriter::addChunk(const ChunkIdentifier& identifier, std::vector<Piece> pieces)
+{
+  Chunk chunk;
+  chunk.identifier = identifier;
+  for (Piece& piece : pieces) {
+    if (piece.kind == Piece::Kind::bytes)
+      piece.length = piece.bytes.size();
+    if (piece.length == 0)
+      continue;
+    chunk.dataLength += piece.length;
+    chunk.pieces.push_back(std::move(piece));
+  }
+  chunks_.push_back(std::move(chunk));
+}
+
+// The format chunk: the source's, with the fields that follow from what is
+// written brought up to date.
+std::vector<uint8_t> AudioContainerWriter::formatChunkData() const
+{
+  const AudioFormat& format = input_.format;
+  std::vector<uint8_t> data = format.description;
+  switch (format.container) {
+  case AudioContainer::WAVE:
+  case AudioContainer::Wave64:
+    // WAVE_FORMAT_EXTENSIBLE: the channel mask at 20 holds the speaker labels.
+    if (u16le(data, 0) == kWaveFormatExtensible && data.size() >= 24) {
+      uint32_t mask = 0;
+      for (const ChannelLabel& label : input_.labels) {
+        if (label.kind == ChannelLabel::Kind::speakerPosition)
+          mask |= label.value;
+      }
+      storeUnsigned(data, 20, mask, 4, ByteOrder::little);
+    }
+    break;
+  case AudioContainer::AIFF:
+  case AudioContainer::AIFC:
+    // COMM frames at 2: never more than the sound data hold.
+    if (format.bytesPerPacket != 0 && format.framesPerPacket != 0 && data.size() >= 6) {
+      const uint64_t frames = input_.audioLength / format.bytesPerPacket * format.framesPerPacket;
+      if (u32be(data, 2) > frames)
+        storeUnsigned(data, 2, frames, 4, ByteOrder::big);
+    }
+    break;
+  case AudioContainer::CAF: break;
+  }
+  return data;
+}
+
+// The channel layout of AIFF and CAF files, from the labels: tag, bitmap,
+// description count, descriptions; made up with zeros to its kind's minimum.
+std::vector<uint8_t> AudioContainerWriter::layoutChunkData() const
+{
+  bool hasLayout = false;
+  uint32_t tag = 0;
+  uint32_t bitmap = 0;
+  std::vector<const ChannelLabel*> descriptions;
+  for (const ChannelLabel& label : input_.labels) {
+    switch (label.kind) {
+    case ChannelLabel::Kind::layoutTag:
+      tag = label.value;
+      hasLayout = true;
+      break;
+    case ChannelLabel::Kind::layoutBitmap: bitmap = label.value; break;
+    case ChannelLabel::Kind::channelDescription: descriptions.push_back(&label); break;
+    case ChannelLabel::Kind::speakerPosition: break;
+    }
+  }
+  if (!hasLayout && descriptions.empty())
+    return {};
+  std::vector<uint8_t> data;
+  appendUnsigned(data, tag, 4, ByteOrder::big);
+  appendUnsigned(data, bitmap, 4, ByteOrder::big);
+  appendUnsigned(data, descriptions.size(), 4, ByteOrder::big);
+  for (const ChannelLabel* label : descriptions) {
+    appendUnsigned(data, label->value, 4, ByteOrder::big);
+    appendUnsigned(data, label->flags, 4, ByteOrder::big);
+    for (uint32_t coordinate : label->coordinates)
+      appendUnsigned(data, coordinate, 4, ByteOrder::big);
+  }
+  const ChunkIdentifier identifier = defaultIdentifier(input_.format.container, MetadataItem::Role::labels);
+  const uint64_t minimum = chunkSizes(input_.format.container, identifier).minimum;
+  if (data.size() < minimum)
+    data.resize(static_cast<size_t>(minimum), 0);
+  return data;
+}
+
+std::vector<uint8_t> AudioContainerWriter::fileHeader() const
+{
+  std::vector<uint8_t> header;
+  switch (input_.format.container) {
+  case AudioContainer::WAVE:
+    appendUnsigned(header, riff::kMagic, 4, ByteOrder::big);
+    appendUnsigned(header, (fileLength_ - riff::kPreamble) & kMaximum32BitSize, 4, ByteOrder::little);
+    appendUnsigned(header, riff::kFormType, 4, ByteOrder::big);
+    break;
+  case AudioContainer::AIFF:
+  case AudioContainer::AIFC:
+    appendUnsigned(header, iff::kMagic, 4, ByteOrder::big);
+    appendUnsigned(header, (fileLength_ - iff::kPreamble) & kMaximum32BitSize, 4, ByteOrder::big);
+    appendUnsigned(header, input_.format.container == AudioContainer::AIFC ? iff::kAIFCType : iff::kAIFFType, 4,
+                   ByteOrder::big);
+    break;
+  case AudioContainer::Wave64:
+    header.insert(header.end(), wave64::kRIFFGUID.begin(), wave64::kRIFFGUID.end());
+    appendUnsigned(header, fileLength_, 8, ByteOrder::little);  // the whole file, header included
+    header.insert(header.end(), wave64::kWAVEGUID.begin(), wave64::kWAVEGUID.end());
+    break;
+  case AudioContainer::CAF:
+    appendUnsigned(header, caf::kMagic, 4, ByteOrder::big);
+    appendUnsigned(header, caf::kVersion, 2, ByteOrder::big);
+    appendUnsigned(header, 0, 2, ByteOrder::big);  // file flags
+    break;
+  }
+  return header;
+}
+
+// The chunk's ID (a code, or a Wave64 GUID) and its size field, as the
+// container's chunk layout has them; a 32-bit field keeps the low bits.
+std::vector<uint8_t> AudioContainerWriter::chunkHeader(const Chunk& chunk) const
+{
+  const ChunkLayout& layout = chunkLayout(input_.format.container);
+  std::vector<uint8_t> header;
+  if (layout.idWidth == chunk.identifier.guid.size())
+    header.insert(header.end(), chunk.identifier.guid.begin(), chunk.identifier.guid.end());
+  else
+    appendUnsigned(header, chunk.identifier.code, 4, ByteOrder::big);
+  uint64_t size = layout.sizeField(chunk.dataLength);
+  if (layout.sizeWidth == 4)
+    size &= kMaximum32BitSize;
+  appendUnsigned(header, size, layout.sizeWidth, layout.byteOrder);
+  return header;
+}
+
+uint64_t AudioContainerWriter::paddingAfter(const Chunk& chunk) const
+{
+  return chunkLayout(input_.format.container).paddingAfter(chunk.dataLength);
+}
+
+bool AudioContainerWriter::fits(QORError* error) const
+{
+  const AudioContainer container = input_.format.container;
+  if (container != AudioContainer::WAVE && !isIFF(container))
+    return true;
+  bool fits = fileLength_ - 8 <= kMaximum32BitSize;
+  for (const Chunk& chunk : chunks_)
+    fits = fits && chunk.dataLength <= kMaximum32BitSize;
+  if (!fits)
+    report(error, QORError(QORLocalizedFormat("QORAudioStream_error_tooLarge", nameOfContainer(container), fileLength_)));
+  return fits;
+}
+
+bool AudioContainerWriter::write(QORFileWriter& output, const SourceReader& source,
+                                    const ProgressReporter& progress, QORError* error)
+{
+  Output out(output, source, progress, fileLength_);
+  failedOnOutput_ = false;
+  bool written = out.allocate(error);
+  for (size_t i = 0; written && i < plan_.pieces().size(); ++i) {
+    const Piece& piece = plan_.pieces()[i];
+    switch (piece.kind) {
+    case Piece::Kind::source: written = out.appendSource(piece.offset, piece.length, error); break;
+    case Piece::Kind::bytes: written = out.append(piece.bytes.data(), piece.bytes.size(), error); break;
+    case Piece::Kind::zeros: written = out.appendZeros(piece.length, error); break;
+    }
+  }
+  written = written && out.flush(error);
+  failedOnOutput_ = out.failedOnOutput();
+  return written;
+}
+
+}  // namespace auscult
