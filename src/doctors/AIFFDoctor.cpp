@@ -21,22 +21,6 @@ constexpr uint64_t kFirstChunkPosition = kIFFLayout.firstChunkOffset;
 constexpr uint64_t kChunkHeaderSize = kIFFLayout.headerSize();
 constexpr uint64_t kLargestSize = 0xFFFFFFFF;
 
-std::shared_ptr<Treatment> makeTreatment(const char* nameKey, const char* descriptionKey, uint32_t prognosis)
-{
-  auto treatment = std::make_shared<Treatment>();
-  if (nameKey != nullptr)
-    treatment->setName(localized(nameKey));
-  treatment->setDescription(localized(descriptionKey));
-  treatment->setPrognosis(prognosis);
-  return treatment;
-}
-
-// Patches go in at index 0, as every doctor adds them.
-void insertPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
-{
-  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
-}
-
 // The text of a code as it enters a page: it comes from the file.
 std::string escapedCode(uint32_t code)
 {
@@ -218,8 +202,8 @@ void AIFFDoctor::appendIffSizeTooBig(uint32_t formSize)
                            localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize),
                            ChartEntryLevelError);
   // S > L − 8 with a 32-bit S, so L − 8 fits in the field.
-  auto treatment = makeTreatment(nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
-  insertPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(patient()->length() - 8)));
+  auto treatment = makeTreatment({}, "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
+  addPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(patient()->length() - 8)));
   addTreatment(treatment, *entry);
 }
 
@@ -243,7 +227,7 @@ void AIFFDoctor::appendIffSizeTooSmall(uint32_t formSize)
     return;
   auto extend = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_extend_name",
                               "AIFFDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
-  insertPatch(*extend, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 8)));
+  addPatch(*extend, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 8)));
   addTreatment(extend, *entry);
 }
 
@@ -256,8 +240,8 @@ void AIFFDoctor::appendBadFORMType(uint32_t formType)
   // its end.
   if (patient()->length() < kFirstChunkPosition)
     return;
-  auto treatment = makeTreatment(nullptr, "AIFFDoctor_treatment_badFORMType_description", TreatmentPrognosisGood);
-  insertPatch(*treatment, 8, bigEndianBytes(kAIFF));
+  auto treatment = makeTreatment({}, "AIFFDoctor_treatment_badFORMType_description", TreatmentPrognosisGood);
+  addPatch(*treatment, 8, bigEndianBytes(kAIFF));
   addTreatment(treatment, *entry);
 }
 
@@ -269,7 +253,7 @@ void AIFFDoctor::appendBadChunkName(uint32_t code, uint64_t chunkPosition, uint6
   auto truncate = makeTreatment("AIFFDoctor_treatment_badChunkName_truncate_name",
                                 "AIFFDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
   truncate->setFileLength(chunkPosition);
-  insertPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(chunkPosition - 8)));
+  addPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(chunkPosition - 8)));
   addTreatment(truncate, *entry);
   // Before the first chunk stands only the FORM header, whose size already
   // reaches the end of the file: there is nothing to extend.
@@ -288,7 +272,7 @@ void AIFFDoctor::appendLastChunkTooShort(uint64_t chunkPosition, uint64_t endPos
   auto truncate = makeTreatment("AIFFDoctor_treatment_lastChunkTooShort_truncate_name",
                                 "AIFFDoctor_treatment_lastChunkTooShort_truncate_description", TreatmentPrognosisGood);
   truncate->setFileLength(endPosition);
-  insertPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(endPosition - 8)));
+  addPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(endPosition - 8)));
   addTreatment(truncate, *entry);
   addTreatment(extendTreatment("AIFFDoctor_treatment_lastChunkTooShort_extend_name",
                                "AIFFDoctor_treatment_lastChunkTooShort_extend_description", TreatmentPrognosisGood,
@@ -306,10 +290,10 @@ std::shared_ptr<Treatment> AIFFDoctor::extendTreatment(const char* nameKey, cons
   const uint64_t fileLength = patient()->length();
   const uint64_t size = fileLength - kChunkHeaderSize - chunkPosition;  // below L − 8, which fits 32 bits
   auto treatment = makeTreatment(nameKey, descriptionKey, prognosis);
-  insertPatch(*treatment, chunkPosition + 4, bigEndianBytes(static_cast<uint32_t>(size)));
+  addPatch(*treatment, chunkPosition + 4, bigEndianBytes(static_cast<uint32_t>(size)));
   if (size % 2 == 1 && fileLength - 7 <= kLargestSize) {
     treatment->setFileLength(fileLength + 1);
-    insertPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 7)));
+    addPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 7)));
   }
   return treatment;
 }

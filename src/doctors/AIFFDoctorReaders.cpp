@@ -115,16 +115,10 @@ void raiseLevel(ChartEntry& entry, uint32_t level)
   entry.setLevel(std::max(entry.level(), level));
 }
 
-void flag(ChartEntry& entry, const char* errorKey, uint32_t level)
-{
-  entry.addError(localized(errorKey));
-  raiseLevel(entry, level);
-}
-
 void noteFieldsPastEnd(ChartEntry& entry, const ChunkFields& fields)
 {
   if (fields.fellShort())
-    flag(entry, "AIFFDoctor_chunk_error_fieldsPastEnd", ChartEntryLevelWarning);
+    Doctor::flag(entry, "AIFFDoctor_chunk_error_fieldsPastEnd", ChartEntryLevelWarning);
 }
 
 std::string escapedCode(uint32_t code)

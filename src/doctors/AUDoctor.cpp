@@ -32,29 +32,13 @@ uint32_t dataSizeCovering(uint64_t bytesAfterHeader)
   return static_cast<uint32_t>(std::min<uint64_t>(bytesAfterHeader, kUnspecifiedDataSize));
 }
 
+// A header finding; INDENTED for the fields of the header entry's place.
 std::shared_ptr<ErrorChartEntry> makeError(std::string_view titleKey, LocalizedText description, uint32_t level,
                                            bool indented)
 {
-  auto entry = ErrorChartEntry::entry();
-  entry->setTitle(localized(titleKey));
-  entry->setDescription(std::move(description));
-  entry->setLevel(level);
+  auto entry = Doctor::makeFinding(titleKey, std::move(description), level);
   entry->setIndented(indented);
   return entry;
-}
-
-std::shared_ptr<Treatment> makeTreatment(std::string_view descriptionKey, uint32_t prognosis)
-{
-  auto treatment = std::make_shared<Treatment>();
-  treatment->setDescription(localized(descriptionKey));
-  treatment->setPrognosis(prognosis);
-  return treatment;
-}
-
-// Patches go in at index 0, so the list holds them in reverse order of adding.
-void insertPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
-{
-  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
 }
 
 }  // namespace
@@ -114,8 +98,8 @@ bool AUDoctor::reportHeaderSize(const Header& header, uint64_t fileLength)
       "AUDoctor_error_badHeader_title",
       localizedFormat("AUDoctor_error_badHeader_description_prefix", header.headerSize, QORLocalizedString(suffixKey)),
       ChartEntryLevelError, true);
-  auto treatment = makeTreatment("AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
-  insertPatch(*treatment, 4, bigEndianBytes(kFixedHeaderSize));
+  auto treatment = makeTreatment({}, "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
+  addPatch(*treatment, 4, bigEndianBytes(kFixedHeaderSize));
   addTreatment(treatment, *error);
   appendEntry(error);
   return true;
@@ -135,8 +119,8 @@ bool AUDoctor::reportDataSize(const Header& header, uint64_t fileLength)
                            localizedFormat("AUDoctor_error_dataSizeTooBig_description", header.dataSize),
                            ChartEntryLevelError, false);
     appendEntry(error);
-    auto fix = makeTreatment("AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
-    insertPatch(*fix, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
+    auto fix = makeTreatment({}, "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
+    addPatch(*fix, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
     addTreatment(fix, *error);
     return true;
   }
@@ -145,14 +129,14 @@ bool AUDoctor::reportDataSize(const Header& header, uint64_t fileLength)
                          localizedFormat("AUDoctor_error_dataSizeTooSmall_description", header.dataSize),
                          ChartEntryLevelWarning, false);
   appendEntry(error);
-  auto truncate = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood);
+  auto truncate = makeTreatment({}, "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood);
   truncate->setName(localized("AUDoctor_treatment_dataSizeTooSmall_truncate_name"));
   // Both are below 2^32, so the sum never wraps in 64 bits.
   truncate->setFileLength(uint64_t{header.dataSize} + header.headerSize);
   addTreatment(truncate, *error);
-  auto extend = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
+  auto extend = makeTreatment({}, "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
   extend->setName(localized("AUDoctor_treatment_dataSizeTooSmall_extend_name"));
-  insertPatch(*extend, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
+  addPatch(*extend, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
   addTreatment(extend, *error);
   return true;
 }
@@ -182,9 +166,9 @@ bool AUDoctor::reportAnnotation(const Header& header)
     return false;
   auto error = makeError("AUDoctor_error_noAnnotationTermination_title",
                          localized("AUDoctor_error_noAnnotationTermination_description"), ChartEntryLevelError, true);
-  auto treatment = makeTreatment("AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair);
+  auto treatment = makeTreatment({}, "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair);
   // The last byte of the annotation; H > 24 here.
-  insertPatch(*treatment, uint64_t{header.headerSize} - 1, {0});
+  addPatch(*treatment, uint64_t{header.headerSize} - 1, {0});
   addTreatment(treatment, *error);
   appendEntry(error);
   return true;

@@ -308,6 +308,29 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const ChunkKind& ki
   return entry;
 }
 
+// -- The reader skeleton
+
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::chunkFinding(const ChunkKind& kind, uint64_t length)
+{
+  if (kind.onceOnly && hasEntryForChunk(kind.code))
+    return entryForDuplicateChunk(kind.code);
+  return lengthFindingForChunk(kind.name, length, kind.sizes);
+}
+
+std::shared_ptr<ChunkChartEntry> ChunkDoctor::chunkEntry(const ChunkKind& kind, uint64_t length)
+{
+  auto entry = ChunkChartEntry::entryWithChunkName(entryCodeFor(kind.code), length);
+  entry->setChunkTitle(localized(kind.titleKey));
+  entry->setUsage(localized(kind.usageKey));
+  entry->setDescription(localized(kind.descriptionKey));
+  return entry;
+}
+
+ChunkFieldReader ChunkDoctor::fieldsOf(uint64_t length)
+{
+  return ChunkFieldReader(*patient(), patientPosition(), length);
+}
+
 // -- Patient helpers
 
 uint64_t ChunkDoctor::patientPosition() const

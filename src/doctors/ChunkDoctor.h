@@ -5,6 +5,7 @@
 #include "chart/ErrorChartEntry.h"
 #include "containers/ChunkKind.h"
 #include "containers/ChunkSizeRange.h"
+#include "doctors/ChunkFieldReader.h"
 #include "doctors/Doctor.h"
 #include "platform/FourCharCode.h"
 
@@ -83,6 +84,18 @@ public:
   // NAME is an HTML fragment: a fixed name or the escaped text of the code.
   std::shared_ptr<ErrorChartEntry> lengthErrorForChunk(std::string_view name, uint64_t length, ChunkSizeRange range);
 
+  // -- The reader skeleton. A reader asks chunkFinding() first and returns
+  // the finding when there is one (finding or entry); otherwise it makes
+  // chunkEntry() and reads the chunk's fields through fieldsOf().
+
+  // The duplicate finding for a second chunk of a kind that occurs once, the
+  // length finding for a length the file or the kind does not allow, or null.
+  std::shared_ptr<ErrorChartEntry> chunkFinding(const ChunkKind& kind, uint64_t length);
+  // The chunk's row with its kind's three texts.
+  virtual std::shared_ptr<ChunkChartEntry> chunkEntry(const ChunkKind& kind, uint64_t length);
+  // The chunk's fields, from the patient's position for LENGTH bytes.
+  ChunkFieldReader fieldsOf(uint64_t length);
+
   // -- The readers of the chunk kinds several formats share.
   std::shared_ptr<ChartEntry> entryForiXMLChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForQOAnChunkWithLength(uint64_t length);
@@ -114,6 +127,17 @@ protected:
   // Whether data of odd length is followed by a pad byte, which the length
   // check then tests.
   virtual bool chunksHavePadByte() const { return true; }
+
+  // The length finding chunkFinding() asks for: lengthErrorForChunk() unless
+  // the format has its own.
+  virtual std::shared_ptr<ErrorChartEntry> lengthFindingForChunk(std::string_view name, uint64_t length,
+                                                                 ChunkSizeRange range)
+  {
+    return lengthErrorForChunk(name, length, range);
+  }
+  // The code a chunk row carries: the kind's own unless the format names its
+  // chunks otherwise (Wave64's rows carry 0).
+  virtual uint32_t entryCodeFor(uint32_t code) const { return code; }
 
   // The duplicate finding with its title and description, and one treatment
   // with TREATMENT_DESCRIPTION and PATCH (none when null), prognosis Good.

@@ -1,6 +1,9 @@
 #include "doctors/Doctor.h"
 
+#include "chart/DataTreatment.h"
 #include "containers/ChunkLayout.h"
+
+#include <algorithm>
 
 namespace auscult {
 
@@ -18,6 +21,43 @@ void Doctor::addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChar
 {
   treatments_.push_back(treatment);
   finding.addTreatment(treatment);
+}
+
+std::shared_ptr<ErrorChartEntry> Doctor::makeFinding(std::string_view titleKey, LocalizedText description,
+                                                     uint32_t level)
+{
+  auto entry = ErrorChartEntry::entry();
+  entry->setTitle(localized(titleKey));
+  entry->setDescription(std::move(description));
+  entry->setLevel(level);
+  return entry;
+}
+
+std::shared_ptr<Treatment> Doctor::makeTreatment(std::string_view nameKey, std::string_view descriptionKey,
+                                                 uint32_t prognosis)
+{
+  auto treatment = std::make_shared<Treatment>();
+  if (!nameKey.empty())
+    treatment->setName(localized(nameKey));
+  treatment->setDescription(localized(descriptionKey));
+  treatment->setPrognosis(prognosis);
+  return treatment;
+}
+
+void Doctor::addPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
+{
+  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
+}
+
+void Doctor::flagWithNote(ChartEntry& entry, LocalizedText note, uint32_t level)
+{
+  entry.addError(std::move(note));
+  entry.setLevel(std::max(entry.level(), level));
+}
+
+void Doctor::flag(ChartEntry& entry, std::string_view noteKey, uint32_t level)
+{
+  flagWithNote(entry, localized(noteKey), level);
 }
 
 }  // namespace auscult

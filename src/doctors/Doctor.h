@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/AudioFacts.h"
 #include "chart/ChartEntry.h"
 #include "chart/ErrorChartEntry.h"
 #include "chart/Treatment.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace auscult {
@@ -44,15 +46,38 @@ public:
   // Each byte of the code is printable ASCII, blank included.
   static bool isChunkTypeValid(uint32_t code);
 
+  // -- Findings, treatments and patches, made alike by every doctor.
+
+  // A finding row titled by TITLE_KEY.
+  static std::shared_ptr<ErrorChartEntry> makeFinding(std::string_view titleKey, LocalizedText description,
+                                                      uint32_t level);
+  // A treatment; an empty NAME_KEY keeps the default name.
+  static std::shared_ptr<Treatment> makeTreatment(std::string_view nameKey, std::string_view descriptionKey,
+                                                  uint32_t prognosis);
+  // Adds the patch that writes DATA at POSITION. Patches go in at index 0, so
+  // the list holds them in reverse order of adding.
+  static void addPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data);
+  // Flags ENTRY with the error note NOTE_KEY names and raises its level to
+  // LEVEL; a flag never lowers a level.
+  static void flag(ChartEntry& entry, std::string_view noteKey, uint32_t level);
+  // The same with a note made otherwise (a formatted text, say).
+  static void flagWithNote(ChartEntry& entry, LocalizedText note, uint32_t level);
+
+  // What the audio is, as far as the diagnosis read it.
+  const AudioFacts& audioFacts() const { return audioFacts_; }
+
 protected:
   void appendEntry(std::shared_ptr<ChartEntry> entry) { chart_->push_back(std::move(entry)); }
   // Lists TREATMENT with the doctor and attaches it to the finding it repairs.
   void addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding);
+  AudioFacts& facts() { return audioFacts_; }
+
 
 private:
   Chart* chart_ = nullptr;           // the clinic's chart, not owned
   QORFileReader* patient_ = nullptr;  // not owned
   std::vector<std::shared_ptr<Treatment>> treatments_;
+  AudioFacts audioFacts_;
 };
 
 }  // namespace auscult

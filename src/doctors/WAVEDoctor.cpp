@@ -34,32 +34,6 @@ std::vector<uint8_t> sizeField(uint64_t size)
           static_cast<uint8_t>(value >> 24)};
 }
 
-std::shared_ptr<ErrorChartEntry> makeError(std::string_view titleKey, LocalizedText description, uint32_t level)
-{
-  auto entry = ErrorChartEntry::entry();
-  entry->setTitle(localized(titleKey));
-  entry->setDescription(std::move(description));
-  entry->setLevel(level);
-  return entry;
-}
-
-// A treatment; NAME_KEY empty keeps the default name.
-std::shared_ptr<Treatment> makeTreatment(std::string_view nameKey, std::string_view descriptionKey, uint32_t prognosis)
-{
-  auto treatment = std::make_shared<Treatment>();
-  if (!nameKey.empty())
-    treatment->setName(localized(nameKey));
-  treatment->setDescription(localized(descriptionKey));
-  treatment->setPrognosis(prognosis);
-  return treatment;
-}
-
-// Patches go in at index 0, so the list holds them in reverse order of adding.
-void insertPatch(Treatment& treatment, uint64_t position, std::vector<uint8_t> data)
-{
-  treatment.insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position, std::move(data)), 0);
-}
-
 }  // namespace
 
 bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
@@ -133,18 +107,18 @@ bool WAVEDoctor::checkHeader()
 
 void WAVEDoctor::reportIFFSizeTooBig(uint32_t riffSize, uint64_t fileLength)
 {
-  auto error = makeError("WAVEDoctor_error_iffSizeTooBig_title",
+  auto error = makeFinding("WAVEDoctor_error_iffSizeTooBig_title",
                          localizedFormat("WAVEDoctor_error_iffSizeTooBig_description", riffSize), ChartEntryLevelError);
   appendEntry(error);
   auto fix = makeTreatment({}, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
   // S > L − 8 here, so L ≥ 8 and L − 8 < S fits the field.
-  insertPatch(*fix, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+  addPatch(*fix, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
   addTreatment(fix, *error);
 }
 
 void WAVEDoctor::reportIFFSizeTooSmall(uint32_t riffSize, uint64_t fileLength)
 {
-  auto error = makeError("WAVEDoctor_error_iffSizeTooSmall_title",
+  auto error = makeFinding("WAVEDoctor_error_iffSizeTooSmall_title",
                          localizedFormat("WAVEDoctor_error_iffSizeTooSmall_description", riffSize),
                          ChartEntryLevelWarning);
   appendEntry(error);
@@ -158,19 +132,19 @@ void WAVEDoctor::reportIFFSizeTooSmall(uint32_t riffSize, uint64_t fileLength)
   addTreatment(truncate, *error);
   auto extend = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
                               "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
-  insertPatch(*extend, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+  addPatch(*extend, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
   addTreatment(extend, *error);
 }
 
 void WAVEDoctor::reportBadRIFFType(uint32_t formType)
 {
-  auto error = makeError(
+  auto error = makeFinding(
       "WAVEDoctor_error_badRIFFType_title",
       localizedFormat("WAVEDoctor_error_badRIFFType_description", htmlEscape(stringWithFourCharCode(formType))),
       ChartEntryLevelError);
   appendEntry(error);
   auto fix = makeTreatment({}, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood);
-  insertPatch(*fix, kFormTypePosition, {'W', 'A', 'V', 'E'});
+  addPatch(*fix, kFormTypePosition, {'W', 'A', 'V', 'E'});
   addTreatment(fix, *error);
 }
 
@@ -219,7 +193,7 @@ bool WAVEDoctor::walkChunks()
 void WAVEDoctor::reportBadChunkName(uint32_t code, uint64_t position, uint64_t previousPosition)
 {
   const uint64_t fileLength = patient()->length();
-  auto error = makeError(
+  auto error = makeFinding(
       "WAVEDoctor_error_badChunkName_title",
       localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
       ChartEntryLevelError);
@@ -229,7 +203,7 @@ void WAVEDoctor::reportBadChunkName(uint32_t code, uint64_t position, uint64_t p
   auto truncate = makeTreatment("WAVEDoctor_treatment_badChunkName_truncate_name",
                                 "WAVEDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
   truncate->setFileLength(position);
-  insertPatch(*truncate, kRIFFSizePosition, sizeField(position - kRIFFPreamble));
+  addPatch(*truncate, kRIFFSizePosition, sizeField(position - kRIFFPreamble));
   addTreatment(truncate, *error);
   // Stretch the chunk before the bad one to the end of the file. Before the
   // first chunk stands the RIFF header, whose size already reaches the end:
@@ -239,7 +213,7 @@ void WAVEDoctor::reportBadChunkName(uint32_t code, uint64_t position, uint64_t p
   auto extend = makeTreatment("WAVEDoctor_treatment_badChunkName_extend_name",
                               "WAVEDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair);
   // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps.
-  insertPatch(*extend, previousPosition + 4, sizeField(fileLength - kChunkHeaderSize - previousPosition));
+  addPatch(*extend, previousPosition + 4, sizeField(fileLength - kChunkHeaderSize - previousPosition));
   addTreatment(extend, *error);
 }
 
@@ -258,7 +232,7 @@ bool WAVEDoctor::checkRequiredChunks()
 
 void WAVEDoctor::reportMissingChunk(std::string_view titleKey, std::string_view descriptionKey)
 {
-  appendEntry(makeError(titleKey, localized(descriptionKey), ChartEntryLevelError));
+  appendEntry(makeFinding(titleKey, localized(descriptionKey), ChartEntryLevelError));
 }
 
 }  // namespace auscult

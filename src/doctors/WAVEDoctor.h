@@ -40,8 +40,6 @@ public:
 protected:
   // The prefix of every key the WAVE readers use; Wave64 reads the same chunks with its own keys.
   virtual std::string_view keyPrefix() const { return "WAVEDoctor_"; }
-  // The code a reader's entry carries: the chunk's own here, 0 for Wave64 (GUID chunks).
-  virtual uint32_t entryCodeFor(uint32_t code) const { return code; }
   // The table of the chunk kinds this doctor reads; Wave64 has its own.
   virtual std::span<const ChunkKind> chunkKinds() const;
   // The kind of the chunk CODE that the WAVE and Wave64 readers share.

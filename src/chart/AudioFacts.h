@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace auscult {
+
+// What the audio of a diagnosed file is, as far as its headers tell: filled
+// by the doctor while it reads the format and audio chunks, beside the chart.
+// Each field is empty where the file does not say (or says it unreadably).
+struct AudioFacts {
+  std::string container;  // the doctor's name: "WAVE", "Wave64", "AIFF", "AU", "CAF"
+  // The encoding as the file names it: a WAVE format tag (the subformat's for
+  // EXTENSIBLE), an AIFF-C compression type ('NONE' for AIFF), an AU
+  // encoding number, a CAF format ID.
+  std::optional<uint32_t> encoding;
+  std::optional<uint32_t> channels;
+  std::optional<double> sampleRate;
+  std::optional<uint32_t> bitsPerSample;
+  // Bytes of one frame (one packet for compressed encodings); empty when packets vary.
+  std::optional<uint64_t> blockAlignment;
+  // The audio's bytes in the file, clamped to the end of the file.
+  std::optional<uint64_t> audioOffset;
+  std::optional<uint64_t> audioLength;
+  std::optional<uint64_t> frames;
+
+  // Seconds of audio, where frames and a non-zero rate are known.
+  std::optional<double> duration() const
+  {
+    if (!frames || !sampleRate || *sampleRate <= 0.0)
+      return std::nullopt;
+    return static_cast<double>(*frames) / *sampleRate;
+  }
+
+  // The frames the audio bytes hold, where a fixed frame size is known.
+  void setFramesFromLength()
+  {
+    if (audioLength && blockAlignment && *blockAlignment != 0 && !frames)
+      frames = *audioLength / *blockAlignment;
+  }
+
+  bool operator==(const AudioFacts&) const = default;
+};
+
+}  // namespace auscult

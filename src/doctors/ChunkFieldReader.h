@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/ByteOrder.h"
+#include "platform/QORFileReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace auscult {
+
+// The fields of one chunk, read by their offset from the chunk's first data
+// byte and never past its length. A field that does not fit reads as 0 (or
+// as no bytes) and marks the chunk as having fallen short of its fields.
+// The length check made sure the chunk lies within the file, so start +
+// offset never wraps.
+class ChunkFieldReader {
+public:
+  ChunkFieldReader(QORFileReader& patient, uint64_t start, uint64_t length)
+      : patient_(patient), start_(start), length_(length)
+  {
+  }
+
+  uint64_t length() const { return length_; }
+  // Written as subtractions so that a large offset never wraps.
+  bool holds(uint64_t offset, uint64_t width) const { return offset <= length_ && width <= length_ - offset; }
+  uint64_t bytesFrom(uint64_t offset) const { return offset <= length_ ? length_ - offset : 0; }
+  bool fellShort() const { return fellShort_; }
+
+  uint8_t u8(uint64_t offset) { return static_cast<uint8_t>(number(offset, 1, ByteOrder::big)); }
+  int8_t s8(uint64_t offset) { return static_cast<int8_t>(u8(offset)); }
+  uint16_t u16le(uint64_t offset) { return static_cast<uint16_t>(number(offset, 2, ByteOrder::little)); }
+  uint16_t u16be(uint64_t offset) { return static_cast<uint16_t>(number(offset, 2, ByteOrder::big)); }
+  int16_t s16le(uint64_t offset) { return static_cast<int16_t>(u16le(offset)); }
+  int16_t s16be(uint64_t offset) { return static_cast<int16_t>(u16be(offset)); }
+  uint32_t u32le(uint64_t offset) { return static_cast<uint32_t>(number(offset, 4, ByteOrder::little)); }
+  uint32_t u32be(uint64_t offset) { return static_cast<uint32_t>(number(offset, 4, ByteOrder::big)); }
+  int32_t s32be(uint64_t offset) { return static_cast<int32_t>(u32be(offset)); }
+  uint64_t u64le(uint64_t offset) { return number(offset, 8, ByteOrder::little); }
+  uint64_t u64be(uint64_t offset) { return number(offset, 8, ByteOrder::big); }
+  int64_t s64le(uint64_t offset) { return static_cast<int64_t>(u64le(offset)); }
+  // A four-character code: its first character in the most significant byte.
+  uint32_t code(uint64_t offset) { return u32be(offset); }
+  // COUNT bytes from OFFSET, or none when they do not all fit.
+  std::vector<uint8_t> bytes(uint64_t offset, uint64_t count)
+  {
+    std::vector<uint8_t> data;
+    if (!holds(offset, count)) {
+      fellShort_ = true;
+      return data;
+    }
+    if (patient_.setPosition(start_ + offset))
+      patient_.getData(data, count);
+    return data;
+  }
+  // The bytes from OFFSET, at most COUNT, for rows that show a few.
+  std::vector<uint8_t> upTo(uint64_t offset, uint64_t count) { return bytes(offset, std::min(count, bytesFrom(offset))); }
+
+private:
+  uint64_t number(uint64_t offset, size_t width, ByteOrder order)
+  {
+    if (!holds(offset, width)) {
+      fellShort_ = true;
+      return 0;
+    }
+    uint8_t field[8] = {};
+    uint64_t got = width;
+    if (!patient_.setPosition(start_ + offset) || !patient_.getBuffer(field, got) || got != width)
+      return 0;
+    return loadUnsigned(std::span<const uint8_t>(field, width), 0, width, order);
+  }
+
+  QORFileReader& patient_;
+  uint64_t start_;
+  uint64_t length_;
+  bool fellShort_ = false;
+};
+
+}  // namespace auscult
