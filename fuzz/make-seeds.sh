@@ -41,3 +41,9 @@ mkdir -p "$out/Admission"
 for dir in AU WAVE WAV64 AIFF CAF; do
   for file in "$out/$dir"/*; do cp "$file" "$out/Admission/$dir-$(basename "$file")"; done
 done
+
+# The rebuild's reader sees every chunk-based format.
+mkdir -p "$out/RebuildReader"
+for dir in WAVE WAV64 AIFF CAF; do
+  for file in "$out/$dir"/*; do cp "$file" "$out/RebuildReader/$dir-$(basename "$file")"; done
+done
