@@ -62,25 +62,41 @@ std::span<const ChunkReader> AIFFDoctor::chunkReaders() const
 
 bool AIFFDoctor::diagnose()
 {
+  facts().container = name();
+  if (!checkFormSize())
+    return false;
+  const uint32_t formType = readBigEndianIntAt(8);  // T
+  if (!checkFormType(formType))
+    return false;
+  existingMarkers_.clear();
+  requestedMarkers_.clear();
+  soundBytesRecorded_ = false;
+  return walkChunks(formType);
+}
+
+// The FORM size S counts every byte after its field: L − 8.
+bool AIFFDoctor::checkFormSize()
+{
   const uint32_t formSize = readBigEndianIntAt(4);  // S
   // L − 8 wraps for a file under 8 bytes, which then counts as too small.
   const uint64_t sizeOfWholeFile = patient()->length() - 8;
   if (formSize > sizeOfWholeFile) {
-    appendIffSizeTooBig(formSize);
+    appendIffSizeTooBigFinding(formSize);
     return false;
   }
   if (formSize < sizeOfWholeFile) {
-    appendIffSizeTooSmall(formSize);
+    appendIffSizeTooSmallFinding(formSize);
     return false;
   }
-  const uint32_t formType = readBigEndianIntAt(8);  // T
-  if (formType != kAIFC && formType != kAIFF) {
-    appendBadFORMType(formType);
-    return false;
-  }
-  existingMarkers_.clear();
-  requestedMarkers_.clear();
-  return walkChunks(formType);
+  return true;
+}
+
+bool AIFFDoctor::checkFormType(uint32_t formType)
+{
+  if (formType == kAIFC || formType == kAIFF)
+    return true;
+  appendBadFORMTypeFinding(formType);
+  return false;
 }
 
 uint32_t AIFFDoctor::readBigEndianIntAt(uint64_t position)
@@ -111,7 +127,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     const uint32_t code = readBigEndianIntAt(position);
     const uint32_t size = readBigEndianIntAt(position + 4);
     if (!isChunkTypeValid(code)) {
-      appendBadChunkName(code, position, previous);
+      appendBadChunkNameFinding(code, position, previous);
       return false;
     }
     patient()->setPosition(position + kChunkHeaderSize);
@@ -126,10 +142,10 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     position = next;
   }
   if (next < fileLength) {
-    appendLastChunkTooShort(position, next);
+    appendLastChunkTooShortFinding(position, next);
     return false;
   }
-  return checkRequiredChunks(formType);
+  return checkRequiredChunks(formType) && checkMarkers();
 }
 
 // Whether a chunk is read at POSITION, after the chunk before it. Fewer than
@@ -147,24 +163,23 @@ bool AIFFDoctor::startsAChunk(uint64_t position)
 bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
 {
   if (formType == kAIFC && !hasEntryForChunk(fourCharCode("FVER"))) {
-    appendMissingChunk("AIFFDoctor_error_missingFVER_title", "AIFFDoctor_error_missingFVER_description");
+    appendMissingChunkFinding("AIFFDoctor_error_missingFVER_title", "AIFFDoctor_error_missingFVER_description");
     return false;
   }
   if (!hasEntryForChunk(fourCharCode("COMM"))) {
-    appendMissingChunk("AIFFDoctor_error_missingCOMM_title", "AIFFDoctor_error_missingCOMM_description");
+    appendMissingChunkFinding("AIFFDoctor_error_missingCOMM_title", "AIFFDoctor_error_missingCOMM_description");
     return false;
   }
   if (!hasEntryForChunk(fourCharCode("SSND"))) {
-    appendMissingChunk("AIFFDoctor_error_missingSSND_title", "AIFFDoctor_error_missingSSND_description");
+    appendMissingChunkFinding("AIFFDoctor_error_missingSSND_title", "AIFFDoctor_error_missingSSND_description");
     return false;
   }
-  checkMarkers();
   return true;
 }
 
 // One finding per request: a marker requested twice and missing is reported
-// twice.
-void AIFFDoctor::checkMarkers()
+// twice. Missing markers are warnings: the diagnosis goes on.
+bool AIFFDoctor::checkMarkers()
 {
   // Sorted once: a MARK and a COMT chunk may each list 65535 IDs, whose
   // pairwise comparison would take billions of steps.
@@ -172,9 +187,9 @@ void AIFFDoctor::checkMarkers()
   std::sort(existing.begin(), existing.end());
   for (const int16_t marker : requestedMarkers_) {
     if (!std::binary_search(existing.begin(), existing.end(), marker))
-      appendError("AIFFDoctor_error_missingMarker_title",
-                  localizedFormat("AIFFDoctor_error_missingMarker_description", marker), ChartEntryLevelWarning);
+      appendMissingMarkerFinding(marker);
   }
+  return true;
 }
 
 void AIFFDoctor::requestMarker(int16_t marker)
@@ -185,38 +200,36 @@ void AIFFDoctor::requestMarker(int16_t marker)
 
 // -- Findings and their treatments
 
-std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendError(const char* titleKey, LocalizedText description,
-                                                         uint32_t level)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendFinding(const char* titleKey, LocalizedText description,
+                                                           uint32_t level)
 {
-  auto entry = ErrorChartEntry::entry();
-  entry->setTitle(localized(titleKey));
-  entry->setDescription(std::move(description));
-  entry->setLevel(level);
+  auto entry = makeFinding(titleKey, std::move(description), level);
   appendEntry(entry);
   return entry;
 }
 
-void AIFFDoctor::appendIffSizeTooBig(uint32_t formSize)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendIffSizeTooBigFinding(uint32_t formSize)
 {
-  auto entry = appendError("AIFFDoctor_error_iffSizeTooBig_title",
-                           localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize),
-                           ChartEntryLevelError);
+  auto entry = appendFinding("AIFFDoctor_error_iffSizeTooBig_title",
+                             localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize),
+                             ChartEntryLevelError);
   // S > L − 8 with a 32-bit S, so L − 8 fits in the field.
   auto treatment = makeTreatment({}, "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
   addPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(patient()->length() - 8)));
   addTreatment(treatment, *entry);
+  return entry;
 }
 
-void AIFFDoctor::appendIffSizeTooSmall(uint32_t formSize)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendIffSizeTooSmallFinding(uint32_t formSize)
 {
-  auto entry = appendError("AIFFDoctor_error_iffSizeTooSmall_title",
-                           localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", formSize),
-                           ChartEntryLevelWarning);
+  auto entry = appendFinding("AIFFDoctor_error_iffSizeTooSmall_title",
+                             localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", formSize),
+                             ChartEntryLevelWarning);
   const uint64_t fileLength = patient()->length();
   // A file under 8 bytes has no FORM size to agree with: nothing to cut
   // back to and no size to write.
   if (fileLength < 8)
-    return;
+    return entry;
   auto truncate = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_truncate_name",
                                 "AIFFDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood);
   truncate->setFileLength(uint64_t{formSize} + 8);
@@ -224,32 +237,35 @@ void AIFFDoctor::appendIffSizeTooSmall(uint32_t formSize)
   // A file of more than 2^32 + 7 bytes cannot be covered by a 32-bit FORM
   // size; its low 32 bits would declare an arbitrary, smaller file.
   if (fileLength - 8 > kLargestSize)
-    return;
+    return entry;
   auto extend = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_extend_name",
                               "AIFFDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
   addPatch(*extend, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 8)));
   addTreatment(extend, *entry);
+  return entry;
 }
 
-void AIFFDoctor::appendBadFORMType(uint32_t formType)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadFORMTypeFinding(uint32_t formType)
 {
-  auto entry = appendError("AIFFDoctor_error_badFORMType_title",
-                           localizedFormat("AIFFDoctor_error_badFORMType_description", escapedCode(formType)),
-                           ChartEntryLevelError);
+  auto entry = appendFinding("AIFFDoctor_error_badFORMType_title",
+                             localizedFormat("AIFFDoctor_error_badFORMType_description", escapedCode(formType)),
+                             ChartEntryLevelError);
   // A file too short to hold a form type gains nothing from one written past
   // its end.
   if (patient()->length() < kFirstChunkPosition)
-    return;
+    return entry;
   auto treatment = makeTreatment({}, "AIFFDoctor_treatment_badFORMType_description", TreatmentPrognosisGood);
   addPatch(*treatment, 8, bigEndianBytes(kAIFF));
   addTreatment(treatment, *entry);
+  return entry;
 }
 
-void AIFFDoctor::appendBadChunkName(uint32_t code, uint64_t chunkPosition, uint64_t previousPosition)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadChunkNameFinding(uint32_t code, uint64_t chunkPosition,
+                                                                       uint64_t previousPosition)
 {
-  auto entry = appendError("AIFFDoctor_error_badChunkName_title",
-                           localizedFormat("AIFFDoctor_error_badChunkName_description", escapedCode(code)),
-                           ChartEntryLevelError);
+  auto entry = appendFinding("AIFFDoctor_error_badChunkName_title",
+                             localizedFormat("AIFFDoctor_error_badChunkName_description", escapedCode(code)),
+                             ChartEntryLevelError);
   auto truncate = makeTreatment("AIFFDoctor_treatment_badChunkName_truncate_name",
                                 "AIFFDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
   truncate->setFileLength(chunkPosition);
@@ -258,34 +274,37 @@ void AIFFDoctor::appendBadChunkName(uint32_t code, uint64_t chunkPosition, uint6
   // Before the first chunk stands only the FORM header, whose size already
   // reaches the end of the file: there is nothing to extend.
   if (previousPosition == 0)
-    return;
-  addTreatment(extendTreatment("AIFFDoctor_treatment_badChunkName_extend_name",
-                               "AIFFDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair,
-                               previousPosition),
+    return entry;
+  addTreatment(extendToEndTreatment("AIFFDoctor_treatment_badChunkName_extend_name",
+                                    "AIFFDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair,
+                                    previousPosition),
                *entry);
+  return entry;
 }
 
-void AIFFDoctor::appendLastChunkTooShort(uint64_t chunkPosition, uint64_t endPosition)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendLastChunkTooShortFinding(uint64_t chunkPosition,
+                                                                            uint64_t endPosition)
 {
-  auto entry = appendError("AIFFDoctor_error_lastChunkTooShort_title",
-                           localized("AIFFDoctor_error_lastChunkTooShort_description"), ChartEntryLevelWarning);
+  auto entry = appendFinding("AIFFDoctor_error_lastChunkTooShort_title",
+                             localized("AIFFDoctor_error_lastChunkTooShort_description"), ChartEntryLevelWarning);
   auto truncate = makeTreatment("AIFFDoctor_treatment_lastChunkTooShort_truncate_name",
                                 "AIFFDoctor_treatment_lastChunkTooShort_truncate_description", TreatmentPrognosisGood);
   truncate->setFileLength(endPosition);
   addPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(endPosition - 8)));
   addTreatment(truncate, *entry);
-  addTreatment(extendTreatment("AIFFDoctor_treatment_lastChunkTooShort_extend_name",
-                               "AIFFDoctor_treatment_lastChunkTooShort_extend_description", TreatmentPrognosisGood,
-                               chunkPosition),
+  addTreatment(extendToEndTreatment("AIFFDoctor_treatment_lastChunkTooShort_extend_name",
+                                    "AIFFDoctor_treatment_lastChunkTooShort_extend_description",
+                                    TreatmentPrognosisGood, chunkPosition),
                *entry);
+  return entry;
 }
 
 // Sets the size of the chunk at CHUNK_POSITION so that its data reaches the
 // end of the file. Data of odd size needs a pad byte after it: the copy then
 // grows by one zero byte and the FORM size by one, unless the FORM size is
 // already at its largest.
-std::shared_ptr<Treatment> AIFFDoctor::extendTreatment(const char* nameKey, const char* descriptionKey,
-                                                       uint32_t prognosis, uint64_t chunkPosition)
+std::shared_ptr<Treatment> AIFFDoctor::extendToEndTreatment(const char* nameKey, const char* descriptionKey,
+                                                            uint32_t prognosis, uint64_t chunkPosition)
 {
   const uint64_t fileLength = patient()->length();
   const uint64_t size = fileLength - kChunkHeaderSize - chunkPosition;  // below L − 8, which fits 32 bits
@@ -298,9 +317,16 @@ std::shared_ptr<Treatment> AIFFDoctor::extendTreatment(const char* nameKey, cons
   return treatment;
 }
 
-void AIFFDoctor::appendMissingChunk(const char* titleKey, const char* descriptionKey)
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendMissingChunkFinding(const char* titleKey,
+                                                                       const char* descriptionKey)
 {
-  appendError(titleKey, localized(descriptionKey), ChartEntryLevelError);
+  return appendFinding(titleKey, localized(descriptionKey), ChartEntryLevelError);
+}
+
+std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendMissingMarkerFinding(int16_t marker)
+{
+  return appendFinding("AIFFDoctor_error_missingMarker_title",
+                       localizedFormat("AIFFDoctor_error_missingMarker_description", marker), ChartEntryLevelWarning);
 }
 
 }  // namespace auscult

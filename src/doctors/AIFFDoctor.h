@@ -11,12 +11,11 @@
 
 namespace auscult {
 
-
 // The doctor for AIFF and AIFF-C files: a "FORM" chunk of form type "AIFF" or
 // "AIFC" holding chunks back to back, every integer big-endian. It checks the
 // FORM header against the file length, walks the chunks, and then checks that
 // the required chunks are there and that every marker an instrument loop or a
-// comment refers to exists.
+// comment refers to exists. The audio's facts come from COMM and SSND.
 class AIFFDoctor : public ChunkDoctor {
 public:
   // The file starts with the bytes "FORM"; the form type is checked later.
@@ -36,21 +35,25 @@ protected:
   std::span<const ChunkReader> chunkReaders() const override;
 
 private:
-  // -- The walk and its structural findings (AIFFDoctor.cpp).
+  // -- The header, the walk and its structural findings (AIFFDoctor.cpp).
+  bool checkFormSize();
+  bool checkFormType(uint32_t formType);
   bool walkChunks(uint32_t formType);
   bool startsAChunk(uint64_t position);
   bool checkRequiredChunks(uint32_t formType);
-  void checkMarkers();
+  bool checkMarkers();
   uint32_t readBigEndianIntAt(uint64_t position);
-  void appendIffSizeTooBig(uint32_t formSize);
-  void appendIffSizeTooSmall(uint32_t formSize);
-  void appendBadFORMType(uint32_t formType);
-  void appendBadChunkName(uint32_t code, uint64_t chunkPosition, uint64_t previousPosition);
-  void appendLastChunkTooShort(uint64_t chunkPosition, uint64_t endPosition);
-  void appendMissingChunk(const char* titleKey, const char* descriptionKey);
-  std::shared_ptr<ErrorChartEntry> appendError(const char* titleKey, LocalizedText description, uint32_t level);
-  std::shared_ptr<Treatment> extendTreatment(const char* nameKey, const char* descriptionKey, uint32_t prognosis,
-                                             uint64_t chunkPosition);
+  std::shared_ptr<ErrorChartEntry> appendIffSizeTooBigFinding(uint32_t formSize);
+  std::shared_ptr<ErrorChartEntry> appendIffSizeTooSmallFinding(uint32_t formSize);
+  std::shared_ptr<ErrorChartEntry> appendBadFORMTypeFinding(uint32_t formType);
+  std::shared_ptr<ErrorChartEntry> appendBadChunkNameFinding(uint32_t code, uint64_t chunkPosition,
+                                                             uint64_t previousPosition);
+  std::shared_ptr<ErrorChartEntry> appendLastChunkTooShortFinding(uint64_t chunkPosition, uint64_t endPosition);
+  std::shared_ptr<ErrorChartEntry> appendMissingChunkFinding(const char* titleKey, const char* descriptionKey);
+  std::shared_ptr<ErrorChartEntry> appendMissingMarkerFinding(int16_t marker);
+  std::shared_ptr<ErrorChartEntry> appendFinding(const char* titleKey, LocalizedText description, uint32_t level);
+  std::shared_ptr<Treatment> extendToEndTreatment(const char* nameKey, const char* descriptionKey, uint32_t prognosis,
+                                                  uint64_t chunkPosition);
 
   // -- The chunk readers (AIFFDoctorReaders.cpp). Each is called with the
   // patient at the chunk's first data byte and the chunk's size field.
@@ -68,15 +71,16 @@ private:
   std::shared_ptr<ChartEntry> entryForMIDIChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForAESDChunkWithLength(uint64_t length);
 
-  // What the readers share: the duplicate and length checks, the entry of a
-  // chunk kind, and the readers of the text and data chunks.
-  std::shared_ptr<ChartEntry> chunkFinding(const ChunkKind& kind, uint64_t length);
+  // What the readers share: the readers of the text and data chunks, the
+  // audio's bytes that SSND gives, and the markers INST and COMT refer to.
   std::shared_ptr<ChartEntry> entryForTextChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
   std::shared_ptr<ChartEntry> entryForDataChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
+  void recordSoundBytes(uint64_t length);
   void requestMarker(int16_t marker);
 
   std::vector<int16_t> existingMarkers_;
   std::vector<int16_t> requestedMarkers_;
+  bool soundBytesRecorded_ = false;  // only the first SSND chunk gives the audio's bytes
 };
 
 }  // namespace auscult

@@ -37,85 +37,7 @@ constexpr uint64_t kCOMMPlainSize = 18;
 // A text row shows 16 characters, then "..." when there are more.
 constexpr size_t kShownTextCharacters = 16;
 
-// Reads the fields of one chunk in file order, big-endian, never past the
-// chunk's data. A fixed-width field that does not fit is left at 0, and so is
-// every field after it: the chunk then fell short of its fields.
-class ChunkFields {
-public:
-  // The data fits the file (the length check said so): START + LENGTH never wraps.
-  ChunkFields(QORFileReader& patient, uint64_t start, uint64_t length)
-      : patient_(patient), position_(start), end_(start + length)
-  {
-  }
-
-  uint64_t position() const { return position_; }
-  uint64_t end() const { return end_; }
-  uint64_t remaining() const { return end_ - position_; }
-  bool fellShort() const { return fellShort_; }
-
-  uint8_t u8()
-  {
-    uint8_t value = 0;
-    if (claim(1))
-      patient_.getCharValue(value);
-    return value;
-  }
-  int8_t s8() { return static_cast<int8_t>(u8()); }
-  uint16_t u16()
-  {
-    uint16_t value = 0;
-    if (claim(2))
-      patient_.getShortValue(value);
-    return static_cast<uint16_t>(value >> 8 | value << 8);  // read little-endian, stored big-endian
-  }
-  int16_t s16() { return static_cast<int16_t>(u16()); }
-  uint32_t u32()
-  {
-    uint32_t value = 0;
-    if (claim(4))
-      patient_.getIntValue(value);
-    return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
-  }
-  // COUNT bytes, or none when they do not fit.
-  std::vector<uint8_t> bytes(uint64_t count)
-  {
-    std::vector<uint8_t> data;
-    if (claim(count))
-      patient_.getData(data, count);
-    return data;
-  }
-  // The first bytes of what is left, at most COUNT, for rows that show a
-  // few; the rest is not read.
-  std::vector<uint8_t> upTo(uint64_t count) { return bytes(std::min(count, remaining())); }
-  void skip(uint64_t count) { position_ += std::min(count, remaining()); }
-
-private:
-  bool claim(uint64_t width)
-  {
-    if (width > remaining()) {
-      fellShort_ = true;
-      position_ = end_;
-      return false;
-    }
-    patient_.setPosition(position_);
-    position_ += width;
-    return true;
-  }
-
-  QORFileReader& patient_;
-  uint64_t position_;
-  uint64_t end_;
-  bool fellShort_ = false;
-};
-
-// A finding raises an entry's level and never lowers it: a Warning after an
-// Error leaves the Error.
-void raiseLevel(ChartEntry& entry, uint32_t level)
-{
-  entry.setLevel(std::max(entry.level(), level));
-}
-
-void noteFieldsPastEnd(ChartEntry& entry, const ChunkFields& fields)
+void noteFieldsPastEnd(ChartEntry& entry, const ChunkFieldReader& fields)
 {
   if (fields.fellShort())
     Doctor::flag(entry, "AIFFDoctor_chunk_error_fieldsPastEnd", ChartEntryLevelWarning);
@@ -164,29 +86,88 @@ bool sampleSizeIsValid(int16_t depth, std::optional<uint32_t> compressionType)
   return depth == 64 && (compressionType == fourCharCode("fl64") || compressionType == fourCharCode("FL64"));
 }
 
+// The fields of a COMM chunk: 18 bytes of plain AIFF fields, up to 278 with
+// AIFF-C's compression type and a compression name of 255 characters.
+struct CommonFields {
+  int16_t channels = 0;
+  uint32_t frames = 0;
+  int16_t depth = 0;
+  std::vector<uint8_t> rate;                // none when the chunk ends before its tenth byte
+  std::optional<uint32_t> compressionType;  // AIFF-C only, in a COMM of 19 bytes or more
+  uint8_t nameCount = 0;
+  std::vector<uint8_t> name;  // as much of the name as the chunk holds
+};
+
+CommonFields readCommonFields(ChunkFieldReader& fields)
+{
+  CommonFields comm;
+  comm.channels = fields.s16be(0);  // 0: number of channels
+  comm.frames = fields.u32be(2);    // 2: number of sample frames
+  comm.depth = fields.s16be(6);     // 6: sample size in bits
+  comm.rate = fields.bytes(8, 10);  // 8: sample rate, 80-bit extended float
+  if (fields.length() > kCOMMPlainSize) {
+    comm.compressionType = fields.code(18);       // 18: compression type
+    comm.nameCount = fields.u8(22);               // 22: compression name, count byte
+    comm.name = fields.upTo(23, comm.nameCount);  // 23: its text
+  }
+  return comm;
+}
+
+// The bytes one sample takes in the encodings whose frames all have one
+// size; 0 for those where it is the sample size rounded up to whole bytes.
+struct SampleWidth {
+  uint32_t encoding;
+  uint64_t bytes;
+};
+constexpr SampleWidth kSampleWidths[] = {
+    {fourCharCode("NONE"), 0}, {fourCharCode("twos"), 0}, {fourCharCode("sowt"), 0}, {fourCharCode("raw "), 0},
+    {fourCharCode("in24"), 3}, {fourCharCode("in32"), 4}, {fourCharCode("fl32"), 4}, {fourCharCode("FL32"), 4},
+    {fourCharCode("fl64"), 8}, {fourCharCode("FL64"), 8}, {fourCharCode("ulaw"), 1}, {fourCharCode("ULAW"), 1},
+    {fourCharCode("alaw"), 1}, {fourCharCode("ALAW"), 1},
+};
+
+// The bytes of one sample of ENCODING at DEPTH bits; none for an encoding
+// whose packets vary (the compressed ones) or a depth that tells nothing.
+std::optional<uint64_t> sampleBytes(uint32_t encoding, int16_t depth)
+{
+  const auto width = std::find_if(std::begin(kSampleWidths), std::end(kSampleWidths),
+                                  [encoding](const SampleWidth& w) { return w.encoding == encoding; });
+  if (width == std::end(kSampleWidths))
+    return std::nullopt;
+  if (width->bytes != 0)
+    return width->bytes;
+  if (depth <= 0)
+    return std::nullopt;
+  return (static_cast<uint64_t>(depth) + 7) / 8;
+}
+
+// The facts a COMM chunk tells; only the first is read, a second one being a
+// duplicate finding. A field the chunk does not hold, or a channel count or
+// sample size that is not positive, tells nothing. A COMM without a
+// compression type is plain AIFF's, whose encoding is 'NONE'.
+void recordSoundFormat(AudioFacts& audio, const CommonFields& comm, const ChunkFieldReader& fields)
+{
+  if (comm.channels > 0)
+    audio.channels = static_cast<uint32_t>(comm.channels);
+  if (fields.holds(2, 4))
+    audio.frames = comm.frames;
+  if (comm.depth > 0)
+    audio.bitsPerSample = static_cast<uint32_t>(comm.depth);
+  if (comm.rate.size() == 10)
+    audio.sampleRate = QORDoubleFromExtended80(comm.rate.data());
+  if (!comm.compressionType)
+    audio.encoding = fourCharCode("NONE");
+  else if (fields.holds(18, 4))
+    audio.encoding = *comm.compressionType;
+  if (!audio.encoding || !audio.channels)
+    return;
+  if (const std::optional<uint64_t> bytes = sampleBytes(*audio.encoding, comm.depth))
+    audio.blockAlignment = *audio.channels * *bytes;
+}
+
 }  // namespace
 
 // -- What the readers share
-
-std::shared_ptr<ChartEntry> AIFFDoctor::chunkFinding(const ChunkKind& kind, uint64_t length)
-{
-  if (kind.onceOnly && hasEntryForChunk(kind.code))
-    return entryForDuplicateChunk(kind.code);
-  return lengthErrorForChunk(kind.name, length, kind.sizes);
-}
-
-namespace {
-
-std::shared_ptr<ChunkChartEntry> entryForKind(const ChunkKind& kind, uint64_t length)
-{
-  auto entry = ChunkChartEntry::entryWithChunkName(kind.code, length);
-  entry->setChunkTitle(localized(kind.titleKey));
-  entry->setUsage(localized(kind.usageKey));
-  entry->setDescription(localized(kind.descriptionKey));
-  return entry;
-}
-
-}  // namespace
 
 // NAME, AUTH, "(c) " and ANNO: the whole chunk is the text. Only what the
 // row shows is read.
@@ -195,9 +176,9 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForTextChunk(const ChunkKind& kind,
 {
   if (auto finding = chunkFinding(kind, length))
     return finding;
-  auto entry = entryForKind(kind, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const std::vector<uint8_t> text = fields.upTo(kChunkPreviewLength);  // 0: text
+  auto entry = chunkEntry(kind, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const std::vector<uint8_t> text = fields.upTo(0, kChunkPreviewLength);  // 0: text
   entry->addContentItem(localized(itemKey), ChartEntry::hexStringForData(text), displayText(text), false);
   return entry;
 }
@@ -208,10 +189,31 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForDataChunk(const ChunkKind& kind,
 {
   if (auto finding = chunkFinding(kind, length))
     return finding;
-  auto entry = entryForKind(kind, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  entry->addGenericDataItem(localized(itemKey), fields.upTo(kChunkPreviewLength));  // 0: data
+  auto entry = chunkEntry(kind, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  entry->addGenericDataItem(localized(itemKey), fields.upTo(0, kChunkPreviewLength));  // 0: data
   return entry;
+}
+
+// The audio's bytes, from the first SSND chunk only, even one that runs past
+// the end of the file: they start after the offset and block size fields
+// and the offset the first field gives, and end with the chunk's data or
+// the file. Leaves the patient where it was, at the chunk's first data byte.
+void AIFFDoctor::recordSoundBytes(uint64_t length)
+{
+  if (soundBytesRecorded_)
+    return;
+  soundBytesRecorded_ = true;
+  const uint64_t start = patientPosition();
+  const uint64_t fileLength = patient()->length();
+  const uint64_t end = start + std::min(length, fileLength - std::min(start, fileLength));
+  ChunkFieldReader fields = fieldsOf(end - start);
+  if (!fields.holds(0, 4))
+    return;
+  const uint64_t audioStart = start + 8 + fields.u32be(0);  // 0: offset; 8: sound data
+  facts().audioOffset = audioStart;
+  facts().audioLength = end > audioStart ? end - audioStart : 0;
+  patient()->setPosition(start);
 }
 
 // -- The readers
@@ -220,9 +222,9 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForFVERChunkWithLength(uint64_t len
 {
   if (auto finding = chunkFinding(kFVER, length))
     return finding;
-  auto entry = entryForKind(kFVER, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const uint32_t timestamp = fields.u32();  // 0: format version timestamp
+  auto entry = chunkEntry(kFVER, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const uint32_t timestamp = fields.u32be(0);  // 0: format version timestamp
   entry->addContentItemWithUnsignedIntValue(localized("AIFFDoctor_FVERChunk_contentItem_timestamp"), timestamp, false);
   noteFieldsPastEnd(*entry, fields);
   return entry;
@@ -230,52 +232,42 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForFVERChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t length)
 {
-  // 18 bytes of plain AIFF fields, up to 278 with AIFF-C's compression type
-  // and a compression name of 255 characters.
   if (auto finding = chunkFinding(kCOMM, length))
     return finding;
-  auto entry = entryForKind(kCOMM, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const int16_t channels = fields.s16();            // 0: number of channels
-  const uint32_t frames = fields.u32();             // 2: number of sample frames
-  const int16_t depth = fields.s16();               // 6: sample size in bits
-  std::vector<uint8_t> rate = fields.bytes(10);     // 8: sample rate, 80-bit extended float
-  std::optional<uint32_t> compressionType;          // AIFF-C only, from 19 bytes on:
-  uint8_t nameCount = 0;
-  std::vector<uint8_t> name;
-  if (length > kCOMMPlainSize) {
-    compressionType = fields.u32();                 // 18: compression type
-    nameCount = fields.u8();                        // 22: compression name, count byte
-    name = fields.upTo(nameCount);                  // 23: its text, as much of it as the chunk holds
-  }
-  rate.resize(10, 0);  // a rate past the end of the chunk reads as 0
-  // The count byte may claim more text than the chunk holds.
-  const bool nameRunsPastChunk = name.size() < nameCount;
+  auto entry = chunkEntry(kCOMM, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const CommonFields comm = readCommonFields(fields);
+  recordSoundFormat(facts(), comm, fields);
 
-  const bool noChannels = channels <= 0;
-  entry->addContentItemWithShortValue(localized("AIFFDoctor_COMMChunk_contentItem_channels"), channels, noChannels);
+  const bool noChannels = comm.channels <= 0;
+  entry->addContentItemWithShortValue(localized("AIFFDoctor_COMMChunk_contentItem_channels"), comm.channels,
+                                      noChannels);
   if (noChannels)
     flag(*entry, "AIFFDoctor_COMMChunk_contentItem_channels_error_noChannels", ChartEntryLevelError);
-  entry->addContentItemWithUnsignedIntValue(localized("AIFFDoctor_COMMChunk_contentItem_frames"), frames, false);
-  const bool badDepth = !sampleSizeIsValid(depth, compressionType);
-  entry->addContentItemWithShortValue(localized("AIFFDoctor_COMMChunk_contentItem_depth"), depth, badDepth);
+  entry->addContentItemWithUnsignedIntValue(localized("AIFFDoctor_COMMChunk_contentItem_frames"), comm.frames, false);
+  const bool badDepth = !sampleSizeIsValid(comm.depth, comm.compressionType);
+  entry->addContentItemWithShortValue(localized("AIFFDoctor_COMMChunk_contentItem_depth"), comm.depth, badDepth);
   if (badDepth)
     flag(*entry, "AIFFDoctor_COMMChunk_contentItem_depth_error_outOfRange", ChartEntryLevelError);
+  std::vector<uint8_t> rate = comm.rate;
+  rate.resize(10, 0);  // a rate past the end of the chunk reads as 0
   entry->addContentItem(localized("AIFFDoctor_COMMChunk_contentItem_sampleRate"),
                         ChartEntry::hexStringForBytes(rate.data(), rate.size()),
                         fmt::format("{:f}", QORDoubleFromExtended80(rate.data())), false);
-  if (compressionType) {
+  if (comm.compressionType) {
     entry->addContentItem(localized("AIFFDoctor_COMMChunk_contentItem_compressionType"),
-                          ChartEntry::hexStringForIntValue(static_cast<int32_t>(*compressionType)),
-                          escapedCode(*compressionType), false);
+                          ChartEntry::hexStringForIntValue(static_cast<int32_t>(*comm.compressionType)),
+                          escapedCode(*comm.compressionType), false);
+    // The count byte may claim more text than the chunk holds.
+    const bool nameRunsPastChunk = comm.name.size() < comm.nameCount;
     entry->addContentItem(localized("AIFFDoctor_COMMChunk_contentItem_compressionName"),
-                          ChartEntry::hexStringForData(name), compressionNameText(name),
+                          ChartEntry::hexStringForData(comm.name), compressionNameText(comm.name),
                           nameRunsPastChunk || fields.fellShort());
-    if (nameRunsPastChunk) {
-      entry->addError(localizedFormat("AIFFDoctor_COMMChunk_contentItem_compressionName_error_pastChunk", nameCount,
-                                      name.size()));
-      raiseLevel(*entry, ChartEntryLevelWarning);
-    }
+    if (nameRunsPastChunk)
+      flagWithNote(*entry,
+                   localizedFormat("AIFFDoctor_COMMChunk_contentItem_compressionName_error_pastChunk", comm.nameCount,
+                                   comm.name.size()),
+                   ChartEntryLevelWarning);
   }
   noteFieldsPastEnd(*entry, fields);
   return entry;
@@ -283,13 +275,14 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t length)
 {
+  recordSoundBytes(length);
   if (auto finding = chunkFinding(kSSND, length))
     return finding;
-  auto entry = entryForKind(kSSND, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const uint32_t offset = fields.u32();                               // 0: offset of the first sample
-  const uint32_t blockSize = fields.u32();                            // 4: alignment block size
-  const std::vector<uint8_t> soundData = fields.upTo(kChunkPreviewLength);  // 8: sound data, first bytes
+  auto entry = chunkEntry(kSSND, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const uint32_t offset = fields.u32be(0);                                     // 0: offset of the first sample
+  const uint32_t blockSize = fields.u32be(4);                                  // 4: alignment block size
+  const std::vector<uint8_t> soundData = fields.upTo(8, kChunkPreviewLength);  // 8: sound data, first bytes
 
   const bool badOffset = offset > length;
   entry->addContentItemWithUnsignedIntValue(localized("AIFFDoctor_SSNDChunk_contentItem_offset"), offset, badOffset);
@@ -309,21 +302,21 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForINSTChunkWithLength(uint64_t len
 {
   if (auto finding = chunkFinding(kINST, length))
     return finding;
-  auto entry = entryForKind(kINST, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const int8_t baseNote = fields.s8();                  // 0: base note, MIDI 0 to 127
-  const int8_t detune = fields.s8();                    // 1: detune in cents, -50 to 50
-  const int8_t lowNote = fields.s8();                   // 2: lowest note
-  const int8_t highNote = fields.s8();                  // 3: highest note
-  const int8_t lowVelocity = fields.s8();               // 4: lowest velocity
-  const int8_t highVelocity = fields.s8();              // 5: highest velocity
-  const int16_t gain = fields.s16();                    // 6: gain in dB
-  const uint16_t sustainLoopMode = fields.u16();        // 8: sustain loop: play mode
-  const int16_t sustainLoopStart = fields.s16();        // 10: sustain loop: start marker ID
-  const int16_t sustainLoopEnd = fields.s16();          // 12: sustain loop: end marker ID
-  const uint16_t releaseLoopMode = fields.u16();        // 14: release loop: play mode
-  const int16_t releaseLoopStart = fields.s16();        // 16: release loop: start marker ID
-  const int16_t releaseLoopEnd = fields.s16();          // 18: release loop: end marker ID
+  auto entry = chunkEntry(kINST, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const int8_t baseNote = fields.s8(0);               // 0: base note, MIDI 0 to 127
+  const int8_t detune = fields.s8(1);                 // 1: detune in cents, -50 to 50
+  const int8_t lowNote = fields.s8(2);                // 2: lowest note
+  const int8_t highNote = fields.s8(3);               // 3: highest note
+  const int8_t lowVelocity = fields.s8(4);            // 4: lowest velocity
+  const int8_t highVelocity = fields.s8(5);           // 5: highest velocity
+  const int16_t gain = fields.s16be(6);               // 6: gain in dB
+  const uint16_t sustainLoopMode = fields.u16be(8);   // 8: sustain loop: play mode
+  const int16_t sustainLoopStart = fields.s16be(10);  // 10: sustain loop: start marker ID
+  const int16_t sustainLoopEnd = fields.s16be(12);    // 12: sustain loop: end marker ID
+  const uint16_t releaseLoopMode = fields.u16be(14);  // 14: release loop: play mode
+  const int16_t releaseLoopStart = fields.s16be(16);  // 16: release loop: start marker ID
+  const int16_t releaseLoopEnd = fields.s16be(18);    // 18: release loop: end marker ID
 
   const auto noteItem = [&](const char* key, const char* errorKey, int8_t value, bool bad) {
     entry->addContentItemWithCharValue(localized(key), value, bad);
@@ -370,9 +363,10 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
 {
   if (auto finding = chunkFinding(kMARK, length))
     return finding;
-  auto entry = entryForKind(kMARK, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const uint16_t count = fields.u16();  // 0: number of markers, then the markers back to back
+  auto entry = chunkEntry(kMARK, length);
+  const uint64_t start = patientPosition();  // the names are read by their place in the file
+  ChunkFieldReader fields = fieldsOf(length);
+  const uint16_t count = fields.u16be(0);  // 0: number of markers, then the markers back to back from 2
   struct Marker {
     int16_t id;
     uint32_t position;
@@ -384,14 +378,15 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
   // kMostRecordsShown are kept for their rows.
   std::vector<Marker> markers;
   uint64_t held = 0;
-  while (held < count && fields.remaining() >= 6) {
-    const int16_t id = fields.s16();        // +0: marker ID
-    const uint32_t position = fields.u32();  // +2: position in sample frames
-    std::optional<DoctorPascalString> name =  // +6: name, a Pascal string
-        DoctorPascalString::initFromPatient(*patient(), fields.position(), fields.end());
+  uint64_t at = 2;
+  while (held < count && fields.bytesFrom(at) >= 6) {
+    const int16_t id = fields.s16be(at);            // +0: marker ID
+    const uint32_t position = fields.u32be(at + 2);  // +2: position in sample frames
+    std::optional<DoctorPascalString> name =        // +6: name, a Pascal string
+        DoctorPascalString::initFromPatient(*patient(), start + at + 6, start + length);
     if (!name)
       break;
-    fields.skip(name->storedLength());
+    at += 6 + name->storedLength();
     ++held;
     existingMarkers_.push_back(id);
     if (markers.size() < kMostRecordsShown)
@@ -401,11 +396,9 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
   const bool tooMany = held < count;
   entry->addContentItemWithShortValue(localized("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers"),
                                       static_cast<int16_t>(count), tooMany);
-  if (tooMany) {
-    entry->addError(
-        localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", count, held));
-    raiseLevel(*entry, ChartEntryLevelWarning);
-  }
+  if (tooMany)
+    flagWithNote(*entry, localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", count, held),
+                 ChartEntryLevelWarning);
   uint32_t index = 0;
   for (const Marker& marker : markers) {
     ++index;
@@ -431,10 +424,10 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForAPPLChunkWithLength(uint64_t len
 {
   if (auto finding = chunkFinding(kAPPL, length))
     return finding;
-  auto entry = entryForKind(kAPPL, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const uint32_t signature = fields.u32();                       // 0: application signature
-  const std::vector<uint8_t> data = fields.upTo(kChunkPreviewLength);  // 4: application data, first bytes
+  auto entry = chunkEntry(kAPPL, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const uint32_t signature = fields.code(0);                              // 0: application signature
+  const std::vector<uint8_t> data = fields.upTo(4, kChunkPreviewLength);  // 4: application data, first bytes
   entry->addContentItem(localized("AIFFDoctor_MARKChunk_contentItem_signature"),
                         ChartEntry::hexStringForIntValue(static_cast<int32_t>(signature)), escapedCode(signature),
                         false);
@@ -447,9 +440,9 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
 {
   if (auto finding = chunkFinding(kCOMT, length))
     return finding;
-  auto entry = entryForKind(kCOMT, length);
-  ChunkFields fields(*patient(), patientPosition(), length);
-  const uint16_t count = fields.u16();  // 0: number of comments, then the comments back to back
+  auto entry = chunkEntry(kCOMT, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  const uint16_t count = fields.u16be(0);  // 0: number of comments, then the comments back to back from 2
   struct Comment {
     uint32_t timestamp;
     int16_t marker;
@@ -464,38 +457,40 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
   // text of those past the first kMostRecordsShown is skipped unread.
   std::vector<Comment> comments;
   uint64_t held = 0;
-  while (held < count && fields.remaining() >= 8) {
+  uint64_t at = 2;
+  while (held < count && fields.bytesFrom(at) >= 8) {
     Comment comment{};
-    comment.timestamp = fields.u32();  // +0: timestamp
-    comment.marker = fields.s16();     // +4: marker ID, 0 for none
-    comment.length = fields.u16();     // +6: text length c
-    if (comment.length > fields.remaining())
+    comment.timestamp = fields.u32be(at);   // +0: timestamp
+    comment.marker = fields.s16be(at + 4);  // +4: marker ID, 0 for none
+    comment.length = fields.u16be(at + 6);  // +6: text length c
+    const uint64_t text = at + 8;           // +8: c bytes of text
+    if (comment.length > fields.bytesFrom(text))
       break;
     ++held;
     requestMarker(comment.marker);
-    if (comments.size() == kMostRecordsShown) {
-      fields.skip(comment.length + (comment.length % 2));  // text and pad byte, which may be the chunk's own
-      continue;
-    }
-    std::vector<uint8_t> text = fields.bytes(comment.length);  // +8: c bytes of text
-    comment.unprintable = containsUnprintableCharacters(text);
-    text.resize(std::min<size_t>(text.size(), kChunkPreviewLength));
-    comment.shownText = std::move(text);
     // +8 + c: a pad byte after text of odd length. When the text ends the
     // chunk, the chunk's own pad byte follows it, which the length check
     // found to be 0.
-    comment.padIsValid = comment.length % 2 == 0 || fields.remaining() == 0 || fields.u8() == 0;
+    const uint64_t pad = text + comment.length;
+    const bool hasPad = comment.length % 2 == 1 && fields.bytesFrom(pad) > 0;
+    at = pad + (hasPad ? 1 : 0);
+    if (comments.size() == kMostRecordsShown)
+      continue;  // text and pad byte skipped unread
+    std::vector<uint8_t> bytes = fields.bytes(text, comment.length);
+    comment.unprintable = containsUnprintableCharacters(bytes);
+    bytes.resize(std::min<size_t>(bytes.size(), kChunkPreviewLength));
+    comment.shownText = std::move(bytes);
+    comment.padIsValid = !hasPad || fields.u8(pad) == 0;
     comments.push_back(std::move(comment));
   }
 
   const bool tooMany = held < count;
   entry->addContentItemWithShortValue(localized("AIFFDoctor_COMTChunk_contentItem_numberOfComments"),
                                       static_cast<int16_t>(count), tooMany);
-  if (tooMany) {
-    entry->addError(
-        localizedFormat("AIFFDoctor_COMTChunk_contentItem_numberOfComments_error_tooMany", count, held));
-    raiseLevel(*entry, ChartEntryLevelWarning);
-  }
+  if (tooMany)
+    flagWithNote(*entry,
+                 localizedFormat("AIFFDoctor_COMTChunk_contentItem_numberOfComments_error_tooMany", count, held),
+                 ChartEntryLevelWarning);
   uint32_t index = 0;
   for (const Comment& comment : comments) {
     ++index;
