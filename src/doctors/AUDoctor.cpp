@@ -6,6 +6,7 @@
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace auscult {
@@ -23,6 +24,23 @@ constexpr uint64_t kAnnotationBytesShown = 18;
 // header never costs more memory than this.
 constexpr uint64_t kAnnotationBlockSize = 65536;
 
+// The bits of one sample of ENCODING; empty for the encodings whose samples
+// are not whole bytes of one size (the ADPCM ones) and for unknown ones.
+std::optional<uint32_t> bitsPerSampleOf(uint32_t encoding)
+{
+  switch (encoding) {
+  case 1: return 8;    // 8-bit mu-law
+  case 2: return 8;    // 8-bit linear
+  case 3: return 16;   // 16-bit linear
+  case 4: return 24;   // 24-bit linear
+  case 5: return 32;   // 32-bit linear
+  case 6: return 32;   // 32-bit float
+  case 7: return 64;   // 64-bit float
+  case 27: return 8;   // 8-bit A-law
+  default: return std::nullopt;
+  }
+}
+
 // The value for the data size field that covers every byte after the header.
 // A size that does not fit in 32 bits becomes 0xFFFFFFFF, "unspecified",
 // which readers take as "up to the end of the file"; cutting it to its low
@@ -33,8 +51,8 @@ uint32_t dataSizeCovering(uint64_t bytesAfterHeader)
 }
 
 // A header finding; INDENTED for the fields of the header entry's place.
-std::shared_ptr<ErrorChartEntry> makeError(std::string_view titleKey, LocalizedText description, uint32_t level,
-                                           bool indented)
+std::shared_ptr<ErrorChartEntry> makeHeaderFinding(std::string_view titleKey, LocalizedText description,
+                                                   uint32_t level, bool indented)
 {
   auto entry = Doctor::makeFinding(titleKey, std::move(description), level);
   entry->setIndented(indented);
@@ -55,34 +73,66 @@ bool AUDoctor::diagnose()
 {
   const uint64_t fileLength = patient()->length();
   const Header header = readHeader();
-  if (reportHeaderSize(header, fileLength) || reportDataSize(header, fileLength) || reportEncoding(header) ||
-      reportChannels(header) || reportAnnotation(header))
+  setFacts(header, fileLength);  // whatever the checks find
+  if (!checkHeaderSize(header, fileLength) || !checkDataSize(header, fileLength) || !checkEncoding(header) ||
+      !checkChannels(header) || !checkAnnotation(header))
     return false;
   appendHeaderEntry(header);
   return true;
 }
 
-uint32_t AUDoctor::readBigEndianInt()
-{
-  // A field that cannot be read counts as 0.
-  uint32_t value = 0;
-  patient()->getIntValue(value);
-  return byteReversed(value);
-}
-
 AUDoctor::Header AUDoctor::readHeader()
 {
   Header header;
-  patient()->setPosition(4);
-  header.headerSize = readBigEndianInt();  // offset 4, 4 bytes BE
-  header.dataSize = readBigEndianInt();    // offset 8, 4 bytes BE
-  header.encoding = readBigEndianInt();    // offset 12, 4 bytes BE
-  header.sampleRate = readBigEndianInt();  // offset 16, 4 bytes BE
-  header.channels = readBigEndianInt();    // offset 20, 4 bytes BE
+  patient()->setPosition(au::kDataOffsetPosition);
+  header.headerSize = readNextField(header, au::kDataOffsetPosition);  // offset 4, 4 bytes BE
+  header.dataSize = readNextField(header, au::kDataSizePosition);      // offset 8, 4 bytes BE
+  header.encoding = readNextField(header, au::kEncodingPosition);      // offset 12, 4 bytes BE
+  header.sampleRate = readNextField(header, au::kSampleRatePosition);  // offset 16, 4 bytes BE
+  header.channels = readNextField(header, au::kChannelsPosition);      // offset 20, 4 bytes BE
   return header;
 }
 
-bool AUDoctor::reportHeaderSize(const Header& header, uint64_t fileLength)
+uint32_t AUDoctor::readNextField(Header& header, uint64_t position)
+{
+  uint32_t value = 0;  // a field that cannot be read counts as 0
+  // A field counts as read when every field before it was read too.
+  if (patient()->getIntValue(value) && header.readEnd == position)
+    header.readEnd = position + 4;
+  return byteReversed(value);
+}
+
+// The facts as far as the header tells them, sound or not: each field that
+// could be read, and the audio's bytes where the data offset lies in the file.
+void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
+{
+  AudioFacts& audio = facts();
+  audio.container = name();
+  if (header.wasRead(au::kEncodingPosition)) {
+    audio.encoding = header.encoding;
+    audio.bitsPerSample = bitsPerSampleOf(header.encoding);
+  }
+  if (header.wasRead(au::kSampleRatePosition))
+    audio.sampleRate = header.sampleRate;
+  if (header.wasRead(au::kChannelsPosition)) {
+    audio.channels = header.channels;
+    // A frame of no channels has no size.
+    if (audio.bitsPerSample && header.channels != 0)
+      audio.blockAlignment = uint64_t{header.channels} * (*audio.bitsPerSample / 8);
+  }
+  if (!header.wasRead(au::kDataOffsetPosition) || header.headerSize > fileLength)
+    return;
+  audio.audioOffset = header.headerSize;
+  if (!header.wasRead(au::kDataSizePosition))
+    return;
+  const uint64_t bytesAfterHeader = fileLength - header.headerSize;
+  audio.audioLength = header.dataSize == kUnspecifiedDataSize
+                          ? bytesAfterHeader
+                          : std::min<uint64_t>(header.dataSize, bytesAfterHeader);
+  audio.setFramesFromLength();
+}
+
+bool AUDoctor::checkHeaderSize(const Header& header, uint64_t fileLength)
 {
   const char* suffixKey = nullptr;
   if (header.headerSize < kFixedHeaderSize)
@@ -92,86 +142,88 @@ bool AUDoctor::reportHeaderSize(const Header& header, uint64_t fileLength)
   else if (header.headerSize % 8 != 0)
     suffixKey = "AUDoctor_error_badHeader_description_suffix_wrongMultiple";
   if (suffixKey == nullptr)
-    return false;
+    return true;
 
-  auto error = makeError(
+  auto finding = makeHeaderFinding(
       "AUDoctor_error_badHeader_title",
       localizedFormat("AUDoctor_error_badHeader_description_prefix", header.headerSize, QORLocalizedString(suffixKey)),
       ChartEntryLevelError, true);
   auto treatment = makeTreatment({}, "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
-  addPatch(*treatment, 4, bigEndianBytes(kFixedHeaderSize));
-  addTreatment(treatment, *error);
-  appendEntry(error);
-  return true;
+  addPatch(*treatment, au::kDataOffsetPosition, bigEndianBytes(kFixedHeaderSize));
+  addTreatment(treatment, *finding);
+  appendEntry(finding);
+  return false;
 }
 
-bool AUDoctor::reportDataSize(const Header& header, uint64_t fileLength)
+bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
 {
   if (header.dataSize == kUnspecifiedDataSize)
-    return false;
+    return true;
   // H <= L was checked before, so this never wraps.
   const uint64_t bytesAfterHeader = fileLength - header.headerSize;
   if (header.dataSize == bytesAfterHeader)
-    return false;
+    return true;
 
   if (header.dataSize > bytesAfterHeader) {
-    auto error = makeError("AUDoctor_error_dataSizeTooBig_title",
-                           localizedFormat("AUDoctor_error_dataSizeTooBig_description", header.dataSize),
-                           ChartEntryLevelError, false);
-    appendEntry(error);
+    auto finding = makeHeaderFinding("AUDoctor_error_dataSizeTooBig_title",
+                                     localizedFormat("AUDoctor_error_dataSizeTooBig_description", header.dataSize),
+                                     ChartEntryLevelError, false);
+    appendEntry(finding);
     auto fix = makeTreatment({}, "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
-    addPatch(*fix, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
-    addTreatment(fix, *error);
-    return true;
+    addPatch(*fix, au::kDataSizePosition, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
+    addTreatment(fix, *finding);
+    return false;
   }
 
-  auto error = makeError("AUDoctor_error_dataSizeTooSmall_title",
-                         localizedFormat("AUDoctor_error_dataSizeTooSmall_description", header.dataSize),
-                         ChartEntryLevelWarning, false);
-  appendEntry(error);
-  auto truncate = makeTreatment({}, "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood);
-  truncate->setName(localized("AUDoctor_treatment_dataSizeTooSmall_truncate_name"));
+  // Too small: a warning, yet the diagnosis ends with it like with any finding.
+  auto finding = makeHeaderFinding("AUDoctor_error_dataSizeTooSmall_title",
+                                   localizedFormat("AUDoctor_error_dataSizeTooSmall_description", header.dataSize),
+                                   ChartEntryLevelWarning, false);
+  appendEntry(finding);
+  auto truncate = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+                                "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood);
   // Both are below 2^32, so the sum never wraps in 64 bits.
   truncate->setFileLength(uint64_t{header.dataSize} + header.headerSize);
-  addTreatment(truncate, *error);
-  auto extend = makeTreatment({}, "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
-  extend->setName(localized("AUDoctor_treatment_dataSizeTooSmall_extend_name"));
-  addPatch(*extend, 8, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
-  addTreatment(extend, *error);
-  return true;
+  addTreatment(truncate, *finding);
+  auto extend = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_extend_name",
+                              "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
+  addPatch(*extend, au::kDataSizePosition, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
+  addTreatment(extend, *finding);
+  return false;
 }
 
-bool AUDoctor::reportEncoding(const Header& header)
+bool AUDoctor::checkEncoding(const Header& header)
 {
   if (header.encoding <= 27 && (kSupportedEncodings >> header.encoding & 1) != 0)
-    return false;
-  appendEntry(makeError("AUDoctor_error_badEncoding_title",
-                        localizedFormat("AUDoctor_error_badEncoding_description", header.encoding),
-                        ChartEntryLevelError, true));
-  return true;
+    return true;
+  appendEntry(makeHeaderFinding("AUDoctor_error_badEncoding_title",
+                                localizedFormat("AUDoctor_error_badEncoding_description", header.encoding),
+                                ChartEntryLevelError, true));
+  return false;
 }
 
-bool AUDoctor::reportChannels(const Header& header)
+bool AUDoctor::checkChannels(const Header& header)
 {
   if (header.channels != 0)
-    return false;
-  appendEntry(makeError("AUDoctor_error_badChannels_title", localized("AUDoctor_error_badChannels_description"),
-                        ChartEntryLevelError, true));
-  return true;
+    return true;
+  appendEntry(makeHeaderFinding("AUDoctor_error_badChannels_title",
+                                localized("AUDoctor_error_badChannels_description"), ChartEntryLevelError, true));
+  return false;
 }
 
-bool AUDoctor::reportAnnotation(const Header& header)
+bool AUDoctor::checkAnnotation(const Header& header)
 {
   if (header.headerSize <= kFixedHeaderSize || annotationIsTerminated(header))
-    return false;
-  auto error = makeError("AUDoctor_error_noAnnotationTermination_title",
-                         localized("AUDoctor_error_noAnnotationTermination_description"), ChartEntryLevelError, true);
+    return true;
+  auto finding = makeHeaderFinding("AUDoctor_error_noAnnotationTermination_title",
+                                   localized("AUDoctor_error_noAnnotationTermination_description"),
+                                   ChartEntryLevelError, true);
   auto treatment = makeTreatment({}, "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair);
   // The last byte of the annotation; H > 24 here.
   addPatch(*treatment, uint64_t{header.headerSize} - 1, {0});
-  addTreatment(treatment, *error);
-  appendEntry(error);
-  return true;
+  addTreatment(treatment, *finding);
+  appendEntry(finding);
+  return false;
 }
 
 bool AUDoctor::annotationIsTerminated(const Header& header)

@@ -23,25 +23,33 @@ public:
   bool diagnose() override;
 
 private:
-  // The five fields after the magic number, in host order.
+  // The five fields after the magic number, in host order. A field the file
+  // cannot give counts as 0.
   struct Header {
     uint32_t headerSize = 0;  // H, the offset of the sound data
     uint32_t dataSize = 0;    // D, 0xFFFFFFFF when unspecified
     uint32_t encoding = 0;    // E
     uint32_t sampleRate = 0;  // R, in hertz
     uint32_t channels = 0;    // C
+    uint64_t readEnd = 4;     // the offset up to which the fields were read, after the magic number
+
+    // Whether the field at POSITION was read rather than taken as 0.
+    bool wasRead(uint64_t position) const { return position + 4 <= readEnd; }
   };
 
-  uint32_t readBigEndianInt();
   Header readHeader();
+  // The big-endian field at the patient's position, which is POSITION.
+  uint32_t readNextField(Header& header, uint64_t position);
   bool annotationIsTerminated(const Header& header);
+  void setFacts(const Header& header, uint64_t fileLength);
 
-  // Each returns true when it appended an error entry.
-  bool reportHeaderSize(const Header& header, uint64_t fileLength);
-  bool reportDataSize(const Header& header, uint64_t fileLength);
-  bool reportEncoding(const Header& header);
-  bool reportChannels(const Header& header);
-  bool reportAnnotation(const Header& header);
+  // Each is true when the diagnosis may go on; otherwise it appended the
+  // finding that ends it.
+  bool checkHeaderSize(const Header& header, uint64_t fileLength);
+  bool checkDataSize(const Header& header, uint64_t fileLength);
+  bool checkEncoding(const Header& header);
+  bool checkChannels(const Header& header);
+  bool checkAnnotation(const Header& header);
   void appendHeaderEntry(const Header& header);
 };
 

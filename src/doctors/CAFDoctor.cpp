@@ -27,6 +27,14 @@ std::string escapedCode(uint32_t code)
   return htmlEscape(stringWithFourCharCode(code));
 }
 
+// The fields of the COUNT bytes from POSITION, as far as the file holds them:
+// a field cut off by the end of the file reads as 0.
+ChunkFieldReader fieldsInFile(QORFileReader& file, uint64_t position, uint64_t count)
+{
+  const uint64_t fileLength = file.length();
+  return ChunkFieldReader(file, position, position < fileLength ? std::min(count, fileLength - position) : 0);
+}
+
 }  // namespace
 
 bool CAFDoctor::canDiagnosePatient(QORFileReader& patient)
@@ -34,7 +42,7 @@ bool CAFDoctor::canDiagnosePatient(QORFileReader& patient)
   uint32_t magic = 0;
   patient.setPositionToBeginning();
   patient.getIntValue(magic);
-  return byteReversed(magic) == fourCharCode("caff");
+  return byteReversed(magic) == caf::kMagic;
 }
 
 std::span<const ChunkReader> CAFDoctor::chunkReaders() const
@@ -64,16 +72,23 @@ std::span<const ChunkReader> CAFDoctor::chunkReaders() const
 
 bool CAFDoctor::diagnose()
 {
-  uint32_t first = 0;  // unreadable counts as 0, which is not "desc"
-  patient()->setPosition(kFirstChunkPosition);
-  patient()->getIntValue(first);  // offset 8, 4 bytes: the first chunk's ID
-  first = byteReversed(first);
-  if (first != fourCharCode("desc")) {
-    appendError("CAFDoctor_error_descNotFirst_title",
-                localizedFormat("CAFDoctor_error_descNotFirst_description", escapedCode(first)));
+  facts().container = name();
+  if (!checkDescIsFirst())
     return false;
-  }
-  return walkChunks() && requiredChunksArePresent();
+  const bool walked = walkChunks();
+  setFramesFact();  // the walk may have read desc, pakt and data before it stopped
+  return walked && checkRequiredChunks();
+}
+
+bool CAFDoctor::checkDescIsFirst()
+{
+  // Offset 8, 4 bytes: the first chunk's ID; unreadable counts as 0, which is not "desc".
+  const uint32_t first = fieldsInFile(*patient(), kFirstChunkPosition, 4).code(0);
+  if (first == fourCharCode("desc"))
+    return true;
+  appendErrorFinding("CAFDoctor_error_descNotFirst_title",
+                     localizedFormat("CAFDoctor_error_descNotFirst_description", escapedCode(first)));
+  return false;
 }
 
 bool CAFDoctor::walkChunks()
@@ -88,13 +103,10 @@ bool CAFDoctor::walkChunks()
       appendEntry(tooManyChunksEntry(position));
       return false;
     }
-    uint32_t code = 0;  // unreadable counts as 0
-    uint64_t size = 0;
-    patient()->setPosition(position);
-    patient()->getIntValue(code);      // offset 0, 4 bytes: chunk ID
-    patient()->getLongLongValue(size);  // offset 4, 8 bytes: chunk size
-    code = byteReversed(code);
-    size = byteReversed(size);
+    // A header cut short by the end of the file reads as 0 where it is missing.
+    ChunkFieldReader header = fieldsInFile(*patient(), position, kChunkHeaderLength);
+    const uint32_t code = header.code(0);   // offset 0, 4 bytes: chunk ID
+    const uint64_t size = header.u64be(4);  // offset 4, 8 bytes: chunk size
 
     // Readers start at the data, even when the header is cut short; a data
     // position past 2^64 stays past the end of the file.
@@ -123,10 +135,10 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForCAFChunk(uint32_t code, uint64_t 
   // IDs are matched exactly: no blank stands for an underscore here.
   if (const ChunkReader* reader = chunkReaderForKey(code))
     return callChunkReader(*reader, size);
-  auto unknown = ErrorChartEntry::entry();  // level Error: the walk cannot go on
-  unknown->setTitle(localized("CAFDoctor_error_unknownChunk_title"));
-  unknown->setDescription(localizedFormat("CAFDoctor_error_unknownChunk_description", escapedCode(code)));
-  return unknown;
+  // Level Error: without a reader's knowledge of the chunk the walk cannot go on.
+  return makeFinding("CAFDoctor_error_unknownChunk_title",
+                     localizedFormat("CAFDoctor_error_unknownChunk_description", escapedCode(code)),
+                     ChartEntryLevelError);
 }
 
 // Fewer zero bytes than a chunk header after the last chunk carry nothing
@@ -144,14 +156,14 @@ bool CAFDoctor::isPaddingToTheEnd(uint64_t position)
   return std::all_of(rest.begin(), rest.end(), [](uint8_t byte) { return byte == 0; });
 }
 
-bool CAFDoctor::requiredChunksArePresent()
+bool CAFDoctor::checkRequiredChunks()
 {
   if (!hasEntryForChunk(fourCharCode("data"))) {
-    appendError("CAFDoctor_error_dataMissing_title", localized("CAFDoctor_error_dataMissing_description"));
+    appendErrorFinding("CAFDoctor_error_dataMissing_title", localized("CAFDoctor_error_dataMissing_description"));
     return false;
   }
   if (desc_.mChannelsPerFrame >= 3 && !hasEntryForChunk(fourCharCode("chan"))) {
-    appendError("CAFDoctor_error_chanMissing_title", localized("CAFDoctor_error_chanMissing_description"));
+    appendErrorFinding("CAFDoctor_error_chanMissing_title", localized("CAFDoctor_error_chanMissing_description"));
     return false;
   }
   // Packets of constant size and length need no packet table.
@@ -159,16 +171,32 @@ bool CAFDoctor::requiredChunksArePresent()
     return true;
   if (hasEntryForChunk(fourCharCode("pakt")))
     return true;
-  appendError("CAFDoctor_error_paktMissing_title", localized("CAFDoctor_error_paktMissing_description"));
+  appendErrorFinding("CAFDoctor_error_paktMissing_title", localized("CAFDoctor_error_paktMissing_description"));
   return false;
 }
 
-void CAFDoctor::appendError(std::string_view titleKey, LocalizedText description)
+std::shared_ptr<ErrorChartEntry> CAFDoctor::appendErrorFinding(std::string_view titleKey, LocalizedText description)
 {
-  auto entry = ErrorChartEntry::entry();  // level Error: it ends the diagnosis
-  entry->setTitle(localized(titleKey));
-  entry->setDescription(std::move(description));
-  appendEntry(std::move(entry));
+  auto finding = makeFinding(titleKey, std::move(description), ChartEntryLevelError);
+  appendEntry(finding);
+  return finding;
+}
+
+// Packets of constant size and length give the frames from the audio's
+// bytes; packets that vary are counted in the packet table.
+void CAFDoctor::setFramesFact()
+{
+  AudioFacts& audio = facts();
+  if (desc_.mBytesPerPacket == 0 || desc_.mFramesPerPacket == 0) {
+    audio.frames = paktValidFrames_;
+    return;
+  }
+  if (!audio.audioLength)
+    return;
+  uint64_t frames = 0;
+  // A product past 2^64 tells no frame count.
+  if (!__builtin_mul_overflow(*audio.audioLength / desc_.mBytesPerPacket, uint64_t{desc_.mFramesPerPacket}, &frames))
+    audio.frames = frames;
 }
 
 std::shared_ptr<ErrorChartEntry> CAFDoctor::entryForDuplicateChunk(uint32_t code)
@@ -183,8 +211,8 @@ std::shared_ptr<ErrorChartEntry> CAFDoctor::entryForDuplicateChunk(uint32_t code
                              std::move(patch));
 }
 
-std::shared_ptr<ErrorChartEntry> CAFDoctor::lengthErrorForCAFChunk(std::string_view name, uint64_t length,
-                                                                   ChunkSizeRange range)
+std::shared_ptr<ErrorChartEntry> CAFDoctor::lengthFindingForChunk(std::string_view name, uint64_t length,
+                                                                  ChunkSizeRange range)
 {
   // The shared diagnosis with this doctor's hooks is CAF's: no pad test
   // (chunksHavePadByte), the 8-byte size patch (lengthFieldPatch), and so
@@ -192,14 +220,20 @@ std::shared_ptr<ErrorChartEntry> CAFDoctor::lengthErrorForCAFChunk(std::string_v
   return lengthErrorForChunk(name, length, range);
 }
 
+std::shared_ptr<ChunkChartEntry> CAFDoctor::chunkEntry(const ChunkKind& kind, uint64_t length)
+{
+  auto entry = ChunkDoctor::chunkEntry(kind, length);
+  // CAF sizes are 64-bit: all eight bytes are shown.
+  entry->setLengthString(ChartEntry::hexStringForLongLongValue(static_cast<int64_t>(length)));
+  return entry;
+}
+
 std::shared_ptr<DataTreatment> CAFDoctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
 {
   if (dataPosition < 8)
     return nullptr;  // no size field ahead of the data
-  std::vector<uint8_t> size(8);
-  for (int i = 0; i < 8; ++i)
-    size[i] = static_cast<uint8_t>(dataLength >> (8 * (7 - i)));  // big-endian
-  return std::make_shared<DataTreatment>(dataPosition - 8, std::move(size));
+  // The 8-byte size just ahead of the data.
+  return std::make_shared<DataTreatment>(dataPosition - 8, bytesOfUnsigned(dataLength, 8, ByteOrder::big));
 }
 
 }  // namespace auscult

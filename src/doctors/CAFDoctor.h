@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,10 +35,11 @@ public:
   std::shared_ptr<ErrorChartEntry> entryForDuplicateChunk(uint32_t code) override;
   // CAF's length finding: no pad byte is looked for, every finding ends the
   // walk, and a chunk past the end of the file gets its 8-byte size set to
-  // what the file holds. The shared readers get the same through the hooks
-  // below.
-  std::shared_ptr<ErrorChartEntry> lengthErrorForCAFChunk(std::string_view name, uint64_t length,
-                                                          ChunkSizeRange range);
+  // what the file holds. The shared readers ask it too.
+  std::shared_ptr<ErrorChartEntry> lengthFindingForChunk(std::string_view name, uint64_t length,
+                                                         ChunkSizeRange range) override;
+  // The chunk's row, with the full 64-bit size as its length text.
+  std::shared_ptr<ChunkChartEntry> chunkEntry(const ChunkKind& kind, uint64_t length) override;
 
   // The audio description the desc chunk gave; all zero until it is read.
   const CAFAudioDescription& desc() const { return desc_; }
@@ -64,24 +66,18 @@ private:
   using Label = std::function<LocalizedText(std::string_view key)>;
 
   // -- The walk (CAFDoctor.cpp)
+  bool checkDescIsFirst();
   bool walkChunks();
   bool isPaddingToTheEnd(uint64_t position);
   // The entry of the chunk whose data the patient stands at: its reader's,
-  // or unknownChunk.
+  // or the unknown-chunk finding.
   std::shared_ptr<ChartEntry> entryForCAFChunk(uint32_t code, uint64_t size);
-  bool requiredChunksArePresent();
-  void appendError(std::string_view titleKey, LocalizedText description);
+  bool checkRequiredChunks();
+  // A finding of level Error, which ends the diagnosis.
+  std::shared_ptr<ErrorChartEntry> appendErrorFinding(std::string_view titleKey, LocalizedText description);
+  void setFramesFact();
 
-  // -- The skeleton every reader shares (CAFDoctorReaders.cpp)
-  // The duplicate or length finding that replaces the chunk's entry, if any.
-  std::shared_ptr<ErrorChartEntry> chunkError(const ChunkKind& kind, uint64_t length);
-  // The chunk's entry with its texts and the full 64-bit size as its length text.
-  std::shared_ptr<ChunkChartEntry> chunkEntry(const ChunkKind& kind, uint64_t length);
-  // The entry of a chunk shown as its first bytes under ITEM_KEY.
-  std::shared_ptr<ChartEntry> entryWithFirstBytes(const ChunkKind& kind, uint64_t length, std::string_view itemKey);
-  // COUNT bytes from the patient's position; zeros where they cannot be read.
-  std::vector<uint8_t> fixedFields(uint64_t count);
-
+  // -- The readers of fixed fields and raw data (CAFDoctorReaders.cpp)
   std::shared_ptr<ChartEntry> entryFordescChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryFordataChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForchanChunkWithLength(uint64_t length);
@@ -96,6 +92,12 @@ private:
   std::shared_ptr<ChartEntry> entryFormidiChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForumidChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForldscChunkWithLength(uint64_t length);
+  // The reader of the kinds whose data is shown undecoded: the chunk's first
+  // bytes under ITEM_KEY.
+  std::shared_ptr<ChartEntry> entryForRawChunk(const ChunkKind& kind, uint64_t length, std::string_view itemKey);
+  void setDescriptionFacts();
+  // The audio of the data chunk at START holding HELD bytes in the file.
+  void setAudioRangeFacts(uint64_t start, uint64_t held);
 
   // -- The readers of counted records and strings (CAFDoctorRecordReaders.cpp).
   // None reads past the chunk's end: a count that claims more than the chunk
@@ -104,10 +106,13 @@ private:
   std::shared_ptr<ChartEntry> entryForregnChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForinfoChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForstrgChunkWithLength(uint64_t length);
-  static void addMarkerItems(ChartEntry& entry, std::span<const uint8_t> record, const MarkerKeys& keys,
+  // The rows of the 28-byte marker record at offset AT.
+  static void addMarkerItems(ChartEntry& entry, ChunkFieldReader& fields, uint64_t at, const MarkerKeys& keys,
                              const Label& label);
 
   CAFAudioDescription desc_;
+  // The packet table's count of valid frames, when it gave one.
+  std::optional<uint64_t> paktValidFrames_;
 };
 
 }  // namespace auscult

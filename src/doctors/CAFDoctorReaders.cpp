@@ -1,76 +1,36 @@
-// The readers of the CAF chunks of fixed fields and of raw data.
+// The readers of the CAF chunks of fixed fields and of raw data. Every
+// reader asks chunkFinding() first and returns the finding when there is one;
+// otherwise it reads the chunk's big-endian fields by their offsets.
 #include "doctors/CAFDoctor.h"
-#include "containers/CAFChunkKinds.h"
-#include "platform/ByteOrder.h"
 
 #include "chart/Html.h"
+#include "containers/CAFChunkKinds.h"
+#include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace auscult {
-namespace {
-
-
-constexpr uint64_t kSizeToEndOfFile = ~uint64_t{0};
-
-}  // namespace
-
-// -- The skeleton
-
-std::shared_ptr<ErrorChartEntry> CAFDoctor::chunkError(const ChunkKind& kind, uint64_t length)
-{
-  const uint32_t code = kind.code;
-  if (kind.onceOnly && hasEntryForChunk(code))
-    return entryForDuplicateChunk(code);
-  return lengthErrorForCAFChunk(kind.name, length, kind.sizes);
-}
-
-std::shared_ptr<ChunkChartEntry> CAFDoctor::chunkEntry(const ChunkKind& kind, uint64_t length)
-{
-  auto entry = ChunkChartEntry::entryWithChunkName(kind.code, length);
-  entry->setChunkTitle(localized(kind.titleKey));
-  entry->setUsage(localized(kind.usageKey));
-  entry->setDescription(localized(kind.descriptionKey));
-  // CAF sizes are 64-bit: all eight bytes are shown.
-  entry->setLengthString(ChartEntry::hexStringForLongLongValue(static_cast<int64_t>(length)));
-  return entry;
-}
-
-std::shared_ptr<ChartEntry> CAFDoctor::entryWithFirstBytes(const ChunkKind& kind, uint64_t length,
-                                                           std::string_view itemKey)
-{
-  if (auto error = chunkError(kind, length))
-    return error;
-  auto entry = chunkEntry(kind, length);
-  entry->addGenericDataItem(localized(itemKey), firstBytesOfChunk(length));
-  return entry;
-}
-
-std::vector<uint8_t> CAFDoctor::fixedFields(uint64_t count)
-{
-  std::vector<uint8_t> bytes(count, 0);
-  patient()->getData(bytes, count);
-  return bytes;
-}
 
 // -- Readers of fixed fields
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFordescChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kDesc = chunkKindWithID(kCAFChunkKinds, "desc");
-  if (auto error = chunkError(kDesc, length))
-    return error;  // a duplicate does not replace the description already read
+  if (auto finding = chunkFinding(kDesc, length))
+    return finding;  // a duplicate does not replace the description already read
   auto entry = chunkEntry(kDesc, length);
 
-  const std::vector<uint8_t> fields = fixedFields(32);
-  desc_.mSampleRate = f64be(fields, 0);      // 0, 8 bytes: sample rate
-  desc_.mFormatID = u32be(fields, 8);            // 8: format ID
-  desc_.mFormatFlags = u32be(fields, 12);        // 12: format flags
-  desc_.mBytesPerPacket = u32be(fields, 16);     // 16: bytes per packet
-  desc_.mFramesPerPacket = u32be(fields, 20);    // 20: frames per packet
-  desc_.mChannelsPerFrame = u32be(fields, 24);   // 24: channels per frame
-  desc_.mBitsPerChannel = u32be(fields, 28);     // 28: bits per channel
+  ChunkFieldReader fields = fieldsOf(length);
+  desc_.mSampleRate = std::bit_cast<double>(fields.u64be(0));  // 0, 8 bytes: sample rate, 64-bit float
+  desc_.mFormatID = fields.code(8);                            // 8: format ID
+  desc_.mFormatFlags = fields.u32be(12);                       // 12: format flags
+  desc_.mBytesPerPacket = fields.u32be(16);                    // 16: bytes per packet
+  desc_.mFramesPerPacket = fields.u32be(20);                   // 20: frames per packet
+  desc_.mChannelsPerFrame = fields.u32be(24);                  // 24: channels per frame
+  desc_.mBitsPerChannel = fields.u32be(28);                    // 28: bits per channel
+  setDescriptionFacts();
 
   entry->addContentItemWithDoubleValue(localized("CAFDoctor_descChunk_contentItem_sampleRate"), desc_.mSampleRate,
                                        false);
@@ -90,81 +50,100 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordescChunkWithLength(uint64_t leng
   return entry;
 }
 
+void CAFDoctor::setDescriptionFacts()
+{
+  AudioFacts& audio = facts();
+  audio.sampleRate = desc_.mSampleRate;
+  audio.encoding = desc_.mFormatID;
+  audio.channels = desc_.mChannelsPerFrame;
+  audio.bitsPerSample = desc_.mBitsPerChannel;
+  // 0 bytes per packet: packets of varying size, which the packet table gives.
+  if (desc_.mBytesPerPacket != 0)
+    audio.blockAlignment = desc_.mBytesPerPacket;
+}
+
 std::shared_ptr<ChartEntry> CAFDoctor::entryForinstChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kInst = chunkKindWithID(kCAFChunkKinds, "inst");
-  if (auto error = chunkError(kInst, length))
-    return error;
+  if (auto finding = chunkFinding(kInst, length))
+    return finding;
   auto entry = chunkEntry(kInst, length);
 
-  const std::vector<uint8_t> fields = fixedFields(28);
+  ChunkFieldReader fields = fieldsOf(length);
   entry->addContentItemWithFloatValue(localized("CAFDoctor_instChunk_contentItem_baseNote"),
-                                      f32be(fields, 0), false);  // 0, 32-bit float
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowNote"), s8(fields, 4),
+                                      std::bit_cast<float>(fields.u32be(0)), false);  // 0, 32-bit float
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowNote"), fields.s8(4),
                                      false);  // 4, 1 byte
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highNote"), s8(fields, 5),
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highNote"), fields.s8(5),
                                      false);  // 5, 1 byte
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowVelocity"), s8(fields, 6),
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_lowVelocity"), fields.s8(6),
                                      false);  // 6, 1 byte
-  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highVelocity"),
-                                     s8(fields, 7), false);  // 7, 1 byte
-  entry->addContentItemWithFloatValue(localized("CAFDoctor_instChunk_contentItem_gain"), f32be(fields, 8),
-                                      false);  // 8, 32-bit float
+  entry->addContentItemWithCharValue(localized("CAFDoctor_instChunk_contentItem_highVelocity"), fields.s8(7),
+                                     false);  // 7, 1 byte
+  entry->addContentItemWithFloatValue(localized("CAFDoctor_instChunk_contentItem_gain"),
+                                      std::bit_cast<float>(fields.u32be(8)), false);  // 8, 32-bit float
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_startRegionID"),
-                                            u32be(fields, 12), false);  // 12
+                                            fields.u32be(12), false);  // 12
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_sustainRegionID"),
-                                            u32be(fields, 16), false);  // 16
+                                            fields.u32be(16), false);  // 16
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_releaseRegionID"),
-                                            u32be(fields, 20), false);  // 20
+                                            fields.u32be(20), false);  // 20
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_instChunk_contentItem_instrumentID"),
-                                            u32be(fields, 24), false);  // 24
+                                            fields.u32be(24), false);  // 24
   return entry;
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForpaktChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kPakt = chunkKindWithID(kCAFChunkKinds, "pakt");
-  if (auto error = chunkError(kPakt, length))
-    return error;
+  if (auto finding = chunkFinding(kPakt, length))
+    return finding;
   auto entry = chunkEntry(kPakt, length);
 
-  const std::vector<uint8_t> header = fixedFields(24);
-  entry->addContentItemWithLongLongValue(localized("CAFDoctor_paktChunk_contentItem_numberOfPackets"),
-                                         static_cast<int64_t>(u64be(header, 0)), false);  // 0, 8 bytes
+  ChunkFieldReader fields = fieldsOf(length);
+  const auto packets = static_cast<int64_t>(fields.u64be(0));      // 0, 8 bytes: number of packets
+  const auto validFrames = static_cast<int64_t>(fields.u64be(8));  // 8, 8 bytes: number of valid frames
+  // A negative count of frames counts nothing.
+  if (validFrames >= 0)
+    paktValidFrames_ = static_cast<uint64_t>(validFrames);
+  entry->addContentItemWithLongLongValue(localized("CAFDoctor_paktChunk_contentItem_numberOfPackets"), packets,
+                                         false);
   entry->addContentItemWithLongLongValue(localized("CAFDoctor_paktChunk_contentItem_numberOfValidFrames"),
-                                         static_cast<int64_t>(u64be(header, 8)), false);  // 8, 8 bytes
+                                         validFrames, false);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_paktChunk_contentItem_primingFrames"),
-                                            u32be(header, 16), false);  // 16
+                                            fields.u32be(16), false);  // 16
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_paktChunk_contentItem_remainderFrames"),
-                                            u32be(header, 20), false);  // 20
+                                            fields.u32be(20), false);  // 20
   // 24: the packet descriptions, variable-length integers, shown undecoded.
-  entry->addGenericDataItem(localized("CAFDoctor_paktChunk_contentItem_descriptions"), firstBytesOfChunk(length - 24));
+  entry->addGenericDataItem(localized("CAFDoctor_paktChunk_contentItem_descriptions"),
+                            fields.upTo(24, kChunkPreviewLength));
   return entry;
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForuuidChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kUuid = chunkKindWithID(kCAFChunkKinds, "uuid");
-  if (auto error = chunkError(kUuid, length))
-    return error;
+  if (auto finding = chunkFinding(kUuid, length))
+    return finding;
   auto entry = chunkEntry(kUuid, length);
-  entry->addGenericDataItem(localized("CAFDoctor_uuidChunk_contentItem_uuid"), fixedFields(16));  // 0, 16 bytes
-  entry->addGenericDataItem(localized("CAFDoctor_uuidChunk_contentItem_data"), firstBytesOfChunk(length - 16));
+  ChunkFieldReader fields = fieldsOf(length);
+  entry->addGenericDataItem(localized("CAFDoctor_uuidChunk_contentItem_uuid"), fields.bytes(0, 16));  // 0, 16 bytes
+  entry->addGenericDataItem(localized("CAFDoctor_uuidChunk_contentItem_data"), fields.upTo(16, kChunkPreviewLength));
   return entry;
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForovvwChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kOvvw = chunkKindWithID(kCAFChunkKinds, "ovvw");
-  if (auto error = chunkError(kOvvw, length))
-    return error;
+  if (auto finding = chunkFinding(kOvvw, length))
+    return finding;
   auto entry = chunkEntry(kOvvw, length);
-  const std::vector<uint8_t> header = fixedFields(8);
+  ChunkFieldReader fields = fieldsOf(length);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_ovvwChunk_contentItem_editCount"),
-                                            u32be(header, 0), false);  // 0
+                                            fields.u32be(0), false);  // 0
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_ovvwChunk_contentItem_framesPerSample"),
-                                            u32be(header, 4), false);  // 4
-  entry->addGenericDataItem(localized("CAFDoctor_ovvwChunk_contentItem_data"), firstBytesOfChunk(length - 8));
+                                            fields.u32be(4), false);  // 4
+  entry->addGenericDataItem(localized("CAFDoctor_ovvwChunk_contentItem_data"), fields.upTo(8, kChunkPreviewLength));
   return entry;
 }
 
@@ -173,22 +152,45 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForovvwChunkWithLength(uint64_t leng
 std::shared_ptr<ChartEntry> CAFDoctor::entryFordataChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kData = chunkKindWithID(kCAFChunkKinds, "data");
-  const uint32_t code = kData.code;
-  if (hasEntryForChunk(code))
-    return entryForDuplicateChunk(code);
-  // The size -1 says the data runs to the end of the file: nothing to check.
-  const bool toEndOfFile = length == kSizeToEndOfFile;
-  if (!toEndOfFile) {
-    if (auto error = lengthErrorForCAFChunk(kData.name, length, kData.sizes))
-      return error;
-  }
+  // The size -1 says the data runs to the end of the file: it has no length
+  // to check, only a first data chunk to follow.
+  const bool toEndOfFile = length == caf::kSizeToEndOfFile;
+  std::shared_ptr<ErrorChartEntry> finding;
+  if (!toEndOfFile)
+    finding = chunkFinding(kData, length);
+  else if (hasEntryForChunk(kData.code))
+    finding = entryForDuplicateChunk(kData.code);
+  if (finding)
+    return finding;
+
   auto entry = chunkEntry(kData, length);
-  const uint64_t position = patientPosition();
+  const uint64_t start = patientPosition();
   const uint64_t fileLength = patient()->length();
-  const uint64_t remaining = position < fileLength ? fileLength - position : 0;
+  const uint64_t remaining = start < fileLength ? fileLength - start : 0;
+  // The length check placed a chunk of its own size inside the file.
+  const uint64_t held = toEndOfFile ? remaining : std::min(length, remaining);
   // The first bytes of the sound data, which begins with the 4-byte edit count.
   entry->addGenericDataItem(localized("CAFDoctor_dataChunk_contentItem_soundData"),
-                            firstBytesOfChunk(toEndOfFile ? remaining : length));
+                            fieldsOf(held).upTo(0, kChunkPreviewLength));
+  setAudioRangeFacts(start, held);
+  return entry;
+}
+
+void CAFDoctor::setAudioRangeFacts(uint64_t start, uint64_t held)
+{
+  // 0, 4 bytes: the edit count; the audio follows it.
+  const uint64_t editCount = std::min<uint64_t>(held, 4);
+  facts().audioOffset = start + editCount;
+  facts().audioLength = held - editCount;
+}
+
+std::shared_ptr<ChartEntry> CAFDoctor::entryForRawChunk(const ChunkKind& kind, uint64_t length,
+                                                        std::string_view itemKey)
+{
+  if (auto finding = chunkFinding(kind, length))
+    return finding;
+  auto entry = chunkEntry(kind, length);
+  entry->addGenericDataItem(localized(itemKey), fieldsOf(length).upTo(0, kChunkPreviewLength));
   return entry;
 }
 
@@ -197,49 +199,49 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForchanChunkWithLength(uint64_t leng
   // A channel layout is 12 bytes (tag, bitmap, description count) and 20 per
   // channel description; a layout given by its tag alone has none.
   static constexpr const ChunkKind& kChan = chunkKindWithID(kCAFChunkKinds, "chan");
-  return entryWithFirstBytes(kChan, length, "CAFDoctor_chanChunk_contentItem_layoutData");
+  return entryForRawChunk(kChan, length, "CAFDoctor_chanChunk_contentItem_layoutData");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForfreeChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kFree = chunkKindWithID(kCAFChunkKinds, "free");
-  return entryWithFirstBytes(kFree, length, "CAFDoctor_freeChunk_contentItem_data");
+  return entryForRawChunk(kFree, length, "CAFDoctor_freeChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForkukiChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kKuki = chunkKindWithID(kCAFChunkKinds, "kuki");
-  return entryWithFirstBytes(kKuki, length, "CAFDoctor_kukiChunk_contentItem_data");
+  return entryForRawChunk(kKuki, length, "CAFDoctor_kukiChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForedctChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kEdct = chunkKindWithID(kCAFChunkKinds, "edct");
-  return entryWithFirstBytes(kEdct, length, "CAFDoctor_edctChunk_contentItem_data");
+  return entryForRawChunk(kEdct, length, "CAFDoctor_edctChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForpeakChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kPeak = chunkKindWithID(kCAFChunkKinds, "peak");
-  return entryWithFirstBytes(kPeak, length, "CAFDoctor_peakChunk_contentItem_data");
+  return entryForRawChunk(kPeak, length, "CAFDoctor_peakChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFormidiChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kMidi = chunkKindWithID(kCAFChunkKinds, "midi");
-  return entryWithFirstBytes(kMidi, length, "CAFDoctor_midiChunk_contentItem_data");
+  return entryForRawChunk(kMidi, length, "CAFDoctor_midiChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForumidChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kUmid = chunkKindWithID(kCAFChunkKinds, "umid");
-  return entryWithFirstBytes(kUmid, length, "CAFDoctor_umidChunk_contentItem_data");
+  return entryForRawChunk(kUmid, length, "CAFDoctor_umidChunk_contentItem_data");
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForldscChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kLdsc = chunkKindWithID(kCAFChunkKinds, "ldsc");
-  return entryWithFirstBytes(kLdsc, length, "CAFDoctor_ldscChunk_contentItem_data");
+  return entryForRawChunk(kLdsc, length, "CAFDoctor_ldscChunk_contentItem_data");
 }
 
 }  // namespace auscult

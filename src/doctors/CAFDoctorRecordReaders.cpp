@@ -4,19 +4,18 @@
 // that claims more than the chunk holds is flagged and its list ends at the
 // chunk's end, and a string without its terminating zero ends there too.
 #include "doctors/CAFDoctor.h"
-#include "containers/CAFChunkKinds.h"
-#include "platform/ByteOrder.h"
 
 #include "chart/Html.h"
+#include "containers/CAFChunkKinds.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace auscult {
 namespace {
-
 
 // A marker record, in mark and in regn.
 constexpr uint64_t kMarkerLength = 28;
@@ -42,40 +41,24 @@ struct ChunkString {
   uint64_t end = 0;            // the offset after it (and after its zero)
 };
 
-// The data of one chunk, read piece by piece at offsets from its first byte.
-// Nothing outside the chunk is read: the length check has placed the whole
-// chunk inside the file, so every offset below its length is a file position.
-class ChunkData {
+// The strings of one chunk, each read up to its zero. Together they keep at
+// most kStringBytesShownPerChunk bytes of text.
+class ChunkStrings {
 public:
-  ChunkData(QORFileReader& file, uint64_t start, uint64_t length) : file_(file), start_(start), length_(length) {}
-
-  // Whether COUNT bytes from OFFSET lie inside the chunk.
-  bool holds(uint64_t offset, uint64_t count) const { return offset <= length_ && count <= length_ - offset; }
-
-  // The COUNT bytes at OFFSET, which the chunk holds; zeros where they
-  // cannot be read.
-  std::vector<uint8_t> bytesAt(uint64_t offset, uint64_t count)
-  {
-    std::vector<uint8_t> bytes(count, 0);
-    if (holds(offset, count)) {
-      file_.setPosition(start_ + offset);  // never wraps: inside the file
-      file_.getData(bytes, count);
-    }
-    return bytes;
-  }
+  explicit ChunkStrings(ChunkFieldReader& fields) : fields_(fields) {}
 
   // The string at OFFSET: up to its zero, or up to the chunk's end when no
   // zero comes first (or when the rest cannot be read).
   ChunkString stringAt(uint64_t offset)
   {
+    const uint64_t length = fields_.length();
     ChunkString string;
     uint64_t at = offset;
-    std::vector<uint8_t> block;
-    while (at < length_) {
-      const uint64_t count = std::min(kStringBlockLength, length_ - at);
-      file_.setPosition(start_ + at);
-      if (!file_.getData(block, count))
-        break;
+    while (at < length) {
+      const uint64_t count = std::min(kStringBlockLength, length - at);
+      const std::vector<uint8_t> block = fields_.bytes(at, count);
+      if (block.empty())
+        break;  // unreadable
       const auto* zero = static_cast<const uint8_t*>(std::memchr(block.data(), 0, block.size()));
       const uint64_t taken = zero != nullptr ? static_cast<uint64_t>(zero - block.data()) : count;
       const uint64_t kept = std::min({taken, kLongestStringShown - string.bytes.size(), textBudget_});
@@ -89,14 +72,12 @@ public:
         break;
       }
     }
-    string.end = string.terminated ? at : length_;
+    string.end = string.terminated ? at : length;
     return string;
   }
 
 private:
-  QORFileReader& file_;
-  uint64_t start_;
-  uint64_t length_;
+  ChunkFieldReader& fields_;
   uint64_t textBudget_ = kStringBytesShownPerChunk;  // the string bytes still to keep
 };
 
@@ -195,20 +176,21 @@ void addNotes(ChartEntry& entry, std::vector<LocalizedText> notes)
 
 }  // namespace
 
-void CAFDoctor::addMarkerItems(ChartEntry& entry, std::span<const uint8_t> record, const MarkerKeys& keys,
+void CAFDoctor::addMarkerItems(ChartEntry& entry, ChunkFieldReader& fields, uint64_t at, const MarkerKeys& keys,
                                const Label& label)
 {
-  const uint32_t type = u32be(record, 0);  // 0: type, a four-character code
+  const uint32_t type = fields.code(at + 0);  // 0: type, a four-character code
   entry.addContentItem(label(keys.type), ChartEntry::hexStringForIntValue(static_cast<int32_t>(type)),
                        htmlEscape(stringWithFourCharCode(type)), false);
-  entry.addContentItemWithDoubleValue(label(keys.position), f64be(record, 4), false);  // 4: frame position
-  entry.addContentItemWithUnsignedIntValue(label(keys.id), u32be(record, 12), false);      // 12: marker ID
-  entry.addContentItemWithCharValue(label(keys.hours), s8(record, 16), false);           // 16: SMPTE hours
-  entry.addContentItemWithCharValue(label(keys.minutes), s8(record, 17), false);         // 17: SMPTE minutes
-  entry.addContentItemWithCharValue(label(keys.seconds), s8(record, 18), false);         // 18: SMPTE seconds
-  entry.addContentItemWithCharValue(label(keys.frames), s8(record, 19), false);          // 19: SMPTE frames
-  entry.addContentItemWithUnsignedIntValue(label(keys.offset), u32be(record, 20), false);  // 20: subframe offset
-  entry.addContentItemWithUnsignedIntValue(label(keys.channel), u32be(record, 24), false); // 24: channel
+  // 4: frame position, a 64-bit float
+  entry.addContentItemWithDoubleValue(label(keys.position), std::bit_cast<double>(fields.u64be(at + 4)), false);
+  entry.addContentItemWithUnsignedIntValue(label(keys.id), fields.u32be(at + 12), false);       // 12: marker ID
+  entry.addContentItemWithCharValue(label(keys.hours), fields.s8(at + 16), false);              // 16: SMPTE hours
+  entry.addContentItemWithCharValue(label(keys.minutes), fields.s8(at + 17), false);            // 17: SMPTE minutes
+  entry.addContentItemWithCharValue(label(keys.seconds), fields.s8(at + 18), false);            // 18: SMPTE seconds
+  entry.addContentItemWithCharValue(label(keys.frames), fields.s8(at + 19), false);             // 19: SMPTE frames
+  entry.addContentItemWithUnsignedIntValue(label(keys.offset), fields.u32be(at + 20), false);   // 20: subframe offset
+  entry.addContentItemWithUnsignedIntValue(label(keys.channel), fields.u32be(at + 24), false);  // 24: channel
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t length)
@@ -220,23 +202,22 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFormarkChunkWithLength(uint64_t leng
       "CAFDoctor_markChunk_contentItem_markerSMPTEMinutes", "CAFDoctor_markChunk_contentItem_markerSMPTESeconds",
       "CAFDoctor_markChunk_contentItem_markerSMPTEFrames",  "CAFDoctor_markChunk_contentItem_markerSMPTEOffset",
       "CAFDoctor_markChunk_contentItem_markerChannel"};
-  if (auto error = chunkError(kMark, length))
-    return error;
+  if (auto finding = chunkFinding(kMark, length))
+    return finding;
   auto entry = chunkEntry(kMark, length);
-  ChunkData data(*patient(), patientPosition(), length);
+  ChunkFieldReader fields = fieldsOf(length);
 
-  const std::vector<uint8_t> head = data.bytesAt(0, 8);
-  const uint32_t count = u32be(head, 4);  // 4: marker count
+  const uint32_t count = fields.u32be(4);  // 4: marker count
   // The records from offset 8 that the chunk holds (the range gives it 8 bytes).
   const uint64_t held = std::min<uint64_t>(count, (length - 8) / kMarkerLength);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_timeType"),
-                                            u32be(head, 0), false);  // 0: time type
+                                            fields.u32be(0), false);  // 0: time type
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_markChunk_contentItem_numberOfMarkers"), count,
                                             held < count);
   const uint64_t shown = recordsShown(held);
   for (uint64_t i = 1; i <= shown; ++i) {
-    const std::vector<uint8_t> record = data.bytesAt(8 + kMarkerLength * (i - 1), kMarkerLength);
-    addMarkerItems(*entry, record, kKeys, [i](std::string_view key) { return localizedFormat(key, i); });
+    addMarkerItems(*entry, fields, 8 + kMarkerLength * (i - 1), kKeys,
+                   [i](std::string_view key) { return localizedFormat(key, i); });
   }
   if (held < count)
     addNotes(*entry, {localizedFormat("CAFDoctor_markChunk_error_markersMissing", held, count)});
@@ -253,13 +234,12 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
       "CAFDoctor_regnChunk_contentItem_markerSMPTEMinutes", "CAFDoctor_regnChunk_contentItem_markerSMPTESeconds",
       "CAFDoctor_regnChunk_contentItem_markerSMPTEFrames",  "CAFDoctor_regnChunk_contentItem_markerSMPTEOffset",
       "CAFDoctor_regnChunk_contentItem_markerChannel"};
-  if (auto error = chunkError(kRegn, length))
-    return error;
+  if (auto finding = chunkFinding(kRegn, length))
+    return finding;
   auto entry = chunkEntry(kRegn, length);
-  ChunkData data(*patient(), patientPosition(), length);
+  ChunkFieldReader fields = fieldsOf(length);
 
-  const std::vector<uint8_t> head = data.bytesAt(0, 8);
-  const uint32_t count = u32be(head, 4);  // 4: region count
+  const uint32_t count = fields.u32be(4);  // 4: region count
   // The region rows wait here until it is known whether all regions fit,
   // which flags the count row above them.
   ChartEntry regions;
@@ -271,27 +251,25 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
   uint64_t shown = 0;
   uint64_t leftOut = 0;  // markers held by the regions walked but not shown
   bool capped = false;
-  while (listed < count && data.holds(offset, kRegionHeadLength)) {
+  while (listed < count && fields.holds(offset, kRegionHeadLength)) {
     if (shown == kMostRecordsShown) {
       capped = true;
       break;
     }
     const uint64_t r = listed + 1;
-    const std::vector<uint8_t> region = data.bytesAt(offset, kRegionHeadLength);
-    const uint32_t markers = u32be(region, 8);  // 8: marker count
+    const uint32_t markers = fields.u32be(offset + 8);  // 8: marker count
     const uint64_t held = std::min<uint64_t>(markers, (length - offset - kRegionHeadLength) / kMarkerLength);
     regions.addContentItemWithUnsignedIntValue(localizedFormat("CAFDoctor_regnChunk_contentItem_regionID", r),
-                                               u32be(region, 0), false);  // 0: region ID
+                                               fields.u32be(offset + 0), false);  // 0: region ID
     regions.addContentItemWithUnsignedIntValue(localizedFormat("CAFDoctor_regnChunk_contentItem_regionFlags", r),
-                                               u32be(region, 4), false);  // 4: flags
+                                               fields.u32be(offset + 4), false);  // 4: flags
     regions.addContentItemWithUnsignedIntValue(
         localizedFormat("CAFDoctor_regnChunk_contentItem_regionNumberOfMarkers", r), markers, held < markers);
     ++shown;
     const uint64_t shownMarkers = std::min(held, kMostRecordsShown - shown);
     for (uint64_t m = 1; m <= shownMarkers; ++m) {
-      const std::vector<uint8_t> record = data.bytesAt(offset + kRegionHeadLength + kMarkerLength * (m - 1),
-                                                       kMarkerLength);
-      addMarkerItems(regions, record, kKeys, [r, m](std::string_view key) { return localizedFormat(key, r, m); });
+      addMarkerItems(regions, fields, offset + kRegionHeadLength + kMarkerLength * (m - 1), kKeys,
+                     [r, m](std::string_view key) { return localizedFormat(key, r, m); });
     }
     shown += shownMarkers;
     leftOut += held - shownMarkers;
@@ -304,7 +282,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
   }
 
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_regnChunk_contentItem_timeType"),
-                                            u32be(head, 0), false);  // 0: time type
+                                            fields.u32be(0), false);  // 0: time type
   // Past the cap the rest of the count is believed as far as regions of 12
   // bytes without markers could fill the rest of the chunk.
   const uint64_t regionsHeld = capped ? listed + (length - offset) / kRegionHeadLength : listed;
@@ -321,12 +299,13 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForregnChunkWithLength(uint64_t leng
 std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kInfo = chunkKindWithID(kCAFChunkKinds, "info");
-  if (auto error = chunkError(kInfo, length))
-    return error;
+  if (auto finding = chunkFinding(kInfo, length))
+    return finding;
   auto entry = chunkEntry(kInfo, length);
-  ChunkData data(*patient(), patientPosition(), length);
+  ChunkFieldReader fields = fieldsOf(length);
+  ChunkStrings strings(fields);
 
-  const uint32_t count = u32be(data.bytesAt(0, 4), 0);  // 0: entry count
+  const uint32_t count = fields.u32be(0);  // 0: entry count
   // The pairs' rows wait until it is known whether all pairs fit.
   ChartEntry pairs;
   std::vector<LocalizedText> notes;
@@ -339,7 +318,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t leng
       capped = true;
       break;
     }
-    const ChunkString key = data.stringAt(offset);
+    const ChunkString key = strings.stringAt(offset);
     addStringItem(pairs, localized("CAFDoctor_infoChunk_contentItem_key"), key, !key.terminated);
     offset = key.end;
     if (!key.terminated || offset >= length) {
@@ -347,7 +326,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t leng
         notes.push_back(localized("CAFDoctor_infoChunk_error_unterminatedString"));
       break;  // a key without its value
     }
-    const ChunkString value = data.stringAt(offset);
+    const ChunkString value = strings.stringAt(offset);
     addStringItem(pairs, localized("CAFDoctor_infoChunk_contentItem_value"), value, !value.terminated);
     offset = value.end;
     ++listed;
@@ -373,22 +352,23 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForinfoChunkWithLength(uint64_t leng
 std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kStrg = chunkKindWithID(kCAFChunkKinds, "strg");
-  if (auto error = chunkError(kStrg, length))
-    return error;
+  if (auto finding = chunkFinding(kStrg, length))
+    return finding;
   auto entry = chunkEntry(kStrg, length);
-  ChunkData data(*patient(), patientPosition(), length);
+  ChunkFieldReader fields = fieldsOf(length);
+  ChunkStrings texts(fields);
 
-  const uint32_t count = u32be(data.bytesAt(0, 4), 0);  // 0: string count
+  const uint32_t count = fields.u32be(0);  // 0: string count
   // The string ID records from offset 4 that the chunk holds.
   const uint64_t records = std::min<uint64_t>(count, (length - 4) / kStringIDLength);
   const uint64_t shownRecords = recordsShown(records);
   ChartEntry rows;
   for (uint64_t i = 0; i < shownRecords; ++i) {
-    const std::vector<uint8_t> record = data.bytesAt(4 + kStringIDLength * i, kStringIDLength);
-    rows.addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_id"), u32be(record, 0),
+    const uint64_t record = 4 + kStringIDLength * i;
+    rows.addContentItemWithUnsignedIntValue(localized("CAFDoctor_strgChunk_contentItem_id"), fields.u32be(record + 0),
                                             false);  // 0: string ID
     rows.addContentItemWithLongLongValue(localized("CAFDoctor_strgChunk_contentItem_offset"),
-                                         static_cast<int64_t>(u64be(record, 4)), false);  // 4: byte offset
+                                         static_cast<int64_t>(fields.u64be(record + 4)), false);  // 4: byte offset
   }
   // The strings follow all COUNT records, one after the other; the offsets
   // in the records are shown, not followed.
@@ -402,7 +382,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForstrgChunkWithLength(uint64_t leng
       capped = true;
       break;
     }
-    const ChunkString string = data.stringAt(offset);
+    const ChunkString string = texts.stringAt(offset);
     addStringItem(rows, localized("CAFDoctor_strgChunk_contentItem_string"), string, !string.terminated);
     offset = string.end;
     ++strings;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace auscult {
 namespace {
@@ -420,6 +421,93 @@ TEST(AUDoctor, DataSizeBeyondFourGigabytesIsNeverCutToItsLowBits)
                     {"AUDoctor_treatment_dataSizeTooSmall_extend_name",
                      "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair, 0,
                      {{8, {0xFF, 0xFF, 0xFF, 0xFF}}}}}});
+}
+
+// The facts of a header with the given fields; the rest are left out.
+struct AUFacts {
+  std::optional<uint32_t> encoding;
+  std::optional<double> sampleRate;
+  std::optional<uint32_t> channels;
+  std::optional<uint32_t> bitsPerSample;
+  std::optional<uint64_t> blockAlignment;
+  std::optional<uint64_t> audioOffset;
+  std::optional<uint64_t> audioLength;
+  std::optional<uint64_t> frames;
+};
+
+void expectFacts(const AudioFacts& actual, const AUFacts& expected)
+{
+  EXPECT_EQ(actual.container, "AU");
+  EXPECT_EQ(actual.encoding, expected.encoding);
+  EXPECT_EQ(actual.sampleRate, expected.sampleRate);
+  EXPECT_EQ(actual.channels, expected.channels);
+  EXPECT_EQ(actual.bitsPerSample, expected.bitsPerSample);
+  EXPECT_EQ(actual.blockAlignment, expected.blockAlignment);
+  EXPECT_EQ(actual.audioOffset, expected.audioOffset);
+  EXPECT_EQ(actual.audioLength, expected.audioLength);
+  EXPECT_EQ(actual.frames, expected.frames);
+}
+
+ByteList cutTo(ByteList file, size_t length)
+{
+  file.resize(length);
+  return file;
+}
+
+TEST(AUDoctor, TellsTheAudioFactsOfTheHeaderWhateverItFinds)
+{
+  const ByteList nul = text(std::string_view("abc\0defg", 8));
+  const struct {
+    const char* what;
+    ByteList file;
+    AUFacts expected;
+  } cases[] = {
+      {"16-bit stereo, 8 bytes of sound", AUFile(), {3, 44100, 2, 16, 4, 24, 8, 2}},
+      {"the sound after an annotation", AUFile().headerSize(32).annotation(nul).soundBytes(12).dataSize(12),
+       {3, 44100, 2, 16, 4, 32, 12, 3}},
+      {"an unspecified data size: to the end of the file", AUFile().dataSize(0xFFFFFFFF).soundBytes(12),
+       {3, 44100, 2, 16, 4, 24, 12, 3}},
+      {"a data size too big: clamped to the file", AUFile().dataSize(100), {3, 44100, 2, 16, 4, 24, 8, 2}},
+      {"a data size too small: as it says", AUFile().dataSize(4), {3, 44100, 2, 16, 4, 24, 4, 1}},
+      {"a part frame is no frame", AUFile().dataSize(7), {3, 44100, 2, 16, 4, 24, 7, 1}},
+      {"8-bit mu-law mono", AUFile().encoding(1).channels(1), {1, 44100, 1, 8, 1, 24, 8, 8}},
+      {"8-bit linear", AUFile().encoding(2), {2, 44100, 2, 8, 2, 24, 8, 4}},
+      {"24-bit linear, though a finding", AUFile().encoding(4).dataSize(12).soundBytes(12),
+       {4, 44100, 2, 24, 6, 24, 12, 2}},
+      {"32-bit linear", AUFile().encoding(5), {5, 44100, 2, 32, 8, 24, 8, 1}},
+      {"32-bit float", AUFile().encoding(6).channels(1), {6, 44100, 1, 32, 4, 24, 8, 2}},
+      {"64-bit float", AUFile().encoding(7).channels(1), {7, 44100, 1, 64, 8, 24, 8, 1}},
+      {"8-bit A-law", AUFile().encoding(27).channels(1), {27, 44100, 1, 8, 1, 24, 8, 8}},
+      {"ADPCM: no sample size", AUFile().encoding(23), {23, 44100, 2, {}, {}, 24, 8, {}}},
+      {"an unknown encoding", AUFile().encoding(200), {200, 44100, 2, {}, {}, 24, 8, {}}},
+      {"no channels: no frame size", AUFile().channels(0), {3, 44100, 0, 16, {}, 24, 8, {}}},
+      {"a low sample rate", AUFile().sampleRate(7999), {3, 7999, 2, 16, 4, 24, 8, 2}},
+      {"a header size beyond the file: no audio", AUFile().headerSize(4096), {3, 44100, 2, 16, 4, {}, {}, {}}},
+      {"an unterminated annotation", AUFile().headerSize(32).annotation(text("abcdefgh")),
+       {3, 44100, 2, 16, 4, 32, 8, 2}},
+      {"a file cut after the encoding", cutTo(AUFile().headerSize(16).dataSize(0), 16),
+       {3, {}, {}, 16, {}, 16, 0, {}}},
+      {"a file cut inside the data size", cutTo(AUFile().headerSize(8), 10), {{}, {}, {}, {}, {}, 8, {}, {}}},
+      {"a file of the magic number alone", text(".snd"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectFacts(diagnose(c.file)->doctor->audioFacts(), c.expected);
+  }
+}
+
+TEST(AUDoctor, TellsAnUnspecifiedDataSizeBeyondFourGigabytes)
+{
+  TemporaryFolder folder;
+  const auto path = folder.write("large.au", AUFile().dataSize(0xFFFFFFFF).soundBytes(0));
+  const uint64_t soundBytes = (uint64_t{1} << 32) + 8;
+  std::error_code error;
+  std::filesystem::resize_file(path, 24 + soundBytes, error);
+  if (error)
+    GTEST_SKIP() << "no room for a sparse file: " << error.message();
+  const auto diagnosis = diagnose(QORFileReader::open(path));
+  EXPECT_TRUE(diagnosis->completes);
+  expectFacts(diagnosis->doctor->audioFacts(), {3, 44100, 2, 16, 4, 24, soundBytes, soundBytes / 4});
 }
 
 TEST(AUHeaderChartEntry, NewEntryIsAnIndentedHeaderRow)

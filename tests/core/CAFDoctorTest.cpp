@@ -335,11 +335,11 @@ TEST(CAFDoctor, LengthDiagnosisHasNoPadTest)
   doctor.setChart(&chart);
   doctor.setPatient(patient.get());
   patient->setPosition(64);  // the data of the chunk at 52
-  EXPECT_EQ(doctor.lengthErrorForCAFChunk("abcd", 3, ChunkSizeRange::unlimited()), nullptr);
-  EXPECT_EQ(doctor.lengthErrorForCAFChunk("abcd", 4, ChunkSizeRange::atLeast(4)), nullptr);
-  EXPECT_NE(doctor.lengthErrorForCAFChunk("abcd", 3, ChunkSizeRange::atLeast(4)), nullptr);
-  EXPECT_NE(doctor.lengthErrorForCAFChunk("abcd", 5, ChunkSizeRange::atLeast(4)), nullptr);
-  EXPECT_NE(doctor.lengthErrorForCAFChunk("abcd", kToEndOfFile, ChunkSizeRange::unlimited()), nullptr);
+  EXPECT_EQ(doctor.lengthFindingForChunk("abcd", 3, ChunkSizeRange::unlimited()), nullptr);
+  EXPECT_EQ(doctor.lengthFindingForChunk("abcd", 4, ChunkSizeRange::atLeast(4)), nullptr);
+  EXPECT_NE(doctor.lengthFindingForChunk("abcd", 3, ChunkSizeRange::atLeast(4)), nullptr);
+  EXPECT_NE(doctor.lengthFindingForChunk("abcd", 5, ChunkSizeRange::atLeast(4)), nullptr);
+  EXPECT_NE(doctor.lengthFindingForChunk("abcd", kToEndOfFile, ChunkSizeRange::unlimited()), nullptr);
   uint64_t position = 0;
   patient->getPosition(position);
   EXPECT_EQ(position, 64u) << "the patient stays at the data";

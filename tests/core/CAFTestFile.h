@@ -88,6 +88,7 @@ struct CAFDiagnosis {
   Chart chart;
   std::vector<std::shared_ptr<Treatment>> treatments;
   CAFAudioDescription desc;
+  AudioFacts facts;
 
   // The rows the doctor appended (it appends every row of the chart).
   size_t size() const { return chart.size(); }
@@ -115,6 +116,7 @@ inline CAFDiagnosis diagnoseCAF(const ByteList& bytes)
   diagnosis.result = doctor.diagnose();
   diagnosis.treatments = doctor.treatments();
   diagnosis.desc = doctor.desc();
+  diagnosis.facts = doctor.audioFacts();
   return diagnosis;
 }
 
