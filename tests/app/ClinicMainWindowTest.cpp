@@ -3,7 +3,9 @@
 #include "app/ClinicMainWindow.h"
 #include "app/IconView.h"
 #include "chart/PageTemplate.h"
+#include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
+#include "support/MarkupChunkFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <QAction>
@@ -69,6 +71,7 @@ private slots:
   void startsWithoutPatient();
   void admissionFillsTheChartAndTheParticulars();
   void admittingAFolderAlertsAndChangesNothing();
+  void chunkRowsShowTheCodeAsTheFileHoldsIt();
   void selectionChoosesThePage();
   void chooserAdmitsTheChosenFile();
   void admissionWhileRepairingChangesNothing();
@@ -174,6 +177,24 @@ void ClinicMainWindowTest::admittingAFolderAlertsAndChangesNothing()
                                                      folder_->path().filename().string())));
   QVERIFY(window_->clinic().chart() == before);
   QCOMPARE(window_->patientNameText()->text(), QStringLiteral("first.wav"));
+}
+
+void ClinicMainWindowTest::chunkRowsShowTheCodeAsTheFileHoldsIt()
+{
+  window_->admitPatient(folder_->write("markup.wav", waveWithMarkupChunks()));
+  const ChartModel& model = *window_->chartModel();
+  const auto describes = [&](int row, const char* id) {
+    const std::optional<uint32_t> code = model.entryAt(row)->describedCode();
+    return code && stringWithFourCharCode(*code) == id;
+  };
+  for (const MarkupChunk& chunk : kMarkupChunks) {
+    int row = 0;
+    while (row < model.rowCount() && !describes(row, chunk.id))
+      ++row;
+    QVERIFY2(row < model.rowCount(), chunk.id);
+    // Indented, as the text chart prints it.
+    QCOMPARE(model.data(model.index(row), Qt::DisplayRole).toString(), QStringLiteral("    ") + QString(chunk.title));
+  }
 }
 
 void ClinicMainWindowTest::selectionChoosesThePage()
