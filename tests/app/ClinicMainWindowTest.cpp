@@ -7,6 +7,7 @@
 #include "platform/QORLocalizedString.h"
 #include "support/MarkupChunkFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnchangingDoctor.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -79,6 +80,7 @@ private slots:
   void cancelledSaveChooserStartsNoRepair();
   void successfulRepairAdmitsTheCopy();
   void failedRepairAlertsAndLeavesTheRepairButtonsDisabled();
+  void treatmentThatChangesNothingWritesAndAdmitsNothing();
 
 private:
   // Admits an AU file with two treatments; false when no doctor proposes them.
@@ -280,7 +282,7 @@ void ClinicMainWindowTest::cancelledSaveChooserStartsNoRepair()
   ADMIT_REPAIRABLE_PATIENT("take one.au");
   window_->repairButton(0)->click();
   QCOMPARE(record_.proposedDestinations.size(), size_t(1));
-  QVERIFY(window_->operation() == nullptr);
+  QVERIFY(!window_->clinic().repair().running());
   QVERIFY(!window_->treating());
   QVERIFY(window_->repairButton(0)->isEnabled());
   QCOMPARE(folder_->entries().size(), size_t(1));
@@ -300,8 +302,8 @@ void ClinicMainWindowTest::successfulRepairAdmitsTheCopy()
   const std::string proposed =
       "take one " + QORLocalizedString("Clinic_repairedFilenameSuffix") + ".au";
   QCOMPARE(record_.proposedDestinations, std::vector{*folder_ / proposed});
-  QVERIFY(window_->operation() != nullptr);
-  QTRY_VERIFY(window_->operation() == nullptr);
+  QVERIFY(window_->clinic().repair().running());
+  QTRY_VERIFY(!window_->clinic().repair().running());
 
   QCOMPARE(states.size(), size_t(2));
   QVERIFY(states[0].treating);
@@ -331,7 +333,7 @@ void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()
   record_.destinationAnswer = nowhere;
 
   window_->repairButton(0)->click();
-  QTRY_VERIFY(window_->operation() == nullptr);
+  QTRY_VERIFY(!window_->clinic().repair().running());
 
   QCOMPARE(record_.alerts.size(), 1);
   QVERIFY(!record_.alerts.front().isEmpty());
@@ -351,6 +353,34 @@ void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()
   window_->admitPatient(patient_);
   QVERIFY(window_->repairButton(0)->isEnabled());
   QVERIFY(window_->repairButton(1)->isEnabled());
+}
+
+void ClinicMainWindowTest::treatmentThatChangesNothingWritesAndAdmitsNothing()
+{
+  const DoctorClass doctors[] = {UnchangingDoctor::doctorClass()};
+  ClinicMainWindow window(nullptr, doctors);
+  window.setDialogs(std::make_unique<RecordingDialogs>(record_));
+  const auto patient = folder_->write("same.wav", UnchangingDoctor::patient());
+  // Chosen as the destination: admitting it would show its chart as the repair's.
+  const std::vector<uint8_t> earlier = Bytes().text("an earlier recording").data();
+  const auto existing = folder_->write("earlier take.wav", earlier);
+  record_.destinationAnswer = existing;
+  int treatingChanges = 0;
+  connect(&window, &ClinicMainWindow::treatingChanged, this, [&] { ++treatingChanges; });
+
+  window.admitPatient(patient);
+  QVERIFY(window.repairButton(0)->isEnabled());
+  window.repairButton(0)->click();
+  QCoreApplication::processEvents();
+
+  QCOMPARE(record_.alerts, QStringList{QString::fromStdString(
+                               QORLocalizedFormat("Clinic_repair_changesNothing", UnchangingDoctor::kTreatmentName))});
+  QVERIFY(!window.clinic().repair().running());
+  QCOMPARE(treatingChanges, 0);
+  QCOMPARE(window.clinic().patientURL(), patient);
+  QCOMPARE(window.patientNameText()->text(), QStringLiteral("same.wav"));
+  QVERIFY(TemporaryFolder::read(existing) == earlier);
+  QVERIFY(window.repairButton(0)->isEnabled());
 }
 
 }  // namespace auscult::test
