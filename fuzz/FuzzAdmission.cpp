@@ -1,7 +1,7 @@
-// Arbitrary bytes through the whole doctor table, as the clinic admits a
-// file; then the same bytes admitted by the clinic itself and printed as the
-// JSON of auscult-cli --json, so that every row and treatment goes through
-// the JSON writer too, checked against the tests' oracle.
+// Arbitrary bytes through the whole doctor table, diagnosed by the clinic
+// from memory; then the same bytes admitted by the clinic as a file and
+// printed as the JSON of auscult-cli --json, so that every row and treatment
+// goes through the JSON writer too, checked against the tests' oracle.
 #include "FuzzSupport.h"
 
 #include "cli/ChartJson.h"
