@@ -8,6 +8,7 @@
 #include "cli/ConsoleWindow.h"
 #include "clinic/Clinic.h"
 #include "platform/FileURL.h"
+#include "support/ChartJsonOracle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ BENCHMARK(BM_DetailPages_FewChunks);
 BENCHMARK(BM_DetailPages_CuePoints);
 
 // The JSON auscult-cli --json prints: written directly, and through the
-// library's tree for comparison.
+// tests' oracle, the library's tree, for comparison.
 void BM_ChartJsonText_FewChunks(benchmark::State& state)
 {
   AdmittedFile file(waveFile());
@@ -105,7 +106,7 @@ void BM_ChartJsonTree_FewChunks(benchmark::State& state)
 {
   AdmittedFile file(waveFile());
   for (auto _ : state)
-    benchmark::DoNotOptimize(chartJson(file.clinic(), file.size()).dump());
+    benchmark::DoNotOptimize(test::chartJson(file.clinic(), file.size()).dump());
 }
 void BM_ChartJsonText_CuePoints(benchmark::State& state)
 {
@@ -117,7 +118,7 @@ void BM_ChartJsonTree_CuePoints(benchmark::State& state)
 {
   AdmittedFile file(waveFile(waveCueChunk(1024)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(chartJson(file.clinic(), file.size()).dump());
+    benchmark::DoNotOptimize(test::chartJson(file.clinic(), file.size()).dump());
 }
 BENCHMARK(BM_ChartJsonText_FewChunks);
 BENCHMARK(BM_ChartJsonTree_FewChunks);

@@ -1,12 +1,13 @@
-// Arbitrary bytes through the whole doctor table, as the clinic admits a
-// file; then the same bytes admitted by the clinic itself and printed as the
-// JSON of auscult-cli --json, so that every row and treatment goes through
-// the JSON writer too (text it cannot encode would throw there).
+// Arbitrary bytes through the whole doctor table, diagnosed by the clinic
+// from memory; then the same bytes admitted by the clinic as a file and
+// printed as the JSON of auscult-cli --json, so that every row and treatment
+// goes through the JSON writer too, checked against the tests' oracle.
 #include "FuzzSupport.h"
 
 #include "cli/ChartJson.h"
 #include "cli/ConsoleWindow.h"
 #include "clinic/Clinic.h"
+#include "support/ChartJsonOracle.h"
 
 #include <string>
 #include <sys/mman.h>
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // what the library's tree gives for the same chart.
   const std::string text = auscult::chartJsonText(clinic, size);
   const std::string tree =
-      auscult::chartJson(clinic, size).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      auscult::test::chartJson(clinic, size).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text != tree)
     __builtin_trap();
   return 0;

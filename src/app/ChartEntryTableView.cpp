@@ -1,7 +1,6 @@
 #include "app/ChartEntryTableView.h"
 
 #include "app/ChartModel.h"
-#include "chart/Html.h"
 
 #include <QFile>
 #include <QPainter>
@@ -30,9 +29,8 @@ QPixmap renderSvg(QSvgRenderer& renderer, int side)
 ChartEntryAppearance ChartEntryAppearance::of(const ChartEntry& entry)
 {
   ChartEntryAppearance appearance;
-  // Titles carry text from the file HTML-escaped for the pages; the list
-  // shows it plain.
-  const QString title = QString::fromStdString(htmlUnescape(entry.title().text));
+  // The same plain text as the command line's chart.
+  const QString title = QString::fromStdString(entry.plainTitle());
   appearance.text = entry.isIndented() ? QStringLiteral("    ") + title : title;
   const QString detailsImage = entry.hasDetails() ? QStringLiteral("entry") : QString();
   switch (entry.level()) {

@@ -7,7 +7,6 @@
 #include "app/ChartModel.h"
 #include "app/HeaderBackgroundView.h"
 #include "app/IconView.h"
-#include "chart/Html.h"
 #include "chart/PageTemplate.h"
 #include "platform/FileURL.h"
 #include "platform/QORLocalizedString.h"
@@ -83,7 +82,7 @@ QLabel* particularValue()
 // A button title shows '&' itself rather than marking a shortcut.
 QString buttonTitle(const std::string& title)
 {
-  return QString::fromStdString(htmlUnescape(title)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 std::string pageTemplate(std::string_view name)
@@ -129,34 +128,25 @@ QString formattedSize(uint64_t size)
 
 }  // namespace
 
-// Hands the repair's start and end, reported on its worker thread, to the
-// window's thread without waiting for it.
-class ClinicMainWindow::RepairRelay : public TreatmentObserver {
+// Hands the repair's end, reported on its worker thread, to the window's
+// thread without waiting for it.
+class ClinicMainWindow::RepairRelay : public ClinicRepairObserver {
 public:
   explicit RepairRelay(ClinicMainWindow& window) : window_(window) {}
 
-  void treatmentOperationDidStart(TreatmentOperation& operation) override
+  void repairDidEnd() override
   {
     ClinicMainWindow* window = &window_;
-    TreatmentOperation* started = &operation;
-    QMetaObject::invokeMethod(window, [window, started] { window->treatmentWillStart(started); },
-                              Qt::QueuedConnection);
-  }
-
-  void treatmentOperationDidFinish(TreatmentOperation& operation) override
-  {
-    ClinicMainWindow* window = &window_;
-    TreatmentOperation* finished = &operation;
-    QMetaObject::invokeMethod(window, [window, finished] { window->treatmentDidEnd(finished); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(window, [window] { window->repairDidEnd(); }, Qt::QueuedConnection);
   }
 
 private:
   ClinicMainWindow& window_;
 };
 
-ClinicMainWindow::ClinicMainWindow(QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::make_unique<WindowDialogs>()), relay_(std::make_unique<RepairRelay>(*this))
+ClinicMainWindow::ClinicMainWindow(QWidget* parent, std::span<const DoctorClass> doctors)
+    : QMainWindow(parent), clinic_(*this, doctors), dialogs_(std::make_unique<WindowDialogs>()),
+      relay_(std::make_unique<RepairRelay>(*this))
 {
   initAppResources();
   QPalette accent = palette();
@@ -192,7 +182,7 @@ ClinicMainWindow::ClinicMainWindow(QWidget* parent)
 ClinicMainWindow::~ClinicMainWindow()
 {
   // The repair reads the patient and reports to the relay: let it end first.
-  operation_.reset();
+  clinic_.repair().waitUntilEnded();
 }
 
 void ClinicMainWindow::setDialogs(std::unique_ptr<ClinicDialogs> dialogs)
@@ -343,53 +333,38 @@ std::filesystem::path ClinicMainWindow::proposedRepairDestination(const std::fil
 
 void ClinicMainWindow::repair(size_t index)
 {
-  if (index >= repairButtons_.size() || clinic_.treating() || operation_)
+  if (index >= repairButtons_.size() || clinic_.treating())
     return;
   std::shared_ptr<const Treatment> treatment = clinic_.repairButtons()[index].treatment;
   if (!treatment)
     return;
-  const std::filesystem::path patient = clinic_.patientURL();
-  dialogs_->chooseRepairDestination(this, proposedRepairDestination(patient),
-                                    [this, patient, treatment](const std::filesystem::path& destination) {
-                                      startRepair(patient, destination, treatment);
+  dialogs_->chooseRepairDestination(this, proposedRepairDestination(clinic_.patientURL()),
+                                    [this, treatment](const std::filesystem::path& destination) {
+                                      startRepair(treatment, destination);
                                     });
 }
 
-void ClinicMainWindow::startRepair(const std::filesystem::path& patient, const std::filesystem::path& destination,
-                                   std::shared_ptr<const Treatment> treatment)
+void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treatment,
+                                   const std::filesystem::path& destination)
 {
-  // One repair at a time: its end admits the copy it wrote.
-  if (clinic_.treating() || operation_)
-    return;
-  operation_ = std::make_unique<TreatmentOperation>(patient, destination, std::move(treatment));
-  operation_->setObserver(relay_.get());
-  operation_->start();
+  switch (clinic_.repair().start(treatment, destination, *relay_)) {
+  case ClinicRepair::Start::changesNothing:
+    showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));
+    break;
+  case ClinicRepair::Start::started:
+  case ClinicRepair::Start::refused:
+    break;
+  }
 }
 
-void ClinicMainWindow::treatmentWillStart(TreatmentOperation* operation)
+void ClinicMainWindow::repairDidEnd()
 {
-  if (operation == operation_.get())
-    setTreating(true);
+  if (const std::optional<QORError> error = clinic_.repair().finish())
+    showAlert(error->localizedDescription());
 }
 
-void ClinicMainWindow::treatmentDidEnd(TreatmentOperation* operation)
+void ClinicMainWindow::showTreating(bool treating)
 {
-  if (operation == nullptr || operation != operation_.get())
-    return;
-  std::unique_ptr<TreatmentOperation> finished = std::move(operation_);
-  finished->waitUntilFinished();
-  setTreating(false);
-  if (!finished->error())
-    clinic_.admitPatient(finished->destinationURL());
-  else
-    showAlert(finished->error()->localizedDescription());
-}
-
-void ClinicMainWindow::setTreating(bool treating)
-{
-  if (treating == clinic_.treating())
-    return;
-  clinic_.setTreating(treating);
   chooseButton_->setEnabled(!treating);
   openAction_->setEnabled(!treating);
   if (treating) {
@@ -409,9 +384,8 @@ void ClinicMainWindow::setTreating(bool treating)
 
 void ClinicMainWindow::updateProgress()
 {
-  if (!operation_)
-    return;
-  progressIndicator_->setValue(qRound(operation_->progress() * kProgressSteps));
+  if (clinic_.repair().running())
+    progressIndicator_->setValue(qRound(clinic_.repair().progress() * kProgressSteps));
 }
 
 void ClinicMainWindow::showAlert(const std::string& message)

@@ -3,7 +3,6 @@
 #include "app/ClinicDialogs.h"
 #include "clinic/Clinic.h"
 #include "clinic/ClinicWindow.h"
-#include "repair/TreatmentOperation.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 class QAction;
 class QLabel;
@@ -26,12 +26,14 @@ class IconView;
 
 // The application's one window: the patient's particulars in the header, the
 // chart on the left, the selected row's page on the right, and the repair
-// buttons with the progress of a running repair at the bottom. It runs the
-// clinic's admissions and the repairs the user picks.
+// buttons with the progress of a running repair at the bottom. It asks the
+// clinic for the admissions and the repairs the user picks.
 class ClinicMainWindow : public QMainWindow, public ClinicWindow {
   Q_OBJECT
 public:
-  explicit ClinicMainWindow(QWidget* parent = nullptr);
+  // DOCTORS: the doctor classes the clinic asks; the fixed table unless a
+  // test brings its own.
+  explicit ClinicMainWindow(QWidget* parent = nullptr, std::span<const DoctorClass> doctors = doctorClasses());
   ~ClinicMainWindow() override;  // waits for a running repair
 
   Clinic& clinic() { return clinic_; }
@@ -43,9 +45,9 @@ public:
   void choose();
   // The save chooser for the treatment of repair button INDEX, then the repair.
   void repair(size_t index);
-  // Enters or leaves the repairing state: choose and repair buttons disabled,
-  // progress shown and polled every half second.
-  void setTreating(bool treating);
+  // Puts the clinic into or out of its treating state, which the window
+  // follows (see showTreating).
+  void setTreating(bool treating) { clinic_.setTreating(treating); }
   bool treating() const { return clinic_.treating(); }
   // Copies the running repair's progress into the bar.
   void updateProgress();
@@ -59,6 +61,9 @@ public:
   void setRepairButton(size_t index, const RepairButton& button) override;
   void reloadChart() override;
   void updateDetails() override;
+  // Treating: choose and repair buttons disabled, progress shown and polled
+  // every half second.
+  void showTreating(bool treating) override;
 
   // The controls, for the application shell and the tests.
   IconView* iconView() const { return iconView_; }
@@ -75,8 +80,6 @@ public:
   QProgressBar* progressIndicator() const { return progressIndicator_; }
   QPushButton* repairButton(size_t index) const { return repairButtons_.at(index); }
   const QTimer& progressTimer() const { return progressTimer_; }
-  // The repair that is running, or null.
-  const TreatmentOperation* operation() const { return operation_.get(); }
 
 signals:
   // The window has entered (true) or left (false) the repairing state.
@@ -89,12 +92,11 @@ private:
   QWidget* makeBody();
   QWidget* makeFooter();
   void makeMenus();
-  void startRepair(const std::filesystem::path& patient, const std::filesystem::path& destination,
-                   std::shared_ptr<const Treatment> treatment);
-  void treatmentWillStart(TreatmentOperation* operation);
-  void treatmentDidEnd(TreatmentOperation* operation);
+  void startRepair(const std::shared_ptr<const Treatment>& treatment, const std::filesystem::path& destination);
+  // The clinic's repair has ended: finish it, alert its error.
+  void repairDidEnd();
 
-  Clinic clinic_{*this};
+  Clinic clinic_;
   std::unique_ptr<ClinicDialogs> dialogs_;
 
   IconView* iconView_ = nullptr;
@@ -115,10 +117,9 @@ private:
   std::array<QPushButton*, Clinic::kRepairButtonCount> repairButtons_{};
   QTimer progressTimer_;
 
-  // Declared last: destroyed first, so a running repair ends while the
-  // relay it reports to still exists.
+  // The clinic's repair reports its end here; the destructor lets a running
+  // repair end before this goes.
   std::unique_ptr<RepairRelay> relay_;
-  std::unique_ptr<TreatmentOperation> operation_;
 };
 
 }  // namespace auscult

@@ -1,5 +1,7 @@
 #include "chart/ChartEntry.h"
 
+#include "chart/Html.h"
+
 #include <bit>
 #include <fmt/format.h>
 
@@ -18,6 +20,11 @@ std::string hexStringMostSignificantFirst(Unsigned value)
 }
 
 }  // namespace
+
+std::string ChartEntry::plainTitle() const
+{
+  return htmlUnescape(title_.text);
+}
 
 void ChartEntry::addContentItem(LocalizedText name, std::string bytes, std::string value, bool error)
 {

@@ -27,6 +27,10 @@ public:
 
   const LocalizedText& title() const { return title_; }
   void setTitle(LocalizedText title) { title_ = std::move(title); }
+  // The title as the chart list, the text chart and the JSON show it. Titles
+  // are page fragments, text from the file in them escaped; this is their
+  // plain text.
+  virtual std::string plainTitle() const;
   uint32_t level() const { return level_; }
   virtual void setLevel(uint32_t level) { level_ = level; }
   bool isIndented() const { return indented_; }

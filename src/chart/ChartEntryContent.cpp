@@ -1,8 +1,20 @@
 #include "chart/ChartEntryContent.h"
 
+#include "chart/Html.h"
+
 #include <fmt/format.h>
 
 namespace auscult {
+
+std::string ChartEntryContent::plainName() const
+{
+  return htmlUnescape(name_.text);
+}
+
+std::string ChartEntryContent::plainValue() const
+{
+  return htmlUnescape(valueString_);
+}
 
 std::string ChartEntryContent::render() const
 {

@@ -19,6 +19,9 @@ public:
   const std::string& bytesString() const { return bytesString_; }
   const std::string& valueString() const { return valueString_; }
   bool error() const { return error_; }
+  // The name and the value without their markup, as the front ends print them.
+  std::string plainName() const;
+  std::string plainValue() const;
 
   // One HTML table row; a wrong value marks the row with the contentsError class.
   std::string render() const;

@@ -1,8 +1,15 @@
 #include "chart/ChartEntryError.h"
 
+#include "chart/Html.h"
+
 #include <fmt/format.h>
 
 namespace auscult {
+
+std::string ChartEntryError::plainDescription() const
+{
+  return htmlUnescape(description_.text);
+}
 
 std::string ChartEntryError::render() const
 {

@@ -12,6 +12,8 @@ public:
   explicit ChartEntryError(LocalizedText description) : description_(std::move(description)) {}
 
   const LocalizedText& description() const { return description_; }
+  // The note without its markup, as the front ends print it.
+  std::string plainDescription() const;
   std::string render() const;
 
 private:

@@ -21,6 +21,9 @@ public:
   static std::shared_ptr<ChunkChartEntry> entryWithChunkName(uint32_t code, uint64_t length);
 
   std::string_view kind() const override { return "chunk"; }
+  // The code stands in the row title as it is (see entryWithChunkName), so the
+  // title is plain text already: a chunk whose ID reads "&lt;" keeps it.
+  std::string plainTitle() const override { return title().text; }
   std::optional<uint32_t> describedCode() const override { return code_; }
   std::optional<uint64_t> describedLength() const override { return length_; }
 

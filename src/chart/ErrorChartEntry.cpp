@@ -1,5 +1,6 @@
 #include "chart/ErrorChartEntry.h"
 
+#include "chart/Html.h"
 #include "chart/PageTemplate.h"
 
 namespace auscult {
@@ -7,6 +8,11 @@ namespace auscult {
 ErrorChartEntry::ErrorChartEntry() : description_("(put a description here)")
 {
   setLevel(ChartEntryLevelError);
+}
+
+std::string ErrorChartEntry::plainDescription() const
+{
+  return htmlUnescape(description_.text);
 }
 
 std::optional<std::string> ErrorChartEntry::details() const

@@ -17,6 +17,8 @@ public:
 
   const LocalizedText& description() const { return description_; }
   void setDescription(LocalizedText description) { description_ = std::move(description); }
+  // The description without its markup, as the front ends print it.
+  std::string plainDescription() const;
   void addTreatment(std::shared_ptr<Treatment> treatment) { treatments_.push_back(std::move(treatment)); }
   const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
 

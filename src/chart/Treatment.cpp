@@ -1,5 +1,6 @@
 #include "chart/Treatment.h"
 
+#include "chart/Html.h"
 #include "chart/PageTemplate.h"
 
 #include <algorithm>
@@ -7,6 +8,16 @@
 namespace auscult {
 
 Treatment::Treatment() : name_(localized("Treatment_name")) {}
+
+std::string Treatment::plainName() const
+{
+  return htmlUnescape(name_.text);
+}
+
+std::string Treatment::plainDescription() const
+{
+  return htmlUnescape(description_.text);
+}
 
 void Treatment::insertObjectInDataTreatmentsAtIndex(std::shared_ptr<DataTreatment> patch, uint64_t index)
 {

@@ -34,6 +34,10 @@ public:
   void setName(LocalizedText name) { name_ = std::move(name); }
   const LocalizedText& description() const { return description_; }
   void setDescription(LocalizedText description) { description_ = std::move(description); }
+  // The name and the description without their markup, as the front ends
+  // print them and the repair buttons show them.
+  std::string plainName() const;
+  std::string plainDescription() const;
   uint32_t prognosis() const { return prognosis_; }
   void setPrognosis(uint32_t prognosis) { prognosis_ = prognosis; }
   bool rewrite() const { return rewrite_; }

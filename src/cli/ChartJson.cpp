@@ -2,7 +2,6 @@
 
 #include "chart/ChartEntry.h"
 #include "chart/ErrorChartEntry.h"
-#include "chart/Html.h"
 #include "chart/SummaryChartEntry.h"
 #include "platform/FourCharCode.h"
 
@@ -13,13 +12,7 @@
 namespace auscult {
 namespace {
 
-using nlohmann::json;
-
-json textOrNull(const std::string& text)
-{
-  return text.empty() ? json(nullptr) : json(text);
-}
-
+// Patch data as upper-case hex without blanks.
 std::string hexOf(const std::vector<uint8_t>& bytes)
 {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -32,78 +25,17 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
   return text;
 }
 
-json treatmentIndexes(const std::vector<std::shared_ptr<Treatment>>& attached,
-                      const std::vector<std::shared_ptr<Treatment>>& all)
-{
-  json indexes = json::array();
-  for (const auto& treatment : attached) {
-    const auto found = std::find(all.begin(), all.end(), treatment);
-    if (found != all.end())
-      indexes.push_back(found - all.begin());
-  }
-  return indexes;
-}
+// The UTF-8 sequence at the start of TEXT, checked against Unicode's table
+// of well-formed byte sequences (no overlong forms, no surrogates, nothing
+// above U+10FFFF). A malformed one is as long as the bytes that could still
+// have begun a well-formed sequence, at least one: the bytes one U+FFFD
+// stands for.
+struct Utf8Sequence {
+  size_t length;
+  bool wellFormed;
+};
 
-json entryJson(const ChartEntry& entry, const std::vector<std::shared_ptr<Treatment>>& all)
-{
-  json object = {
-      {"kind", std::string(entry.kind())},
-      // Chunk rows hold the code's text as it is; other titles are page fragments.
-      {"title", entry.kind() == "chunk" ? entry.title().text : htmlUnescape(entry.title().text)},
-      {"titleKey", textOrNull(entry.title().key)},
-      {"level", entry.level()},
-      {"indented", entry.isIndented()},
-  };
-  if (const std::optional<uint32_t> code = entry.describedCode())
-    object["code"] = *code == 0 ? std::string() : stringWithFourCharCode(*code);
-  if (const std::optional<uint64_t> length = entry.describedLength())
-    object["length"] = *length;
-  if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry)) {
-    object["description"] = htmlUnescape(error->description().text);
-    object["descriptionKey"] = textOrNull(error->description().key);
-  }
-  json fields = json::array();
-  for (const ChartEntryContent& content : entry.contents()) {
-    fields.push_back({{"name", htmlUnescape(content.name().text)},
-                      {"nameKey", textOrNull(content.name().key)},
-                      {"bytes", content.bytesString()},
-                      {"value", htmlUnescape(content.valueString())},
-                      {"error", content.error()}});
-  }
-  object["fields"] = fields;
-  json errors = json::array();
-  for (const ChartEntryError& note : entry.errors())
-    errors.push_back(htmlUnescape(note.description().text));
-  object["errors"] = errors;
-  object["treatments"] = json::array();
-  if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry))
-    object["treatments"] = treatmentIndexes(error->treatments(), all);
-  else if (const auto* summary = dynamic_cast<const SummaryChartEntry*>(&entry))
-    object["treatments"] = treatmentIndexes(summary->treatments(), all);
-  return object;
-}
-
-json treatmentJson(const Treatment& treatment)
-{
-  json patches = json::array();
-  for (const auto& patch : treatment.dataTreatments())
-    patches.push_back({{"position", patch->position()}, {"data", hexOf(patch->data())}});
-  return {
-      {"name", htmlUnescape(treatment.name().text)},
-      {"nameKey", textOrNull(treatment.name().key)},
-      {"description", htmlUnescape(treatment.description().text)},
-      {"descriptionKey", textOrNull(treatment.description().key)},
-      {"prognosis", treatment.prognosis()},
-      {"rewrite", treatment.rewrite()},
-      {"fileLength", treatment.fileLength()},
-      {"patches", patches},
-  };
-}
-
-// The length of the well-formed UTF-8 sequence at the start of TEXT (Unicode's
-// table of well-formed byte sequences: no overlong forms, no surrogates,
-// nothing above U+10FFFF); 0 when it is not one.
-size_t utf8SequenceLength(std::string_view text)
+Utf8Sequence utf8SequenceAt(std::string_view text)
 {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(0);
@@ -121,19 +53,37 @@ size_t utf8SequenceLength(std::string_view text)
     low = lead == 0xF0 ? 0x90 : 0x80;
     high = lead == 0xF4 ? 0x8F : 0xBF;
   } else {
-    return 0;
+    return {1, false};
   }
-  if (text.size() < length || byte(1) < low || byte(1) > high)
-    return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF)
-      return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= text.size() || byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF))
+      return {i, false};
   }
-  return length;
+  return {length, true};
+}
+
+// The escape of a control character: the short form where JSON has one,
+// else \u00XX in lower-case hex.
+std::string controlEscape(uint8_t c)
+{
+  switch (c) {
+  case '\b':
+    return "\\b";
+  case '\t':
+    return "\\t";
+  case '\n':
+    return "\\n";
+  case '\f':
+    return "\\f";
+  case '\r':
+    return "\\r";
+  default:
+    return fmt::format("\\u{:04x}", c);
+  }
 }
 
 // Writes compact JSON into a string. Callers give object keys in sorted
-// order, as the library's objects keep them.
+// order, the order the JSON has always had.
 class JsonWriter {
 public:
   explicit JsonWriter(std::string& out) : out_(out) {}
@@ -183,30 +133,33 @@ private:
     first_ = false;
   }
 
-  // Well-formed UTF-8 goes out as it is, with '"' and '\\' escaped; a
-  // control character or a malformed byte is left to the library's own
-  // escaping, so the text is the same as its dump() would give.
+  // Well-formed UTF-8 goes out as it is, with '"' and '\\' escaped and
+  // control characters written as escapes; each malformed sequence becomes
+  // one U+FFFD. This is the text nlohmann::json's dump() gives with its
+  // replacing error handler, against which the tests check it.
   void appendString(std::string_view text)
   {
-    const size_t start = out_.size();
+    static constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
     out_ += '"';
     for (size_t i = 0; i < text.size();) {
       const auto c = static_cast<uint8_t>(text[i]);
-      if (c >= 0x20 && c < 0x80) {
-        if (c == '"' || c == '\\')
-          out_ += '\\';
-        out_ += static_cast<char>(c);
+      if (c < 0x80) {
+        if (c < 0x20) {
+          out_ += controlEscape(c);
+        } else {
+          if (c == '"' || c == '\\')
+            out_ += '\\';
+          out_ += static_cast<char>(c);
+        }
         ++i;
         continue;
       }
-      const size_t length = c < 0x80 ? 0 : utf8SequenceLength(text.substr(i));
-      if (length == 0) {
-        out_.resize(start);
-        out_ += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-        return;
-      }
-      out_.append(text.substr(i, length));
-      i += length;
+      const Utf8Sequence sequence = utf8SequenceAt(text.substr(i));
+      if (sequence.wellFormed)
+        out_.append(text.substr(i, sequence.length));
+      else
+        out_ += kReplacementCharacter;
+      i += sequence.length;
     }
     out_ += '"';
   }
@@ -227,7 +180,7 @@ void writeTreatmentIndexes(JsonWriter& out, const std::vector<std::shared_ptr<Tr
   out.close(']');
 }
 
-// The keys of entryJson(), in sorted order.
+// One row of the chart, its keys in sorted order.
 void writeEntry(JsonWriter& out, const ChartEntry& entry, const std::vector<std::shared_ptr<Treatment>>& all)
 {
   const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry);
@@ -235,32 +188,30 @@ void writeEntry(JsonWriter& out, const ChartEntry& entry, const std::vector<std:
   if (const std::optional<uint32_t> code = entry.describedCode())
     out.key("code").string(*code == 0 ? std::string() : stringWithFourCharCode(*code));
   if (error != nullptr) {
-    out.key("description").string(htmlUnescape(error->description().text));
+    out.key("description").string(error->plainDescription());
     out.key("descriptionKey").textOrNull(error->description().key);
   }
   out.key("errors").open('[');
   for (const ChartEntryError& note : entry.errors())
-    out.string(htmlUnescape(note.description().text));
+    out.string(note.plainDescription());
   out.close(']');
   out.key("fields").open('[');
   for (const ChartEntryContent& content : entry.contents()) {
     out.open('{');
     out.key("bytes").string(content.bytesString());
     out.key("error").boolean(content.error());
-    out.key("name").string(htmlUnescape(content.name().text));
+    out.key("name").string(content.plainName());
     out.key("nameKey").textOrNull(content.name().key);
-    out.key("value").string(htmlUnescape(content.valueString()));
+    out.key("value").string(content.plainValue());
     out.close('}');
   }
   out.close(']');
   out.key("indented").boolean(entry.isIndented());
-  const bool chunk = entry.kind() == "chunk";
   out.key("kind").string(entry.kind());
   if (const std::optional<uint64_t> length = entry.describedLength())
     out.key("length").number(*length);
   out.key("level").number(entry.level());
-  // Chunk rows hold the code's text as it is; other titles are page fragments.
-  out.key("title").string(chunk ? entry.title().text : htmlUnescape(entry.title().text));
+  out.key("title").string(entry.plainTitle());
   out.key("titleKey").textOrNull(entry.title().key);
   out.key("treatments");
   if (error != nullptr)
@@ -272,14 +223,14 @@ void writeEntry(JsonWriter& out, const ChartEntry& entry, const std::vector<std:
   out.close('}');
 }
 
-// The keys of treatmentJson(), in sorted order.
+// One treatment, its keys in sorted order.
 void writeTreatment(JsonWriter& out, const Treatment& treatment)
 {
   out.open('{');
-  out.key("description").string(htmlUnescape(treatment.description().text));
+  out.key("description").string(treatment.plainDescription());
   out.key("descriptionKey").textOrNull(treatment.description().key);
   out.key("fileLength").number(treatment.fileLength());
-  out.key("name").string(htmlUnescape(treatment.name().text));
+  out.key("name").string(treatment.plainName());
   out.key("nameKey").textOrNull(treatment.name().key);
   out.key("patches").open('[');
   for (const auto& patch : treatment.dataTreatments()) {
@@ -313,24 +264,6 @@ std::string verdictOf(const Chart& chart)
     }
   }
   return "failed";
-}
-
-json chartJson(const Clinic& clinic, uint64_t size)
-{
-  json entries = json::array();
-  for (const auto& entry : clinic.chart())
-    entries.push_back(entryJson(*entry, clinic.treatments()));
-  json treatments = json::array();
-  for (const auto& treatment : clinic.treatments())
-    treatments.push_back(treatmentJson(*treatment));
-  return {
-      {"file", clinic.patientURL().string()},
-      {"size", size},
-      {"doctor", textOrNull(clinic.doctorName())},
-      {"verdict", verdictOf(clinic.chart())},
-      {"entries", entries},
-      {"treatments", treatments},
-  };
 }
 
 std::string chartJsonText(const Clinic& clinic, uint64_t size)

@@ -1,7 +1,6 @@
 #include "cli/ChartText.h"
 
 #include "chart/ErrorChartEntry.h"
-#include "chart/Html.h"
 #include "chart/SummaryChartEntry.h"
 
 #include <fmt/format.h>
@@ -29,20 +28,19 @@ std::string_view levelMark(uint32_t level)
 void appendEntry(std::string& out, const ChartEntry& entry)
 {
   const std::string indent = entry.isIndented() ? "    " : "";
-  const std::string title = entry.kind() == "chunk" ? entry.title().text : htmlUnescape(entry.title().text);
-  out += fmt::format("{} {}{}\n", levelMark(entry.level()), indent, title);
+  out += fmt::format("{} {}{}\n", levelMark(entry.level()), indent, entry.plainTitle());
   const std::string inner = "   " + indent + "    ";
   if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry))
-    out += fmt::format("{}{}\n", inner, htmlUnescape(error->description().text));
+    out += fmt::format("{}{}\n", inner, error->plainDescription());
   size_t nameWidth = 0;
   for (const ChartEntryContent& content : entry.contents())
-    nameWidth = std::max(nameWidth, htmlUnescape(content.name().text).size());
+    nameWidth = std::max(nameWidth, content.plainName().size());
   for (const ChartEntryContent& content : entry.contents()) {
-    out += fmt::format("{}{:<{}}  {:<42}  {}{}\n", inner, htmlUnescape(content.name().text), nameWidth,
-                       content.bytesString(), htmlUnescape(content.valueString()), content.error() ? "  <- wrong" : "");
+    out += fmt::format("{}{:<{}}  {:<42}  {}{}\n", inner, content.plainName(), nameWidth, content.bytesString(),
+                       content.plainValue(), content.error() ? "  <- wrong" : "");
   }
   for (const ChartEntryError& note : entry.errors())
-    out += fmt::format("{}Error: {}\n", inner, htmlUnescape(note.description().text));
+    out += fmt::format("{}Error: {}\n", inner, note.plainDescription());
 }
 
 void appendTreatments(std::string& out, const std::vector<std::shared_ptr<Treatment>>& treatments)
@@ -53,9 +51,8 @@ void appendTreatments(std::string& out, const std::vector<std::shared_ptr<Treatm
   for (size_t i = 0; i < treatments.size(); ++i) {
     const Treatment& treatment = *treatments[i];
     const char* key = Treatment::prognosisKey(treatment.prognosis());
-    out += fmt::format("  {}. {} (prognosis: {})\n", i + 1, htmlUnescape(treatment.name().text),
-                       key ? QORLocalizedString(key) : "");
-    out += fmt::format("     {}\n", htmlUnescape(treatment.description().text));
+    out += fmt::format("  {}. {} (prognosis: {})\n", i + 1, treatment.plainName(), key ? QORLocalizedString(key) : "");
+    out += fmt::format("     {}\n", treatment.plainDescription());
   }
 }
 

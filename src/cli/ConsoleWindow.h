@@ -17,6 +17,7 @@ public:
   void setRepairButton(size_t, const RepairButton&) override {}
   void reloadChart() override {}
   void updateDetails() override {}
+  void showTreating(bool) override {}
 
   // The alert of the last admission, if it raised one; clears it.
   std::optional<std::string> takeAlert() { return std::exchange(alert_, std::nullopt); }

@@ -1,7 +1,6 @@
 #include "cli/RepairCommand.h"
 
 #include "cli/ConsoleWindow.h"
-#include "repair/TreatmentOperation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +22,9 @@ constexpr int kProgressBarWidth = 30;
 
 // Wakes the command when the repair ends, so that waiting between two
 // redraws of the bar never outlasts the repair.
-class RepairWatch : public TreatmentObserver {
+class RepairWatch : public ClinicRepairObserver {
 public:
-  void treatmentOperationDidStart(TreatmentOperation&) override {}
-  void treatmentOperationDidFinish(TreatmentOperation&) override
+  void repairDidEnd() override
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
@@ -54,22 +52,45 @@ std::string progressLine(float progress)
                      std::string(kProgressBarWidth - filled, ' '), static_cast<int>(fraction * 100));
 }
 
-// Waits for the repair. On a terminal a bar on stderr follows its progress
-// once it has run for a moment; a short repair shows none.
-void waitForRepair(TreatmentOperation& operation, RepairWatch& watch)
+// Waits for the repair to end. On a terminal a bar on stderr follows its
+// progress once it has run for a moment; a short repair shows none.
+void waitForRepair(const ClinicRepair& repair, RepairWatch& watch)
 {
-  if (::isatty(STDERR_FILENO) == 1) {
-    size_t drawn = 0;
-    while (!watch.waitFor(kProgressInterval)) {
-      const std::string line = progressLine(operation.progress());
-      fmt::print(stderr, "{}", line);
-      std::fflush(stderr);
-      drawn = line.size();
-    }
-    if (drawn > 0)
-      fmt::print(stderr, "\r{}\r", std::string(drawn, ' '));
+  if (::isatty(STDERR_FILENO) != 1)
+    return;
+  size_t drawn = 0;
+  while (!watch.waitFor(kProgressInterval)) {
+    const std::string line = progressLine(repair.progress());
+    fmt::print(stderr, "{}", line);
+    std::fflush(stderr);
+    drawn = line.size();
   }
-  operation.waitUntilFinished();
+  if (drawn > 0)
+    fmt::print(stderr, "\r{}\r", std::string(drawn, ' '));
+}
+
+// Repairs the patient with treatment NUMBER into OUTPUT; the clinic then
+// admits the copy. The exit status when no copy was written, its reason on
+// stderr.
+std::optional<ExitStatus> repairInto(Clinic& clinic, unsigned long number, const std::filesystem::path& output,
+                                     RepairWatch& watch)
+{
+  switch (clinic.repair().start(clinic.treatments()[number - 1], output, watch)) {
+  case ClinicRepair::Start::started:
+    break;
+  case ClinicRepair::Start::changesNothing:
+    fmt::print(stderr, "auscult-cli: treatment {} changes nothing, so no copy was written\n", number);
+    return ExitRepairFailed;
+  case ClinicRepair::Start::refused:
+    fmt::print(stderr, "auscult-cli: treatment {} could not be started\n", number);
+    return ExitRepairFailed;
+  }
+  waitForRepair(clinic.repair(), watch);
+  if (const std::optional<QORError> error = clinic.repair().finish()) {
+    fmt::print(stderr, "auscult-cli: {}\n", error->localizedDescription());
+    return ExitRepairFailed;
+  }
+  return std::nullopt;
 }
 
 std::string treatmentCount(size_t count)
@@ -83,6 +104,7 @@ std::string treatmentCount(size_t count)
 
 int runRepair(const CommandLine& command, const std::function<ExitStatus(const Clinic&, bool)>& printChart)
 {
+  RepairWatch watch;  // before the clinic: it outlives the repair that reports to it
   ConsoleWindow window;
   Clinic clinic(window);
   const std::filesystem::path source = std::filesystem::absolute(command.files.front());
@@ -92,33 +114,15 @@ int runRepair(const CommandLine& command, const std::function<ExitStatus(const C
     return ExitNoInput;
   }
 
-  const auto& treatments = clinic.treatments();
+  const size_t offered = clinic.treatments().size();
   const unsigned long number = *command.treatment;
-  if (number > treatments.size()) {
+  if (number > offered) {
     fmt::print(stderr, "auscult-cli: there is no treatment {}: the chart of “{}” offers {}\n", number,
-               source.string(), treatmentCount(treatments.size()));
+               source.string(), treatmentCount(offered));
     return ExitUsage;
   }
-  const std::shared_ptr<Treatment>& treatment = treatments[number - 1];
-  if (TreatmentOperation::changesNothing(*treatment)) {
-    fmt::print(stderr, "auscult-cli: treatment {} changes nothing, so no copy was written\n", number);
-    return ExitRepairFailed;
-  }
-
-  const std::filesystem::path output = std::filesystem::absolute(command.output);
-  RepairWatch watch;
-  TreatmentOperation operation(source, output, treatment);
-  operation.setObserver(&watch);
-  clinic.setTreating(true);
-  operation.start();
-  waitForRepair(operation, watch);
-  clinic.setTreating(false);
-  if (const std::optional<QORError>& error = operation.error()) {
-    fmt::print(stderr, "auscult-cli: {}\n", error->localizedDescription());
-    return ExitRepairFailed;
-  }
-
-  clinic.admitPatient(output);
+  if (std::optional<ExitStatus> failed = repairInto(clinic, number, std::filesystem::absolute(command.output), watch))
+    return *failed;
   if (std::optional<std::string> alert = window.takeAlert()) {
     fmt::print(stderr, "auscult-cli: {}\n", *alert);
     return ExitNoInput;

@@ -26,8 +26,46 @@ void Clinic::admitPatient(const std::filesystem::path& url)
   if (url != patientURL_)
     patientURL_ = url;
   showParticulars();
-  resetRepairButtons();
 
+  QORError error;
+  std::unique_ptr<QORFileReader> patient = QORFileReader::open(patientURL_, &error);
+  if (patient)
+    diagnosePatient(*patient);
+  else
+    showOpenError(error);
+}
+
+void Clinic::diagnosePatient(QORFileReader& patient)
+{
+  if (treating_)
+    return;
+  beginChart();
+  if (patient.length() < kMinimumPatientLength)
+    appendError(localized("Clinic_error_notEnoughData_title"),
+                localizedFormat("Clinic_error_notEnoughData_description", patient.length()));
+  else
+    diagnose(patient);
+  showChart();
+}
+
+void Clinic::showOpenError(const QORError& error)
+{
+  beginChart();
+  appendError(localized("Clinic_error_openFile_title"), LocalizedText(htmlEscape(error.localizedDescription())));
+  showChart();
+}
+
+void Clinic::setTreating(bool treating)
+{
+  if (treating == treating_)
+    return;
+  treating_ = treating;
+  window_.showTreating(treating);
+}
+
+void Clinic::beginChart()
+{
+  resetRepairButtons();
   chart_.clear();
   treatments_.clear();
   doctorName_.clear();
@@ -35,17 +73,10 @@ void Clinic::admitPatient(const std::filesystem::path& url)
   heading->setTitle(localized("Clinic_startingDiagnosis"));
   heading->setLevel(ChartEntryLevelHeading);
   chart_.push_back(heading);
+}
 
-  QORError error;
-  std::unique_ptr<QORFileReader> patient = QORFileReader::open(patientURL_, &error);
-  if (!patient)
-    appendError(localized("Clinic_error_openFile_title"), LocalizedText(htmlEscape(error.localizedDescription())));
-  else if (patient->length() < kMinimumPatientLength)
-    appendError(localized("Clinic_error_notEnoughData_title"),
-                localizedFormat("Clinic_error_notEnoughData_description", patient->length()));
-  else
-    diagnose(*patient);
-
+void Clinic::showChart()
+{
   window_.reloadChart();
   window_.updateDetails();
 }
@@ -81,7 +112,7 @@ void Clinic::diagnose(QORFileReader& patient)
     for (const auto& treatment : treatments_)
       treatment->setClinic(this);
     for (size_t i = 0; i < treatments_.size() && i < kRepairButtonCount; ++i)
-      setRepairButton(i, RepairButton{true, false, treatments_[i]->name().text, treatments_[i]});
+      setRepairButton(i, RepairButton{true, false, treatments_[i]->plainName(), treatments_[i]});
   } else {
     summary->setLevel(completed ? ChartEntryLevelDone : ChartEntryLevelError);
     chart_.push_back(summary);

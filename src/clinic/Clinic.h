@@ -2,6 +2,7 @@
 
 #include "chart/ChartEntry.h"
 #include "chart/Treatment.h"
+#include "clinic/ClinicRepair.h"
 #include "clinic/ClinicWindow.h"
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
@@ -16,7 +17,8 @@ namespace auscult {
 
 // Admits a patient: opens the file, finds the doctor that recognises it, lets
 // it fill the chart, closes the chart with a summary and offers the doctor's
-// treatments on the repair buttons.
+// treatments on the repair buttons. Its repair writes the repaired copy and
+// admits it.
 class Clinic {
 public:
   static constexpr size_t kRepairButtonCount = 3;
@@ -29,10 +31,17 @@ public:
   }
 
   void admitPatient(const std::filesystem::path& url);
+  // Diagnoses PATIENT, a file open already (bytes in memory, say), into a new
+  // chart, as admission does once it has opened the patient's file. The
+  // particulars and the patient's URL stay as they are.
+  void diagnosePatient(QORFileReader& patient);
 
   // Set while a repair reads the patient's file; admission is refused then.
   bool treating() const { return treating_; }
-  void setTreating(bool treating) { treating_ = treating; }
+  void setTreating(bool treating);
+  // The repair of the patient with one of its treatments.
+  ClinicRepair& repair() { return repair_; }
+  const ClinicRepair& repair() const { return repair_; }
 
   const std::filesystem::path& patientURL() const { return patientURL_; }
   const Chart& chart() const { return chart_; }
@@ -48,6 +57,10 @@ private:
   void resetRepairButtons();
   void setRepairButton(size_t index, RepairButton button);
   void appendError(LocalizedText title, LocalizedText description);
+  // Empties the chart and the buttons and puts the heading row in.
+  void beginChart();
+  void showChart();
+  void showOpenError(const QORError& error);
   void diagnose(QORFileReader& patient);
 
   ClinicWindow& window_;
@@ -58,6 +71,8 @@ private:
   std::array<RepairButton, kRepairButtonCount> repairButtons_;
   std::vector<std::shared_ptr<Treatment>> treatments_;
   std::string doctorName_;
+  // Last: it ends a running repair before the rest goes.
+  ClinicRepair repair_{*this};
 };
 
 }  // namespace auscult

@@ -29,8 +29,8 @@ struct RepairButton {
   std::shared_ptr<Treatment> treatment;
 };
 
-// The window operations admission needs. The Qt window, the command line and
-// the tests each implement them.
+// The window operations admission and repair need. The Qt window, the command
+// line and the tests each implement them.
 class ClinicWindow {
 public:
   virtual ~ClinicWindow() = default;
@@ -40,6 +40,9 @@ public:
   virtual void setRepairButton(size_t index, const RepairButton& button) = 0;
   virtual void reloadChart() = 0;
   virtual void updateDetails() = 0;
+  // The clinic has entered (true) or left (false) its treating state, in
+  // which a repair reads the patient and no admission is taken.
+  virtual void showTreating(bool treating) = 0;
 };
 
 }  // namespace auscult

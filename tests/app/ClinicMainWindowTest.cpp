@@ -3,8 +3,11 @@
 #include "app/ClinicMainWindow.h"
 #include "app/IconView.h"
 #include "chart/PageTemplate.h"
+#include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
+#include "support/MarkupChunkFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnchangingDoctor.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -69,6 +72,7 @@ private slots:
   void startsWithoutPatient();
   void admissionFillsTheChartAndTheParticulars();
   void admittingAFolderAlertsAndChangesNothing();
+  void chunkRowsShowTheCodeAsTheFileHoldsIt();
   void selectionChoosesThePage();
   void chooserAdmitsTheChosenFile();
   void admissionWhileRepairingChangesNothing();
@@ -76,6 +80,7 @@ private slots:
   void cancelledSaveChooserStartsNoRepair();
   void successfulRepairAdmitsTheCopy();
   void failedRepairAlertsAndLeavesTheRepairButtonsDisabled();
+  void treatmentThatChangesNothingWritesAndAdmitsNothing();
 
 private:
   // Admits an AU file with two treatments; false when no doctor proposes them.
@@ -176,6 +181,24 @@ void ClinicMainWindowTest::admittingAFolderAlertsAndChangesNothing()
   QCOMPARE(window_->patientNameText()->text(), QStringLiteral("first.wav"));
 }
 
+void ClinicMainWindowTest::chunkRowsShowTheCodeAsTheFileHoldsIt()
+{
+  window_->admitPatient(folder_->write("markup.wav", waveWithMarkupChunks()));
+  const ChartModel& model = *window_->chartModel();
+  const auto describes = [&](int row, const char* id) {
+    const std::optional<uint32_t> code = model.entryAt(row)->describedCode();
+    return code && stringWithFourCharCode(*code) == id;
+  };
+  for (const MarkupChunk& chunk : kMarkupChunks) {
+    int row = 0;
+    while (row < model.rowCount() && !describes(row, chunk.id))
+      ++row;
+    QVERIFY2(row < model.rowCount(), chunk.id);
+    // Indented, as the text chart prints it.
+    QCOMPARE(model.data(model.index(row), Qt::DisplayRole).toString(), QStringLiteral("    ") + QString(chunk.title));
+  }
+}
+
 void ClinicMainWindowTest::selectionChoosesThePage()
 {
   window_->admitPatient(folder_->write("tiny.wav", {1, 2, 3}));
@@ -259,7 +282,7 @@ void ClinicMainWindowTest::cancelledSaveChooserStartsNoRepair()
   ADMIT_REPAIRABLE_PATIENT("take one.au");
   window_->repairButton(0)->click();
   QCOMPARE(record_.proposedDestinations.size(), size_t(1));
-  QVERIFY(window_->operation() == nullptr);
+  QVERIFY(!window_->clinic().repair().running());
   QVERIFY(!window_->treating());
   QVERIFY(window_->repairButton(0)->isEnabled());
   QCOMPARE(folder_->entries().size(), size_t(1));
@@ -279,8 +302,8 @@ void ClinicMainWindowTest::successfulRepairAdmitsTheCopy()
   const std::string proposed =
       "take one " + QORLocalizedString("Clinic_repairedFilenameSuffix") + ".au";
   QCOMPARE(record_.proposedDestinations, std::vector{*folder_ / proposed});
-  QVERIFY(window_->operation() != nullptr);
-  QTRY_VERIFY(window_->operation() == nullptr);
+  QVERIFY(window_->clinic().repair().running());
+  QTRY_VERIFY(!window_->clinic().repair().running());
 
   QCOMPARE(states.size(), size_t(2));
   QVERIFY(states[0].treating);
@@ -310,7 +333,7 @@ void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()
   record_.destinationAnswer = nowhere;
 
   window_->repairButton(0)->click();
-  QTRY_VERIFY(window_->operation() == nullptr);
+  QTRY_VERIFY(!window_->clinic().repair().running());
 
   QCOMPARE(record_.alerts.size(), 1);
   QVERIFY(!record_.alerts.front().isEmpty());
@@ -330,6 +353,34 @@ void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()
   window_->admitPatient(patient_);
   QVERIFY(window_->repairButton(0)->isEnabled());
   QVERIFY(window_->repairButton(1)->isEnabled());
+}
+
+void ClinicMainWindowTest::treatmentThatChangesNothingWritesAndAdmitsNothing()
+{
+  const DoctorClass doctors[] = {UnchangingDoctor::doctorClass()};
+  ClinicMainWindow window(nullptr, doctors);
+  window.setDialogs(std::make_unique<RecordingDialogs>(record_));
+  const auto patient = folder_->write("same.wav", UnchangingDoctor::patient());
+  // Chosen as the destination: admitting it would show its chart as the repair's.
+  const std::vector<uint8_t> earlier = Bytes().text("an earlier recording").data();
+  const auto existing = folder_->write("earlier take.wav", earlier);
+  record_.destinationAnswer = existing;
+  int treatingChanges = 0;
+  connect(&window, &ClinicMainWindow::treatingChanged, this, [&] { ++treatingChanges; });
+
+  window.admitPatient(patient);
+  QVERIFY(window.repairButton(0)->isEnabled());
+  window.repairButton(0)->click();
+  QCoreApplication::processEvents();
+
+  QCOMPARE(record_.alerts, QStringList{QString::fromStdString(
+                               QORLocalizedFormat("Clinic_repair_changesNothing", UnchangingDoctor::kTreatmentName))});
+  QVERIFY(!window.clinic().repair().running());
+  QCOMPARE(treatingChanges, 0);
+  QCOMPARE(window.clinic().patientURL(), patient);
+  QCOMPARE(window.patientNameText()->text(), QStringLiteral("same.wav"));
+  QVERIFY(TemporaryFolder::read(existing) == earlier);
+  QVERIFY(window.repairButton(0)->isEnabled());
 }
 
 }  // namespace auscult::test

@@ -4,6 +4,8 @@
 
 #include "support/AudioTools.h"
 #include "support/Bytes.h"
+#include "support/ChartJsonOracle.h"
+#include "support/MarkupChunkFile.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
@@ -64,6 +66,7 @@ const ChartCase kCases[] = {
        return writeBytes(f, waveWith(Bytes().text("LIST").u32le(4 + 8 + 14).text("INFO").text("ICMT").u32le(14)
                                          .text("\"a\\b\"\t\n").bytes({0x01, 0xC3, 0xA9, 0xFF, 0xC3, 0x00}).data()));
      }},
+    {"chunk_IDs_that_read_like_markup", "markup.wav", [](const fs::path& f) { return writeBytes(f, waveWithMarkupChunks()); }},
     {"unidentified", "notes.txt", [](const fs::path& f) { return writeBytes(f, Bytes().text("Shopping list: tape\n")); }},
     {"too_short", "tiny.wav", [](const fs::path& f) { return writeBytes(f, {1, 2, 3}); }},
     {"name_with_quotes_and_accents", "tåke \"one\" \\ two.wav", [](const fs::path& f) { return writeBytes(f, waveWith({})); }},
@@ -110,6 +113,37 @@ TEST(ChartJsonTextNames, ANameThatIsNotUTF8IsPrintedWithReplacementCharacters)
   EXPECT_EQ(json::parse(line)["file"], (folder.path() / "take\xEF\xBF\xBD\xEF\xBF\xBD.wav").string());
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(json::parse(line)["file"], good.string());
+}
+
+// File names bring any bytes into the JSON: control characters are escaped
+// and each malformed UTF-8 sequence becomes one U+FFFD, as the library writes
+// them.
+TEST(ChartJsonTextNames, ControlCharactersAndMalformedUTF8AreWrittenAsTheLibraryWritesThem)
+{
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"short escapes", "tab\there\nnew\rline\bback\fform"},
+      {"other control characters", "bell\x07 unit\x1F del\x7F"},
+      {"a lone continuation byte", "lone \x80 byte"},
+      {"a sequence cut short", "cut \xE2\x82 short"},
+      {"a sequence cut by the end", "cut at the end \xF0\x9F\x8E"},
+      {"an overlong form", "overlong \xC0\xAF"},
+      {"a surrogate", "surrogate \xED\xA0\x80"},
+      {"above U+10FFFF", "too high \xF4\x90\x80\x80"},
+      {"a second byte out of range", "bad second \xE0\x80\xAF"},
+      {"well-formed", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
+  };
+  TemporaryFolder folder;
+  ConsoleWindow window;
+  Clinic clinic(window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clinic.admitPatient(folder.write(c.name, waveWith({})));
+    ASSERT_FALSE(window.takeAlert());
+    EXPECT_EQ(chartJsonText(clinic, 1), chartJson(clinic, 1).dump(-1, ' ', false, json::error_handler_t::replace));
+  }
 }
 
 // An empty argument names no file: it is reported like a missing file.

@@ -1,4 +1,5 @@
 #include "support/Bytes.h"
+#include "support/MarkupChunkFile.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
@@ -87,6 +88,25 @@ TEST(Cli, TextChartShowsRowsWithTheirMarks)
   EXPECT_NE(result.out.find("-- Starting diagnosis"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("!! Not enough data"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("only 2 bytes"), std::string::npos) << result.out;
+}
+
+// The chunk rows read as the window's list shows them: the code as the file
+// holds it, whether or not it looks like a character reference.
+TEST(Cli, ChunkRowTitlesArePlainTextInTheTextChartAndTheJSON)
+{
+  TemporaryFolder folder;
+  const auto file = folder.write("markup.wav", waveWithMarkupChunks());
+  const ProcessResult text = cli({file.string()});
+  const json chart = onlyObject(cli({"--json", file.string()}));
+  for (const MarkupChunk& chunk : kMarkupChunks) {
+    SCOPED_TRACE(chunk.id);
+    // Mark of a plain row, a blank, the indentation of a chunk row, the title.
+    EXPECT_NE(text.out.find("\n       " + std::string(chunk.title) + "\n"), std::string::npos) << text.out;
+    const auto entry = std::find_if(chart["entries"].begin(), chart["entries"].end(),
+                                    [&](const json& row) { return row.value("code", "") == chunk.id; });
+    ASSERT_NE(entry, chart["entries"].end());
+    EXPECT_EQ((*entry)["title"], chunk.title);
+  }
 }
 
 TEST(Cli, UsageErrorsExit64)

@@ -584,6 +584,7 @@ public:
   void setRepairButton(size_t, const RepairButton&) override {}
   void reloadChart() override {}
   void updateDetails() override {}
+  void showTreating(bool) override {}
 };
 
 TEST(AUDoctor, TheClinicSendsAUFilesToIt)

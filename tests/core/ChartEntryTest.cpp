@@ -1,4 +1,8 @@
 #include "chart/ChartEntry.h"
+#include "chart/ChunkChartEntry.h"
+#include "chart/ErrorChartEntry.h"
+#include "chart/Treatment.h"
+#include "platform/FourCharCode.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,49 @@ TEST(ChartEntry, RendersRowsAndNotes)
             "<tr class=\"contentsError\"><td>Name</td><td>00</td><td>0</td></tr>");
   EXPECT_EQ(ChartEntryContent("Name", "00", "0", false).render(), "<tr><td>Name</td><td>00</td><td>0</td></tr>");
   EXPECT_EQ(ChartEntryError("x").render(), "<div class=\"error\">Error: x</div>");
+}
+
+// What the front ends print: page fragments decoded, and a chunk row's title,
+// which holds the code from the file as it is, unchanged.
+TEST(ChartEntry, PlainTextOfEveryText)
+{
+  const auto titled = [](std::shared_ptr<ChartEntry> entry, const char* title) {
+    entry->setTitle(LocalizedText(title));
+    return entry;
+  };
+  const auto chunkTitle = [](const char* code) { return localizedFormat("ChunkChartEntry_generic_title", code).text; };
+  const auto error = ErrorChartEntry::entry();
+  error->setDescription(LocalizedText("Size &gt; 4&nbsp;GB"));
+  ChartEntry fields;
+  fields.addContentItem(LocalizedText("Left &amp; right"), "00", "&quot;Take &lt;1&gt;&quot;", false);
+  fields.addError(LocalizedText("ID &lt;b&gt;"));
+  Treatment treatment;
+  treatment.setName(LocalizedText("Cut &amp; pad"));
+  treatment.setDescription(LocalizedText("Ends at &lt;data&gt;"));
+
+  const struct {
+    const char* what;
+    std::string plain;
+    std::string expected;
+  } cases[] = {
+      {"a row title", titled(ChartEntry::entry(), "&lt;b&gt; &amp; &quot;x&quot;")->plainTitle(), "<b> & \"x\""},
+      {"an error row title", titled(ErrorChartEntry::entry(), "Duplicate &lt; chunk")->plainTitle(),
+       "Duplicate < chunk"},
+      {"a chunk row whose code reads like a reference",
+       ChunkChartEntry::entryWithChunkName(fourCharCode("&lt;"), 2)->plainTitle(), chunkTitle("&lt;")},
+      {"a chunk row whose code holds markup", ChunkChartEntry::entryWithChunkName(fourCharCode("<b>&"), 2)->plainTitle(),
+       chunkTitle("<b>&")},
+      {"an error description", error->plainDescription(), "Size > 4 GB"},
+      {"a field name", fields.contents()[0].plainName(), "Left & right"},
+      {"a field value", fields.contents()[0].plainValue(), "\"Take <1>\""},
+      {"an error note", fields.errors()[0].plainDescription(), "ID <b>"},
+      {"a treatment name", treatment.plainName(), "Cut & pad"},
+      {"a treatment description", treatment.plainDescription(), "Ends at <data>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.plain, c.expected);
+  }
 }
 
 }  // namespace

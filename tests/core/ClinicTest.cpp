@@ -1,6 +1,7 @@
 #include "chart/ErrorChartEntry.h"
 #include "chart/SummaryChartEntry.h"
 #include "clinic/Clinic.h"
+#include "core/RecordingWindow.h"
 #include "support/Bytes.h"
 #include "support/TemporaryFolder.h"
 
@@ -11,27 +12,6 @@ namespace {
 
 using test::Bytes;
 using test::TemporaryFolder;
-
-// Records what admission asks of the window.
-class RecordingWindow : public ClinicWindow {
-public:
-  void showAlert(const std::string& message) override { alerts.push_back(message); }
-  void showParticulars(const PatientParticulars& shown) override
-  {
-    particulars = shown;
-    ++particularsShown;
-  }
-  void setRepairButton(size_t index, const RepairButton& button) override { buttons.at(index) = button; }
-  void reloadChart() override { ++reloads; }
-  void updateDetails() override { ++detailUpdates; }
-
-  std::vector<std::string> alerts;
-  PatientParticulars particulars;
-  int particularsShown = 0;
-  std::array<RepairButton, 3> buttons;
-  int reloads = 0;
-  int detailUpdates = 0;
-};
 
 // A doctor for files that start with "TEST": byte 4 says how many treatments
 // it proposes, byte 5 whether its walk completes.
@@ -229,12 +209,56 @@ TEST_F(ClinicFixture, AnAdmissionDuringARepairIsDropped)
   clinic.admitPatient(first);
   const Chart before = clinic.chart();
   clinic.setTreating(true);
+  EXPECT_EQ(window.treatingShown, std::vector<bool>{true});
   clinic.admitPatient(testFile("second", 0, true));
   clinic.admitPatient(folder / "missing");
+  clinic.diagnosePatient(*QORFileReader::fromBytes(Bytes().text("TEST").u8(0).u8(1).data()));
   EXPECT_EQ(clinic.chart(), before);
   EXPECT_EQ(clinic.patientURL(), first);
   EXPECT_EQ(window.particularsShown, 1);
   EXPECT_TRUE(window.alerts.empty());
+}
+
+// The fuzzers diagnose bytes in memory: the chart is the one admission of a
+// file with those bytes makes, and the particulars stay the file's.
+TEST_F(ClinicFixture, DiagnosesBytesInMemoryAsItDiagnosesAFile)
+{
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"too short", Bytes().text("TES").data()},
+      {"unidentified", Bytes().text("plain words").data()},
+      {"repairable", Bytes().text("TEST").u8(2).u8(1).data()},
+      {"broken", Bytes().text("TEST").u8(0).u8(0).data()},
+  };
+  const auto levels = [this] {
+    std::vector<uint32_t> levels;
+    for (const auto& entry : clinic.chart())
+      levels.push_back(entry->level());
+    return levels;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = folder.write("file", c.bytes);
+    clinic.admitPatient(file);
+    const std::vector<std::string> fileKeys = titleKeys();
+    const std::vector<uint32_t> fileLevels = levels();
+    const size_t fileTreatments = clinic.treatments().size();
+    const std::array<RepairButton, 3> fileButtons = window.buttons;
+    const int particularsShown = window.particularsShown;
+    const int reloads = window.reloads;
+
+    clinic.diagnosePatient(*QORFileReader::fromBytes(c.bytes));
+    EXPECT_EQ(titleKeys(), fileKeys);
+    EXPECT_EQ(levels(), fileLevels);
+    EXPECT_EQ(clinic.treatments().size(), fileTreatments);
+    for (size_t i = 0; i < fileButtons.size(); ++i)
+      EXPECT_EQ(window.buttons[i].title, fileButtons[i].title);
+    EXPECT_EQ(window.reloads, reloads + 1);
+    EXPECT_EQ(window.particularsShown, particularsShown);
+    EXPECT_EQ(clinic.patientURL(), file);
+  }
 }
 
 TEST_F(ClinicFixture, AnUnreadableFileGetsTheOpenError)

@@ -1,0 +1,134 @@
+#pragma once
+
+// The command line's JSON built as a nlohmann::json tree: the oracle that the
+// directly written chartJsonText() is checked against, byte for byte, by the
+// tests, the fuzzer and the benchmarks. The tree's dump() sorts the keys and
+// escapes the strings on its own, so it is an independent writer.
+
+#include "chart/ErrorChartEntry.h"
+#include "chart/SummaryChartEntry.h"
+#include "cli/ChartJson.h"
+#include "clinic/Clinic.h"
+#include "platform/FourCharCode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace auscult::test {
+
+namespace oracle {
+
+using nlohmann::json;
+
+inline json textOrNull(const std::string& text)
+{
+  return text.empty() ? json(nullptr) : json(text);
+}
+
+inline std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+inline json treatmentIndexes(const std::vector<std::shared_ptr<Treatment>>& attached,
+                             const std::vector<std::shared_ptr<Treatment>>& all)
+{
+  json indexes = json::array();
+  for (const auto& treatment : attached) {
+    const auto found = std::find(all.begin(), all.end(), treatment);
+    if (found != all.end())
+      indexes.push_back(found - all.begin());
+  }
+  return indexes;
+}
+
+inline json entryJson(const ChartEntry& entry, const std::vector<std::shared_ptr<Treatment>>& all)
+{
+  json object = {
+      {"kind", std::string(entry.kind())},
+      {"title", entry.plainTitle()},
+      {"titleKey", textOrNull(entry.title().key)},
+      {"level", entry.level()},
+      {"indented", entry.isIndented()},
+  };
+  if (const std::optional<uint32_t> code = entry.describedCode())
+    object["code"] = *code == 0 ? std::string() : stringWithFourCharCode(*code);
+  if (const std::optional<uint64_t> length = entry.describedLength())
+    object["length"] = *length;
+  if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry)) {
+    object["description"] = error->plainDescription();
+    object["descriptionKey"] = textOrNull(error->description().key);
+  }
+  json fields = json::array();
+  for (const ChartEntryContent& content : entry.contents()) {
+    fields.push_back({{"name", content.plainName()},
+                      {"nameKey", textOrNull(content.name().key)},
+                      {"bytes", content.bytesString()},
+                      {"value", content.plainValue()},
+                      {"error", content.error()}});
+  }
+  object["fields"] = fields;
+  json errors = json::array();
+  for (const ChartEntryError& note : entry.errors())
+    errors.push_back(note.plainDescription());
+  object["errors"] = errors;
+  object["treatments"] = json::array();
+  if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry))
+    object["treatments"] = treatmentIndexes(error->treatments(), all);
+  else if (const auto* summary = dynamic_cast<const SummaryChartEntry*>(&entry))
+    object["treatments"] = treatmentIndexes(summary->treatments(), all);
+  return object;
+}
+
+inline json treatmentJson(const Treatment& treatment)
+{
+  json patches = json::array();
+  for (const auto& patch : treatment.dataTreatments())
+    patches.push_back({{"position", patch->position()}, {"data", hexOf(patch->data())}});
+  return {
+      {"name", treatment.plainName()},
+      {"nameKey", textOrNull(treatment.name().key)},
+      {"description", treatment.plainDescription()},
+      {"descriptionKey", textOrNull(treatment.description().key)},
+      {"prognosis", treatment.prognosis()},
+      {"rewrite", treatment.rewrite()},
+      {"fileLength", treatment.fileLength()},
+      {"patches", patches},
+  };
+}
+
+}  // namespace oracle
+
+// The chart of CLINIC's last admission, whose file has SIZE bytes, as the
+// JSON object of auscult-cli --json.
+inline nlohmann::json chartJson(const Clinic& clinic, uint64_t size)
+{
+  using oracle::json;
+  json entries = json::array();
+  for (const auto& entry : clinic.chart())
+    entries.push_back(oracle::entryJson(*entry, clinic.treatments()));
+  json treatments = json::array();
+  for (const auto& treatment : clinic.treatments())
+    treatments.push_back(oracle::treatmentJson(*treatment));
+  return {
+      {"file", clinic.patientURL().string()},
+      {"size", size},
+      {"doctor", oracle::textOrNull(clinic.doctorName())},
+      {"verdict", verdictOf(clinic.chart())},
+      {"entries", entries},
+      {"treatments", treatments},
+  };
+}
+
+}  // namespace auscult::test
