@@ -33,6 +33,10 @@ ChartEntryAppearance ChartEntryAppearance::of(const ChartEntry& entry)
   const QString title = QString::fromStdString(entry.plainTitle());
   appearance.text = entry.isIndented() ? QStringLiteral("    ") + title : title;
   const QString detailsImage = entry.hasDetails() ? QStringLiteral("entry") : QString();
+  if (entry.kind() == "note") {
+    appearance.imageName = QStringLiteral("note");
+    return appearance;
+  }
   switch (entry.level()) {
   case ChartEntryLevelNormal:
     appearance.imageName = detailsImage;

@@ -2,11 +2,12 @@
 
 #include "chart/ChartEntry.h"
 #include "chart/Treatment.h"
+#include "chart/Verdict.h"
 
 namespace auscult {
 
-// The closing row of a diagnosis. Its level says whether the file is fine
-// (Done), repairable (Warning) or broken (Error), and sets its title.
+// The closing row of a diagnosis. Its verdict sets its level and title: fine
+// (Done), flawed or repairable (Warning), broken (Error).
 class SummaryChartEntry : public ChartEntry {
 public:
   static std::shared_ptr<SummaryChartEntry> entry() { return std::make_shared<SummaryChartEntry>(); }
@@ -14,6 +15,9 @@ public:
   std::string_view kind() const override { return "summary"; }
 
   void setLevel(uint32_t level) override;
+  // The verdict; setting it sets the level and title to match.
+  Verdict verdict() const { return verdict_; }
+  void setVerdict(Verdict verdict);
   const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
   void setTreatments(std::vector<std::shared_ptr<Treatment>> treatments) { treatments_ = std::move(treatments); }
 
@@ -22,6 +26,7 @@ public:
 
 private:
   std::vector<std::shared_ptr<Treatment>> treatments_;
+  Verdict verdict_ = Verdict::done;
 };
 
 }  // namespace auscult

@@ -250,18 +250,8 @@ void writeTreatment(JsonWriter& out, const Treatment& treatment)
 std::string verdictOf(const Chart& chart)
 {
   for (const auto& entry : chart) {
-    if (dynamic_cast<const SummaryChartEntry*>(entry.get()) == nullptr)
-      continue;
-    switch (entry->level()) {
-    case ChartEntryLevelDone:
-      return "done";
-    case ChartEntryLevelWarning:
-      return "repairable";
-    case ChartEntryLevelError:
-      return "broken";
-    default:
-      break;
-    }
+    if (const auto* summary = dynamic_cast<const SummaryChartEntry*>(entry.get()))
+      return std::string(nameOfVerdict(summary->verdict()));
   }
   return "failed";
 }

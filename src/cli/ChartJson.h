@@ -15,8 +15,8 @@ namespace auscult {
 // by U+FFFD rather than failing.
 std::string chartJsonText(const Clinic& clinic, uint64_t size);
 
-// "done", "repairable" or "broken" from the summary's level; "failed" when
-// the chart has no summary.
+// "done", "flawed", "repairable" or "broken": the summary's verdict; "failed"
+// when the chart has no summary.
 std::string verdictOf(const Chart& chart);
 
 }  // namespace auscult

@@ -8,10 +8,12 @@
 namespace auscult {
 namespace {
 
-// A two-character mark in front of each row, by level.
-std::string_view levelMark(uint32_t level)
+// A two-character mark in front of each row, by level; "i " for a note.
+std::string_view levelMark(const ChartEntry& entry)
 {
-  switch (level) {
+  if (entry.kind() == "note")
+    return "i ";
+  switch (entry.level()) {
   case ChartEntryLevelDone:
     return "ok";
   case ChartEntryLevelHeading:
@@ -28,7 +30,7 @@ std::string_view levelMark(uint32_t level)
 void appendEntry(std::string& out, const ChartEntry& entry)
 {
   const std::string indent = entry.isIndented() ? "    " : "";
-  out += fmt::format("{} {}{}\n", levelMark(entry.level()), indent, entry.plainTitle());
+  out += fmt::format("{} {}{}\n", levelMark(entry), indent, entry.plainTitle());
   const std::string inner = "   " + indent + "    ";
   if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry))
     out += fmt::format("{}{}\n", inner, error->plainDescription());

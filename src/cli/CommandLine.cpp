@@ -25,7 +25,7 @@ const char* CommandLine::usage()
          "repair applies treatment N (1-based, as numbered in the chart) to FILE, writes the\n"
          "repaired copy to OUT and prints the copy's chart. FILE is only ever read.\n"
          "\n"
-         "Exit status: 0 clean, 1 repairable, 2 broken or not diagnosed, 64 usage error,\n"
+         "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
          "66 a path names no file, 74 the repair failed.\n";
 }
 

@@ -19,7 +19,7 @@ ExitStatus statusOf(const std::string& verdict)
 {
   if (verdict == "done")
     return ExitClean;
-  if (verdict == "repairable")
+  if (verdict == "repairable" || verdict == "flawed")
     return ExitRepairable;
   return ExitBroken;
 }

@@ -3,15 +3,39 @@
 #include "chart/ErrorChartEntry.h"
 #include "chart/Html.h"
 #include "chart/SummaryChartEntry.h"
+#include "chart/Verdict.h"
 #include "doctors/DoctorTable.h"
 #include "platform/FileURL.h"
 #include "platform/QORFileReader.h"
+#include "rebuild/QORAudioFileReader.h"
 
 namespace auscult {
 namespace {
 
 // A doctor reads at least a magic number.
 constexpr uint64_t kMinimumPatientLength = 4;
+
+// Where the doctor could not find the audio (a damaged file whose walk
+// stopped early), the rebuild's lenient reader often still can: it takes
+// what the doctor left empty.
+void completeFromLenientReader(AudioFacts& facts, const std::filesystem::path& path)
+{
+  if (facts.container.empty() || (facts.audioOffset && facts.audioLength))
+    return;
+  const std::unique_ptr<QORAudioFileReader> reader = QORAudioFileReader::open(path);
+  if (!reader)
+    return;
+  facts.encoding = facts.encoding.value_or(reader->format().encoding);
+  facts.channels = facts.channels.value_or(reader->numberOfChannels());
+  facts.sampleRate = facts.sampleRate.value_or(reader->sampleRate());
+  facts.bitsPerSample = facts.bitsPerSample.value_or(reader->bitDepth());
+  if (!facts.blockAlignment && reader->format().bytesPerPacket != 0)
+    facts.blockAlignment = reader->format().bytesPerPacket;
+  facts.audioOffset = reader->audioOffset();
+  facts.audioLength = reader->audioLength();
+  if (reader->length() > 0)
+    facts.frames = static_cast<uint64_t>(reader->length());
+}
 
 }  // namespace
 
@@ -29,10 +53,12 @@ void Clinic::admitPatient(const std::filesystem::path& url)
 
   QORError error;
   std::unique_ptr<QORFileReader> patient = QORFileReader::open(patientURL_, &error);
-  if (patient)
+  if (patient) {
     diagnosePatient(*patient);
-  else
+    completeFromLenientReader(audioFacts_, patientURL_);
+  } else {
     showOpenError(error);
+  }
 }
 
 void Clinic::diagnosePatient(QORFileReader& patient)
@@ -69,6 +95,7 @@ void Clinic::beginChart()
   chart_.clear();
   treatments_.clear();
   doctorName_.clear();
+  audioFacts_ = {};
   auto heading = ChartEntry::entry();
   heading->setTitle(localized("Clinic_startingDiagnosis"));
   heading->setLevel(ChartEntryLevelHeading);
@@ -103,20 +130,16 @@ void Clinic::diagnose(QORFileReader& patient)
   chart_.push_back(identification);
 
   const bool completed = doctor->diagnose();
+  audioFacts_ = doctor->audioFacts();
   auto summary = SummaryChartEntry::entry();
   treatments_ = doctor->treatments();
-  if (!treatments_.empty()) {
-    summary->setLevel(ChartEntryLevelWarning);
-    summary->setTreatments(treatments_);
-    chart_.push_back(summary);
-    for (const auto& treatment : treatments_)
-      treatment->setClinic(this);
-    for (size_t i = 0; i < treatments_.size() && i < kRepairButtonCount; ++i)
-      setRepairButton(i, RepairButton{true, false, treatments_[i]->plainName(), treatments_[i]});
-  } else {
-    summary->setLevel(completed ? ChartEntryLevelDone : ChartEntryLevelError);
-    chart_.push_back(summary);
-  }
+  summary->setVerdict(verdictOnChart(chart_, completed, !treatments_.empty()));
+  summary->setTreatments(treatments_);
+  chart_.push_back(summary);
+  for (const auto& treatment : treatments_)
+    treatment->setClinic(this);
+  for (size_t i = 0; i < treatments_.size() && i < kRepairButtonCount; ++i)
+    setRepairButton(i, RepairButton{true, false, treatments_[i]->plainName(), treatments_[i]});
 }
 
 void Clinic::showParticulars()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/AudioFacts.h"
 #include "chart/ChartEntry.h"
 #include "chart/Treatment.h"
 #include "clinic/ClinicRepair.h"
@@ -51,6 +52,8 @@ public:
   const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
   // The name of the doctor that diagnosed the last patient, or empty.
   const std::string& doctorName() const { return doctorName_; }
+  // What the last patient's audio is, as far as its diagnosis could tell.
+  const AudioFacts& audioFacts() const { return audioFacts_; }
 
 private:
   void showParticulars();
@@ -71,6 +74,7 @@ private:
   std::array<RepairButton, kRepairButtonCount> repairButtons_;
   std::vector<std::shared_ptr<Treatment>> treatments_;
   std::string doctorName_;
+  AudioFacts audioFacts_;
   // Last: it ends a running repair before the rest goes.
   ClinicRepair repair_{*this};
 };

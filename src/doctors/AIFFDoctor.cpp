@@ -162,15 +162,15 @@ bool AIFFDoctor::startsAChunk(uint64_t position)
 
 bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
 {
-  if (formType == kAIFC && !hasEntryForChunk(fourCharCode("FVER"))) {
+  if (formType == kAIFC && !metChunk(fourCharCode("FVER"))) {
     appendMissingChunkFinding("AIFFDoctor_error_missingFVER_title", "AIFFDoctor_error_missingFVER_description");
     return false;
   }
-  if (!hasEntryForChunk(fourCharCode("COMM"))) {
+  if (!metChunk(fourCharCode("COMM"))) {
     appendMissingChunkFinding("AIFFDoctor_error_missingCOMM_title", "AIFFDoctor_error_missingCOMM_description");
     return false;
   }
-  if (!hasEntryForChunk(fourCharCode("SSND"))) {
+  if (!metChunk(fourCharCode("SSND"))) {
     appendMissingChunkFinding("AIFFDoctor_error_missingSSND_title", "AIFFDoctor_error_missingSSND_description");
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/AUHeaderChartEntry.h"
+#include "chart/NoteChartEntry.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
@@ -255,8 +256,7 @@ void AUDoctor::appendHeaderEntry(const Header& header)
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_headerSize"), header.headerSize, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_dataSize"), header.dataSize, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_encoding"), header.encoding, false);
-  entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_sampleRate"), header.sampleRate,
-                                            lowSampleRate);
+  entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_sampleRate"), header.sampleRate, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_channels"), header.channels, false);
   if (header.headerSize > kFixedHeaderSize) {
     std::vector<uint8_t> annotation;
@@ -264,11 +264,11 @@ void AUDoctor::appendHeaderEntry(const Header& header)
     patient()->getData(annotation, std::min<uint64_t>(header.headerSize - kFixedHeaderSize, kAnnotationBytesShown));
     entry->addGenericDataItem(localized("AUDoctor_contentItem_annotation"), annotation);
   }
-  if (lowSampleRate) {
-    entry->setLevel(ChartEntryLevelWarning);
-    entry->addError(localized("AUDoctor_warning_lowSampleRate"));
-  }
   appendEntry(entry);
+  // Writers store what they were given (7999 Hz, say), and programs play it:
+  // unusual, not a defect.
+  if (lowSampleRate)
+    appendEntry(makeNote("AUDoctor_note_lowSampleRate_title", localized("AUDoctor_note_lowSampleRate_description")));
 }
 
 }  // namespace auscult

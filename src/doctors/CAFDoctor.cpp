@@ -132,6 +132,7 @@ bool CAFDoctor::walkChunks()
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForCAFChunk(uint32_t code, uint64_t size)
 {
+  recordChunkMet(code);
   // IDs are matched exactly: no blank stands for an underscore here.
   if (const ChunkReader* reader = chunkReaderForKey(code))
     return callChunkReader(*reader, size);
@@ -158,11 +159,11 @@ bool CAFDoctor::isPaddingToTheEnd(uint64_t position)
 
 bool CAFDoctor::checkRequiredChunks()
 {
-  if (!hasEntryForChunk(fourCharCode("data"))) {
+  if (!metChunk(fourCharCode("data"))) {
     appendErrorFinding("CAFDoctor_error_dataMissing_title", localized("CAFDoctor_error_dataMissing_description"));
     return false;
   }
-  if (desc_.mChannelsPerFrame >= 3 && !hasEntryForChunk(fourCharCode("chan"))) {
+  if (desc_.mChannelsPerFrame >= 3 && !metChunk(fourCharCode("chan"))) {
     appendErrorFinding("CAFDoctor_error_chanMissing_title", localized("CAFDoctor_error_chanMissing_description"));
     return false;
   }

@@ -50,6 +50,7 @@ const ChunkReader* ChunkDoctor::chunkReaderForKey(uint32_t key) const
 
 std::shared_ptr<ChartEntry> ChunkDoctor::readChunk(uint32_t code, uint64_t length)
 {
+  recordChunkMet(code);
   if (const ChunkReader* reader = chunkReaderForKey(chunkReaderKey(code)))
     return callChunkReader(*reader, length);
   return entryForChunk(code, length);
@@ -62,6 +63,17 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForChunk(uint32_t code, uint64_t l
   auto entry = ChunkChartEntry::entryWithChunkName(code, length);
   entry->addGenericDataItem(localized("Doctor_dataItem_unknown"), firstBytesOfChunk(length));
   return entry;
+}
+
+bool ChunkDoctor::metChunk(uint32_t code) const
+{
+  return std::find(chunksMet_.begin(), chunksMet_.end(), code) != chunksMet_.end();
+}
+
+void ChunkDoctor::recordChunkMet(uint32_t code)
+{
+  if (!metChunk(code))
+    chunksMet_.push_back(code);
 }
 
 bool ChunkDoctor::hasEntryForChunk(uint32_t code) const

@@ -72,6 +72,11 @@ public:
   // Whether the chart already holds a chunk row with CODE; error rows made in
   // a chunk's place do not count.
   bool hasEntryForChunk(uint32_t code) const;
+  // Whether the walk met a chunk with CODE, whatever row it got: a chunk whose
+  // length finding took the place of its row is there all the same.
+  bool metChunk(uint32_t code) const;
+  // Records that the walk met a chunk with CODE; readChunk() does so itself.
+  void recordChunkMet(uint32_t code);
 
   // -- The shared diagnoses. Both expect the patient at the chunk's first data
   // byte and leave it there.
@@ -157,6 +162,8 @@ private:
   LengthOutcome padOutcome(uint64_t position, uint64_t length);
   std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
   std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
+
+  std::vector<uint32_t> chunksMet_;
 };
 
 namespace detail {

@@ -33,6 +33,14 @@ std::shared_ptr<ErrorChartEntry> Doctor::makeFinding(std::string_view titleKey, 
   return entry;
 }
 
+std::shared_ptr<NoteChartEntry> Doctor::makeNote(std::string_view titleKey, LocalizedText description)
+{
+  auto note = NoteChartEntry::entry();
+  note->setTitle(localized(titleKey));
+  note->setDescription(std::move(description));
+  return note;
+}
+
 std::shared_ptr<Treatment> Doctor::makeTreatment(std::string_view nameKey, std::string_view descriptionKey,
                                                  uint32_t prognosis)
 {

@@ -3,6 +3,7 @@
 #include "chart/AudioFacts.h"
 #include "chart/ChartEntry.h"
 #include "chart/ErrorChartEntry.h"
+#include "chart/NoteChartEntry.h"
 #include "chart/Treatment.h"
 #include "platform/QORFileReader.h"
 
@@ -51,6 +52,8 @@ public:
   // A finding row titled by TITLE_KEY.
   static std::shared_ptr<ErrorChartEntry> makeFinding(std::string_view titleKey, LocalizedText description,
                                                       uint32_t level);
+  // A note row titled by TITLE_KEY: unusual but harmless, it never changes the verdict.
+  static std::shared_ptr<NoteChartEntry> makeNote(std::string_view titleKey, LocalizedText description);
   // A treatment; an empty NAME_KEY keeps the default name.
   static std::shared_ptr<Treatment> makeTreatment(std::string_view nameKey, std::string_view descriptionKey,
                                                   uint32_t prognosis);

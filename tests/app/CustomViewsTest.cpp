@@ -1,3 +1,4 @@
+#include "chart/NoteChartEntry.h"
 #include "AppTestSupport.h"
 #include "app/ChartEntryTableView.h"
 #include "app/ChartModel.h"
@@ -93,6 +94,7 @@ private slots:
   void rowAppearanceFollowsTheLevel_data();
   void rowAppearanceFollowsTheLevel();
   void rowTitlesShowPlainText();
+  void notesShowTheirOwnImage();
   void rowImagesAreCompiledIn();
   void delegateStylesTheRow();
 
@@ -243,6 +245,15 @@ void CustomViewsTest::rowAppearanceFollowsTheLevel()
   QCOMPARE(appearance.imageName, image);
 }
 
+void CustomViewsTest::notesShowTheirOwnImage()
+{
+  const auto note = NoteChartEntry::entry();
+  note->setTitle(LocalizedText("Unusual but harmless"));
+  const ChartEntryAppearance appearance = ChartEntryAppearance::of(*note);
+  QCOMPARE(appearance.imageName, QStringLiteral("note"));
+  QVERIFY(!appearance.red);
+}
+
 void CustomViewsTest::rowTitlesShowPlainText()
 {
   // Titles carry text from the file escaped for the pages.
@@ -252,7 +263,7 @@ void CustomViewsTest::rowTitlesShowPlainText()
 
 void CustomViewsTest::rowImagesAreCompiledIn()
 {
-  for (const char* name : {"entry", "done", "warning", "error"}) {
+  for (const char* name : {"entry", "done", "warning", "error", "note"}) {
     const QIcon icon = ChartEntryTableView::rowImage(QString::fromLatin1(name));
     QVERIFY2(!icon.isNull(), name);
     const QImage image = icon.pixmap(16, 16).toImage();

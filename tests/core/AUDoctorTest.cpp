@@ -1,3 +1,4 @@
+#include "chart/NoteChartEntry.h"
 #include "chart/AUHeaderChartEntry.h"
 #include "chart/ErrorChartEntry.h"
 #include "clinic/Clinic.h"
@@ -289,9 +290,7 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
       {"no channels", AUFile().channels(0),
        {false, "error", "AUDoctor_error_badChannels_title", ChartEntryLevelError, true,
         "AUDoctor_error_badChannels_description", ""}},
-      {"a sample rate of 7999", AUFile().sampleRate(7999), headerEntry(6, ChartEntryLevelWarning)},
       {"a sample rate of 8000", AUFile().sampleRate(8000), headerEntry(6)},
-      {"a sample rate of 0", AUFile().sampleRate(0), headerEntry(6, ChartEntryLevelWarning)},
       // The order of the checks: each case breaks its own field and every later one.
       {"header size before data size",
        AUFile().headerSize(28).dataSize(1).encoding(4).channels(0).annotation(noNul),
@@ -341,7 +340,7 @@ TEST(AUDoctor, HeaderEntryShowsTheFields)
                                       .channels(1)
                                       .annotation(annotation)
                                       .soundBytes(0x10));
-  ASSERT_EQ(diagnosis->chart.size(), 1u);
+  ASSERT_EQ(diagnosis->chart.size(), 2u);  // the header, then the low rate's note
   const auto& entry = dynamic_cast<const AUHeaderChartEntry&>(*diagnosis->chart.front());
   EXPECT_EQ(entry.length(), 48u);
   EXPECT_EQ(entry.describedLength(), 48u);
@@ -357,7 +356,7 @@ TEST(AUDoctor, HeaderEntryShowsTheFields)
       {"AUDoctor_contentItem_headerSize", "0000 0030", "48", false},
       {"AUDoctor_contentItem_dataSize", "0000 0010", "16", false},
       {"AUDoctor_contentItem_encoding", "0000 0006", "6", false},
-      {"AUDoctor_contentItem_sampleRate", "0000 1F3F", "7999", true},
+      {"AUDoctor_contentItem_sampleRate", "0000 1F3F", "7999", false},
       {"AUDoctor_contentItem_channels", "0000 0001", "1", false},
       // The first 18 annotation bytes, of which 16 are shown.
       {"AUDoctor_contentItem_annotation", "4865 6C6C 6F2C 2077 6F72 6C64 3A20 7468...", "", false},
@@ -371,8 +370,27 @@ TEST(AUDoctor, HeaderEntryShowsTheFields)
     EXPECT_EQ(content.valueString(), rows[i].value);
     EXPECT_EQ(content.error(), rows[i].error);
   }
-  ASSERT_EQ(entry.errors().size(), 1u);
-  EXPECT_EQ(entry.errors()[0].description().key, "AUDoctor_warning_lowSampleRate");
+  EXPECT_TRUE(entry.errors().empty());
+}
+
+// Writers store the rate they were given, and programs play it: a rate below
+// 8000 Hz is a note after the header, never a defect.
+TEST(AUDoctor, ALowSampleRateIsANote)
+{
+  for (const uint32_t rate : {7999u, 4000u, 0u}) {
+    SCOPED_TRACE(rate);
+    const auto diagnosis = diagnose(AUFile().sampleRate(rate));
+    EXPECT_TRUE(diagnosis->completes);
+    ASSERT_EQ(diagnosis->chart.size(), 2u);
+    EXPECT_EQ(diagnosis->chart[0]->level(), ChartEntryLevelNormal);
+    EXPECT_TRUE(diagnosis->chart[0]->errors().empty());
+    const auto& note = dynamic_cast<const NoteChartEntry&>(*diagnosis->chart[1]);
+    EXPECT_EQ(note.kind(), "note");
+    EXPECT_EQ(note.title().key, "AUDoctor_note_lowSampleRate_title");
+    EXPECT_EQ(note.description().key, "AUDoctor_note_lowSampleRate_description");
+    EXPECT_EQ(note.level(), ChartEntryLevelNormal);
+  }
+  EXPECT_EQ(diagnose(AUFile().sampleRate(8000))->chart.size(), 1u);
 }
 
 TEST(AUDoctor, ShortAnnotationShowsAllItsBytes)
@@ -534,7 +552,7 @@ TEST(AUHeaderChartEntry, PageShowsLengthRowsAndNotes)
 {
   const auto diagnosis = diagnose(AUFile().headerSize(40).sampleRate(4000).annotation(
       text(std::string_view("<i>&\"\0\0\0\0\0\0\0\0\0\0\0", 16))));
-  ASSERT_EQ(diagnosis->chart.size(), 1u);
+  ASSERT_EQ(diagnosis->chart.size(), 2u);
   const std::optional<std::string> page = diagnosis->chart.front()->details();
   ASSERT_TRUE(page.has_value());
   for (const char* placeholder : {"%length%", "%contents%", "%errors%", "%styleSheet%"})
@@ -543,10 +561,9 @@ TEST(AUHeaderChartEntry, PageShowsLengthRowsAndNotes)
   EXPECT_NE(page->find("<td>" + QORLocalizedString("AUDoctor_contentItem_sampleRate") + "</td><td>0000 0FA0</td>"
                        "<td>4000</td>"),
             std::string::npos);
-  EXPECT_EQ(occurrences(*page, "<tr><td>"), 6u);
-  EXPECT_EQ(occurrences(*page, "<tr class=\"contentsError\"><td>"), 1u);
-  EXPECT_EQ(occurrences(*page, "<div class=\"error\">Error: "), 1u);
-  EXPECT_NE(page->find(QORLocalizedString("AUDoctor_warning_lowSampleRate")), std::string::npos);
+  EXPECT_EQ(occurrences(*page, "<tr><td>"), 7u);
+  EXPECT_EQ(occurrences(*page, "<tr class=\"contentsError\"><td>"), 0u);
+  EXPECT_EQ(occurrences(*page, "<div class=\"error\">Error: "), 0u);
   // The annotation shows as hex only: its markup never reaches the page.
   EXPECT_EQ(page->find("<i>"), std::string::npos);
   EXPECT_NE(page->find("3C69 3E26 2200"), std::string::npos);
@@ -594,9 +611,10 @@ TEST(AUDoctor, TheClinicSendsAUFilesToIt)
     ByteList file;
     uint32_t summaryLevel;
     size_t treatments;
+    size_t rows = 4;  // heading, identification, the doctor's row, summary
   } cases[] = {
       {"clean", AUFile(), ChartEntryLevelDone, 0},
-      {"low sample rate", AUFile().sampleRate(7999), ChartEntryLevelDone, 0},
+      {"low sample rate: the header and a note", AUFile().sampleRate(7999), ChartEntryLevelDone, 0, 5},
       {"repairable", AUFile().dataSize(7), ChartEntryLevelWarning, 2},
       {"broken", AUFile().channels(0), ChartEntryLevelError, 0},
       {"magic number alone", text(".snd"), ChartEntryLevelWarning, 1},
@@ -608,10 +626,10 @@ TEST(AUDoctor, TheClinicSendsAUFilesToIt)
     SCOPED_TRACE(c.what);
     clinic.admitPatient(folder.write("patient.au", c.file));
     EXPECT_EQ(clinic.doctorName(), "AU");
-    ASSERT_EQ(clinic.chart().size(), 4u);
+    ASSERT_EQ(clinic.chart().size(), c.rows);
     EXPECT_EQ(clinic.chart()[1]->title().key, "Clinic_identifiedAs");
-    EXPECT_EQ(clinic.chart()[3]->kind(), "summary");
-    EXPECT_EQ(clinic.chart()[3]->level(), c.summaryLevel);
+    EXPECT_EQ(clinic.chart().back()->kind(), "summary");
+    EXPECT_EQ(clinic.chart().back()->level(), c.summaryLevel);
     EXPECT_EQ(clinic.treatments().size(), c.treatments);
   }
 }

@@ -32,6 +32,11 @@ public:
     patient()->setPosition(4);
     patient()->getCharValue(treatmentCount);
     patient()->getCharValue(completes);
+    // A finding when there is something to treat, else a plain row.
+    if (treatmentCount == 0) {
+      appendEntry(ChartEntry::entry());
+      return completes != 0;
+    }
     auto finding = ErrorChartEntry::entry();
     for (int i = 0; i < treatmentCount; ++i) {
       auto treatment = std::make_shared<Treatment>();
