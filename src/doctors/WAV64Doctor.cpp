@@ -92,7 +92,33 @@ struct MarkerRecord {
   uint64_t nameBytesInside = 0;  // how many of the K bytes lie inside the chunk
 };
 
+// The rows of the readers Wave64 shares with RIFF WAVE, under Wave64's keys.
+constexpr RIFFChunkRowKeys kWave64RowKeys = {
+    .fmtCompressionCode = "WAV64Doctor_fmtChunk_contentItem_compressionCode",
+    .fmtChannels = "WAV64Doctor_fmtChunk_contentItem_channels",
+    .fmtChannelsNoChannels = "WAV64Doctor_fmtChunk_contentItem_channels_error_noChannels",
+    .fmtSampleRate = "WAV64Doctor_fmtChunk_contentItem_sampleRate",
+    .fmtAvgBytesPerSec = "WAV64Doctor_fmtChunk_contentItem_avgBytesPerSec",
+    .fmtBlockAlign = "WAV64Doctor_fmtChunk_contentItem_blockAlign",
+    .fmtDepth = "WAV64Doctor_fmtChunk_contentItem_depth",
+    .fmtDepthBadDepth = "WAV64Doctor_fmtChunk_contentItem_depth_error_badDepth",
+    .fmtExtraFormatLength = "WAV64Doctor_fmtChunk_contentItem_extraFormatLength",
+    .fmtExtraFormatData = "WAV64Doctor_fmtChunk_contentItem_extraFormatData",
+    .dataSoundData = "WAV64Doctor_dataChunk_contentItem_soundData",
+    .factData = "WAV64Doctor_factChunk_contentItem_data",
+    .bextDescription = "WAV64Doctor_bextChunk_contentItem_description",
+    .bextOriginator = "WAV64Doctor_bextChunk_contentItem_originator",
+    .bextOriginatorReference = "WAV64Doctor_bextChunk_contentItem_originatorReference",
+    .bextOriginationDate = "WAV64Doctor_bextChunk_contentItem_originationDate",
+    .bextOriginationTime = "WAV64Doctor_bextChunk_contentItem_originationTime",
+    .bextTimeReference = "WAV64Doctor_bextChunk_contentItem_timeReference",
+    .bextSMPTEUMID = "WAV64Doctor_bextChunk_contentItem_SMPTEUMID",
+    .bextCodingHistory = "WAV64Doctor_bextChunk_contentItem_codingHistory",
+};
+
 }  // namespace
+
+WAV64Doctor::WAV64Doctor() : sharedReaders_(*this, kWave64ChunkKinds, kWave64RowKeys, facts()) {}
 
 // A GUID the doctor knows, and its reader. Kinds that may occur once name the
 // chunk title their rows carry: Wave64 rows have code 0, so a repeat is
@@ -111,12 +137,12 @@ std::span<const WAV64Doctor::GUIDReader> WAV64Doctor::guidReaders()
       {fourCharCode("QOmd"), kPrivateTail, chunkReader<&ChunkDoctor::entryForQOmdChunkWithLength>, nullptr},
       {kMarkerCode, kMarkerTail, chunkReader<&WAV64Doctor::entryForMarkerChunkWithLength>,
        "WAV64Doctor_markerChunk_title"},
-      {fourCharCode("bext"), kStandardTail, chunkReader<&WAVEDoctor::entryForbextChunkWithLength>,
+      {fourCharCode("bext"), kStandardTail, chunkReader<&WAV64Doctor::entryForbextChunkWithLength>,
        "WAV64Doctor_bextChunk_title"},
-      {fourCharCode("data"), kStandardTail, chunkReader<&WAVEDoctor::entryFordataChunkWithLength>,
+      {fourCharCode("data"), kStandardTail, chunkReader<&WAV64Doctor::entryFordataChunkWithLength>,
        "WAV64Doctor_dataChunk_title"},
-      {fourCharCode("fact"), kStandardTail, chunkReader<&WAVEDoctor::entryForfactChunkWithLength>, nullptr},
-      {fourCharCode("fmt "), kStandardTail, chunkReader<&WAVEDoctor::entryForfmt_ChunkWithLength>,
+      {fourCharCode("fact"), kStandardTail, chunkReader<&WAV64Doctor::entryForfactChunkWithLength>, nullptr},
+      {fourCharCode("fmt "), kStandardTail, chunkReader<&WAV64Doctor::entryForfmt_ChunkWithLength>,
        "WAV64Doctor_fmtChunk_title"},
       {fourCharCode("iXML"), kStandardTail, chunkReader<&ChunkDoctor::entryForiXMLChunkWithLength>, nullptr},
       {fourCharCode("junk"), kStandardTail, chunkReader<&ChunkDoctor::entryForJUNKChunkWithLength>, nullptr},
@@ -132,19 +158,17 @@ bool WAV64Doctor::canDiagnosePatient(QORFileReader& patient)
   return byteReversed(magic) == fourCharCode("riff");
 }
 
-std::span<const ChunkKind> WAV64Doctor::chunkKinds() const
-{
-  return kWave64ChunkKinds;
-}
-
 bool WAV64Doctor::diagnose()
 {
-  return headerIsSound() && walk();
+  facts().container = name();
+  const bool completed = checkHeader() && walkChunks();
+  sharedReaders_.completeFacts();
+  return completed;
 }
 
 // -- Header
 
-bool WAV64Doctor::headerIsSound()
+bool WAV64Doctor::checkHeader()
 {
   QORFileReader& file = *patient();
   const uint64_t fileLength = file.length();
@@ -153,9 +177,9 @@ bool WAV64Doctor::headerIsSound()
   file.setPosition(4);
   file.getData(riffTail, kRIFFTail.size());  // offset 4, 12 bytes: the rest of the riff GUID
   if (!std::equal(riffTail.begin(), riffTail.end(), kRIFFTail.begin(), kRIFFTail.end())) {
-    appendHeaderError("WAV64Doctor_error_badRIFFGUID_title", localized("WAV64Doctor_error_badRIFFGUID_description"),
-                      "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair,
-                      {4, std::vector<uint8_t>(kRIFFTail.begin(), kRIFFTail.end())});
+    appendHeaderFinding("WAV64Doctor_error_badRIFFGUID_title", localized("WAV64Doctor_error_badRIFFGUID_description"),
+                        "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 4,
+                        std::vector<uint8_t>(kRIFFTail.begin(), kRIFFTail.end()));
     return false;
   }
   uint64_t fileSize = 0;
@@ -163,10 +187,10 @@ bool WAV64Doctor::headerIsSound()
   file.getLongLongValue(fileSize);  // offset 16, 8 bytes LE: F, the whole file
   // A size field smaller than the file is not a defect: bytes may follow the form.
   if (fileSize > fileLength) {
-    appendHeaderError("WAV64Doctor_error_badFileSize_title",
-                      localizedFormat("WAV64Doctor_error_badFileSize_description", fileSize),
-                      "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood,
-                      {wave64::kFileSizePosition, littleEndian64(fileLength)});
+    appendHeaderFinding("WAV64Doctor_error_badFileSize_title",
+                        localizedFormat("WAV64Doctor_error_badFileSize_description", fileSize),
+                        "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood,
+                        wave64::kFileSizePosition, littleEndian64(fileLength));
     return false;
   }
   std::vector<uint8_t> waveGUID;
@@ -174,32 +198,31 @@ bool WAV64Doctor::headerIsSound()
   file.getData(waveGUID, 16);  // offset 24, 16 bytes: the wave GUID
   const std::vector<uint8_t> expected = guidBytes("wave", kStandardTail);
   if (waveGUID != expected) {
-    appendHeaderError("WAV64Doctor_error_badRIFFHeader_title", localized("WAV64Doctor_error_badRIFFHeader_description"),
-                      "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair,
-                      {wave64::kWaveGUIDPosition, expected});
+    appendHeaderFinding("WAV64Doctor_error_badRIFFHeader_title",
+                        localized("WAV64Doctor_error_badRIFFHeader_description"),
+                        "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair,
+                        wave64::kWaveGUIDPosition, expected);
     return false;
   }
   return true;
 }
 
-void WAV64Doctor::appendHeaderError(std::string_view titleKey, LocalizedText description,
-                                    std::string_view treatmentKey, uint32_t prognosis, DataTreatment patch)
+std::shared_ptr<ErrorChartEntry> WAV64Doctor::appendHeaderFinding(std::string_view titleKey, LocalizedText description,
+                                                                  std::string_view treatmentKey, uint32_t prognosis,
+                                                                  uint64_t position, std::vector<uint8_t> data)
 {
-  auto entry = ErrorChartEntry::entry();  // level Error: the walk does not start
-  entry->setTitle(localized(titleKey));
-  entry->setDescription(std::move(description));
-  appendEntry(entry);
-
-  auto treatment = std::make_shared<Treatment>();
-  treatment->setDescription(localized(treatmentKey));
-  treatment->setPrognosis(prognosis);
-  treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(std::move(patch)), 0);
-  addTreatment(treatment, *entry);
+  // Level Error: the walk does not start.
+  auto finding = makeFinding(titleKey, std::move(description), ChartEntryLevelError);
+  appendEntry(finding);
+  auto treatment = makeTreatment({}, treatmentKey, prognosis);
+  addPatch(*treatment, position, std::move(data));
+  addTreatment(treatment, *finding);
+  return finding;
 }
 
 // -- Walk
 
-bool WAV64Doctor::walk()
+bool WAV64Doctor::walkChunks()
 {
   QORFileReader& file = *patient();
   const uint64_t fileLength = file.length();
@@ -281,8 +304,7 @@ std::shared_ptr<ErrorChartEntry> WAV64Doctor::entryForDuplicateChunk(uint32_t co
   // The GUID starts 24 bytes before the data; the size after it stays as it is.
   const uint64_t dataPosition = patientPosition();
   if (dataPosition >= kChunkHeaderLength)
-    treatment->insertObjectInDataTreatmentsAtIndex(
-        std::make_shared<DataTreatment>(dataPosition - kChunkHeaderLength, guidBytes("junk", kStandardTail)), 0);
+    addPatch(*treatment, dataPosition - kChunkHeaderLength, guidBytes("junk", kStandardTail));
   addTreatment(treatment, *entry);
   return entry;
 }
@@ -296,33 +318,52 @@ std::shared_ptr<DataTreatment> WAV64Doctor::lengthFieldPatch(uint64_t dataPositi
   return std::make_shared<DataTreatment>(dataPosition - 8, littleEndian64(dataLength + kChunkHeaderLength));
 }
 
+// -- The four kinds RIFF WAVE shares, read by the shared readers with Wave64's kinds and keys.
+
+std::shared_ptr<ChartEntry> WAV64Doctor::entryForfmt_ChunkWithLength(uint64_t length)
+{
+  return sharedReaders_.entryForfmtChunk(length);
+}
+
+std::shared_ptr<ChartEntry> WAV64Doctor::entryFordataChunkWithLength(uint64_t length)
+{
+  return sharedReaders_.entryFordataChunk(length);
+}
+
+std::shared_ptr<ChartEntry> WAV64Doctor::entryForfactChunkWithLength(uint64_t length)
+{
+  return sharedReaders_.entryForfactChunk(length);
+}
+
+std::shared_ptr<ChartEntry> WAV64Doctor::entryForbextChunkWithLength(uint64_t length)
+{
+  return sharedReaders_.entryForbextChunk(length);
+}
+
 // -- Marker chunk
 
 namespace {
 
-// The records of a marker chunk, read from the current position, that lie
-// inside the chunk's AVAILABLE bytes: at most COUNT, and never more than
-// (available) / 32, since each takes 32 bytes and its name.
-std::vector<MarkerRecord> readMarkerRecords(QORFileReader& file, uint32_t count, uint64_t available)
+// The records of a marker chunk that lie inside it, after its 4-byte count:
+// at most COUNT, and never more than (length − 4) / 32, since each takes 32
+// bytes and its name.
+std::vector<MarkerRecord> readMarkerRecords(ChunkFieldReader& fields, uint32_t count)
 {
   std::vector<MarkerRecord> records;
-  while (records.size() < count && available >= kMarkerRecordLength) {
+  uint64_t at = 4;  // the record's first byte
+  while (records.size() < count && fields.holds(at, kMarkerRecordLength)) {
     MarkerRecord record;
-    uint64_t start = 0;
-    file.getPosition(start);
-    file.getIntValue(record.id);             // offset 0, 4 bytes LE
-    file.getIntValue(record.pad1);           // offset 4, 4 bytes LE
-    file.getLongLongValue(record.position);  // offset 8, 8 bytes LE, signed
-    file.getLongLongValue(record.length);    // offset 16, 8 bytes LE, signed
-    file.getIntValue(record.nameLength);     // offset 24, 4 bytes LE: K
-    file.getIntValue(record.pad2);           // offset 28, 4 bytes LE
-    available -= kMarkerRecordLength;
-    // offset 32, K bytes: the name, as far as the chunk holds it
-    record.nameBytesInside = std::min<uint64_t>(record.nameLength, available);
-    file.setPosition(start + kMarkerRecordLength);
-    file.getData(record.name, std::min(record.nameBytesInside, kMarkerNameBytesShown));
-    file.setPosition(start + kMarkerRecordLength + record.nameBytesInside);
-    available -= record.nameBytesInside;
+    record.id = fields.u32le(at);              // +0, 4
+    record.pad1 = fields.u32le(at + 4);        // +4, 4
+    record.position = fields.u64le(at + 8);    // +8, 8, signed
+    record.length = fields.u64le(at + 16);     // +16, 8, signed
+    record.nameLength = fields.u32le(at + 24);  // +24, 4: K
+    record.pad2 = fields.u32le(at + 28);       // +28, 4
+    at += kMarkerRecordLength;
+    // +32, K bytes: the name, as far as the chunk holds it
+    record.nameBytesInside = std::min<uint64_t>(record.nameLength, fields.bytesFrom(at));
+    record.name = fields.bytes(at, std::min(record.nameBytesInside, kMarkerNameBytesShown));
+    at += record.nameBytesInside;
     const bool nameCut = record.nameBytesInside < record.nameLength;
     records.push_back(std::move(record));
     if (nameCut)
@@ -335,23 +376,19 @@ std::vector<MarkerRecord> readMarkerRecords(QORFileReader& file, uint32_t count,
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t length)
 {
-  static constexpr const ChunkKind& kKind = *findChunkKind(kWave64ChunkKinds, kMarkerCode);
-  // A chunk that runs past the end of the file is reported like any other.
-  if (auto error = lengthErrorForChunk(kKind.name, length, kKind.sizes))
-    return error;
-  auto entry = ChunkChartEntry::entryWithChunkName(entryCodeFor(kMarkerCode), length);
-  entry->setChunkTitle(localized(kKind.titleKey));
-  entry->setUsage(localized(kKind.usageKey));
-  entry->setDescription(localized(kKind.descriptionKey));
+  static constexpr const ChunkKind& kMarker = *findChunkKind(kWave64ChunkKinds, kMarkerCode);
+  // A chunk that runs past the end of the file is reported like any other;
+  // a second one never gets here (see entryForChunk).
+  if (auto finding = chunkFinding(kMarker, length))
+    return finding;
+  auto entry = chunkEntry(kMarker, length);
+  ChunkFieldReader fields = fieldsOf(length);
 
-  QORFileReader& file = *patient();
-  uint32_t count = 0;  // M; stays 0 when the chunk is too short to hold it
-  if (length >= 4)
-    file.getIntValue(count);  // offset 0, 4 bytes LE: M
+  const uint32_t count = fields.u32le(0);  // 0, 4: M; 0 when the chunk is too short to hold it
   const uint64_t available = length >= 4 ? length - 4 : 0;
   // Records vary in length, so none past the first kMostRecordsShown is read.
   const std::vector<MarkerRecord> records =
-      readMarkerRecords(file, static_cast<uint32_t>(std::min<uint64_t>(count, kMostRecordsShown)), available);
+      readMarkerRecords(fields, static_cast<uint32_t>(std::min<uint64_t>(count, kMostRecordsShown)));
   uint64_t used = 0;  // the bytes the records read take; never past AVAILABLE
   for (const MarkerRecord& record : records)
     used += kMarkerRecordLength + record.nameBytesInside;
@@ -365,13 +402,14 @@ std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t 
   entry->addContentItemWithUnsignedIntValue(localized("WAV64Doctor_markerChunk_contentItem_numberOfMarkers"), count,
                                             !countFits);
   if (!countFits) {
-    entry->setLevel(ChartEntryLevelWarning);
     if (length < 4)
-      entry->addError(localized("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_noCount"));
+      flag(*entry, "WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_noCount", ChartEntryLevelWarning);
     else
-      entry->addError(localizedFormat("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany", count,
-                                      capped ? records.size() + (available - used) / kMarkerRecordLength
-                                             : records.size()));
+      flagWithNote(*entry,
+                   localizedFormat("WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany", count,
+                                   capped ? records.size() + (available - used) / kMarkerRecordLength
+                                          : records.size()),
+                   ChartEntryLevelWarning);
   }
 
   uint64_t number = 0;
@@ -396,10 +434,9 @@ std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t 
     entry->addContentItem(row("WAV64Doctor_markerChunk_contentItem_markerName"),
                           ChartEntry::hexStringForBytes(record.name.data(), record.name.size()), std::move(name),
                           nameCut);
-    if (nameCut) {
-      entry->setLevel(ChartEntryLevelWarning);
-      entry->addError(localizedFormat("WAV64Doctor_markerChunk_contentItem_markerName_error_pastEnd", number));
-    }
+    if (nameCut)
+      flagWithNote(*entry, localizedFormat("WAV64Doctor_markerChunk_contentItem_markerName_error_pastEnd", number),
+                   ChartEntryLevelWarning);
   }
   addRecordsLeftOutRow(*entry, notRead, true);
   return entry;

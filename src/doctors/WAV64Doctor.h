@@ -1,6 +1,7 @@
 #pragma once
 
-#include "doctors/WAVEDoctor.h"
+#include "doctors/ChunkDoctor.h"
+#include "doctors/RIFFChunkReaders.h"
 
 #include <array>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace auscult {
 
@@ -15,11 +17,13 @@ namespace auscult {
 // named by 16-byte GUIDs, whose sizes are unsigned 64-bit little-endian
 // numbers that count the chunk's own 24-byte header, and whose chunks start
 // on multiples of 8 bytes. It checks the three header fields, walks the
-// chunks and hands each to the reader its GUID names: the WAVE readers of
-// "fmt ", "data", "fact" and "bext" under its own keys, its marker reader,
-// or the shared readers.
-class WAV64Doctor : public WAVEDoctor {
+// chunks and hands each to the reader its GUID names: the readers of "fmt ",
+// "data", "fact" and "bext" it shares with RIFF WAVE (RIFFChunkReaders) under
+// its own keys, its marker reader, or the readers every chunk doctor shares.
+class WAV64Doctor : public ChunkDoctor {
 public:
+  WAV64Doctor();
+
   // The 12 bytes that follow the first four of a GUID.
   using GUIDTail = std::array<uint8_t, 12>;
 
@@ -35,6 +39,11 @@ public:
   // otherwise the generic entry with code 0.
   std::shared_ptr<ChartEntry> entryForChunk(uint32_t code, const GUIDTail& tail, uint64_t length);
 
+  // -- The readers, each called with the patient at the chunk's first data byte.
+  std::shared_ptr<ChartEntry> entryForfmt_ChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryFordataChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForfactChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForbextChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForMarkerChunkWithLength(uint64_t length);
 
   // A repeated chunk becomes a junk chunk: its GUID is overwritten with the
@@ -44,10 +53,8 @@ public:
   using ChunkDoctor::entryForChunk;
 
 protected:
-  std::string_view keyPrefix() const override { return "WAV64Doctor_"; }
   // Wave64 chunks have no four-character code: their rows are titled by kind.
   uint32_t entryCodeFor(uint32_t) const override { return 0; }
-  std::span<const ChunkKind> chunkKinds() const override;
 
   // The 8-byte size field 16 bytes into the chunk, counting the header.
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
@@ -58,13 +65,19 @@ private:
   struct GUIDReader;
   static std::span<const GUIDReader> guidReaders();
 
-  bool headerIsSound();
-  bool walk();
-  // Appends a header finding with its one treatment, which writes PATCH.
-  void appendHeaderError(std::string_view titleKey, LocalizedText description, std::string_view treatmentKey,
-                         uint32_t prognosis, DataTreatment patch);
+  // -- The walk. Each check returns true when the diagnosis may go on.
+  bool checkHeader();
+  bool walkChunks();
+  // Appends a header finding (level Error) with its one treatment, which
+  // writes DATA at POSITION, and returns the finding.
+  std::shared_ptr<ErrorChartEntry> appendHeaderFinding(std::string_view titleKey, LocalizedText description,
+                                                       std::string_view treatmentKey, uint32_t prognosis,
+                                                       uint64_t position, std::vector<uint8_t> data);
   // Whether the chart holds a chunk row (not an error in its place) titled by TITLE_KEY.
   bool hasEntryWithChunkTitle(std::string_view titleKey) const;
+
+  // The readers of the kinds RIFF WAVE shares, with this doctor's kinds and keys.
+  RIFFChunkReaders sharedReaders_;
 };
 
 }  // namespace auscult

@@ -34,7 +34,33 @@ std::vector<uint8_t> sizeField(uint64_t size)
           static_cast<uint8_t>(value >> 24)};
 }
 
+// The rows of the readers WAVE shares with Wave64, under WAVE's keys.
+constexpr RIFFChunkRowKeys kWAVERowKeys = {
+    .fmtCompressionCode = "WAVEDoctor_fmtChunk_contentItem_compressionCode",
+    .fmtChannels = "WAVEDoctor_fmtChunk_contentItem_channels",
+    .fmtChannelsNoChannels = "WAVEDoctor_fmtChunk_contentItem_channels_error_noChannels",
+    .fmtSampleRate = "WAVEDoctor_fmtChunk_contentItem_sampleRate",
+    .fmtAvgBytesPerSec = "WAVEDoctor_fmtChunk_contentItem_avgBytesPerSec",
+    .fmtBlockAlign = "WAVEDoctor_fmtChunk_contentItem_blockAlign",
+    .fmtDepth = "WAVEDoctor_fmtChunk_contentItem_depth",
+    .fmtDepthBadDepth = "WAVEDoctor_fmtChunk_contentItem_depth_error_badDepth",
+    .fmtExtraFormatLength = "WAVEDoctor_fmtChunk_contentItem_extraFormatLength",
+    .fmtExtraFormatData = "WAVEDoctor_fmtChunk_contentItem_extraFormatData",
+    .dataSoundData = "WAVEDoctor_dataChunk_contentItem_soundData",
+    .factData = "WAVEDoctor_factChunk_contentItem_data",
+    .bextDescription = "WAVEDoctor_bextChunk_contentItem_description",
+    .bextOriginator = "WAVEDoctor_bextChunk_contentItem_originator",
+    .bextOriginatorReference = "WAVEDoctor_bextChunk_contentItem_originatorReference",
+    .bextOriginationDate = "WAVEDoctor_bextChunk_contentItem_originationDate",
+    .bextOriginationTime = "WAVEDoctor_bextChunk_contentItem_originationTime",
+    .bextTimeReference = "WAVEDoctor_bextChunk_contentItem_timeReference",
+    .bextSMPTEUMID = "WAVEDoctor_bextChunk_contentItem_SMPTEUMID",
+    .bextCodingHistory = "WAVEDoctor_bextChunk_contentItem_codingHistory",
+};
+
 }  // namespace
+
+WAVEDoctor::WAVEDoctor() : sharedReaders_(*this, kWAVEChunkKinds, kWAVERowKeys, facts()) {}
 
 bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
 {
@@ -46,18 +72,10 @@ bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
 
 bool WAVEDoctor::diagnose()
 {
-  return checkHeader() && walkChunks() && checkRequiredChunks();
-}
-
-std::span<const ChunkKind> WAVEDoctor::chunkKinds() const
-{
-  return kWAVEChunkKinds;
-}
-
-const ChunkKind& WAVEDoctor::kindOf(uint32_t code) const
-{
-  // Every reader asks for a kind its doctor's table lists.
-  return *findChunkKind(chunkKinds(), code);
+  facts().container = name();
+  const bool completed = checkHeader() && walkChunks() && checkRequiredChunks();
+  sharedReaders_.completeFacts();
+  return completed;
 }
 
 std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
@@ -87,11 +105,11 @@ bool WAVEDoctor::checkHeader()
   // L − 8 wraps for a file shorter than 8 bytes, which then counts as too small.
   const uint64_t bytesAfterSize = fileLength - kRIFFPreamble;
   if (riffSize > bytesAfterSize) {
-    reportIFFSizeTooBig(riffSize, fileLength);
+    appendIFFSizeTooBigFinding(riffSize, fileLength);
     return false;
   }
   if (riffSize < bytesAfterSize) {
-    reportIFFSizeTooSmall(riffSize, fileLength);
+    appendIFFSizeTooSmallFinding(riffSize, fileLength);
     return false;
   }
   uint32_t formType = 0;  // T
@@ -99,53 +117,57 @@ bool WAVEDoctor::checkHeader()
   patient()->getIntValue(formType);
   formType = byteReversed(formType);
   if (formType != riff::kFormType) {
-    reportBadRIFFType(formType);
+    appendBadRIFFTypeFinding(formType);
     return false;
   }
   return true;
 }
 
-void WAVEDoctor::reportIFFSizeTooBig(uint32_t riffSize, uint64_t fileLength)
+std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength)
 {
-  auto error = makeFinding("WAVEDoctor_error_iffSizeTooBig_title",
-                         localizedFormat("WAVEDoctor_error_iffSizeTooBig_description", riffSize), ChartEntryLevelError);
-  appendEntry(error);
+  auto finding = makeFinding("WAVEDoctor_error_iffSizeTooBig_title",
+                             localizedFormat("WAVEDoctor_error_iffSizeTooBig_description", riffSize),
+                             ChartEntryLevelError);
+  appendEntry(finding);
   auto fix = makeTreatment({}, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
   // S > L − 8 here, so L ≥ 8 and L − 8 < S fits the field.
   addPatch(*fix, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
-  addTreatment(fix, *error);
+  addTreatment(fix, *finding);
+  return finding;
 }
 
-void WAVEDoctor::reportIFFSizeTooSmall(uint32_t riffSize, uint64_t fileLength)
+std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendIFFSizeTooSmallFinding(uint32_t riffSize, uint64_t fileLength)
 {
-  auto error = makeFinding("WAVEDoctor_error_iffSizeTooSmall_title",
-                         localizedFormat("WAVEDoctor_error_iffSizeTooSmall_description", riffSize),
-                         ChartEntryLevelWarning);
-  appendEntry(error);
+  auto finding = makeFinding("WAVEDoctor_error_iffSizeTooSmall_title",
+                             localizedFormat("WAVEDoctor_error_iffSizeTooSmall_description", riffSize),
+                             ChartEntryLevelWarning);
+  appendEntry(finding);
   // A file shorter than the 8 bytes of "RIFF" and its size has no size to
   // correct and no form to keep: cutting "to S + 8" would lengthen it.
   if (fileLength < kRIFFPreamble)
-    return;
+    return finding;
   auto truncate = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
                                 "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood);
   truncate->setFileLength(uint64_t{riffSize} + kRIFFPreamble);  // S < 2^32: never wraps
-  addTreatment(truncate, *error);
+  addTreatment(truncate, *finding);
   auto extend = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
                               "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
   addPatch(*extend, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
-  addTreatment(extend, *error);
+  addTreatment(extend, *finding);
+  return finding;
 }
 
-void WAVEDoctor::reportBadRIFFType(uint32_t formType)
+std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadRIFFTypeFinding(uint32_t formType)
 {
-  auto error = makeFinding(
+  auto finding = makeFinding(
       "WAVEDoctor_error_badRIFFType_title",
       localizedFormat("WAVEDoctor_error_badRIFFType_description", htmlEscape(stringWithFourCharCode(formType))),
       ChartEntryLevelError);
-  appendEntry(error);
+  appendEntry(finding);
   auto fix = makeTreatment({}, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood);
   addPatch(*fix, kFormTypePosition, {'W', 'A', 'V', 'E'});
-  addTreatment(fix, *error);
+  addTreatment(fix, *finding);
+  return finding;
 }
 
 // -- The chunks
@@ -170,7 +192,7 @@ bool WAVEDoctor::walkChunks()
       code = byteReversed(code);  // the ID's first character in the most significant byte
     patient()->getIntValue(size);
     if (!isChunkTypeValid(code)) {
-      reportBadChunkName(code, position, previousPosition);
+      appendBadChunkNameFinding(code, position, previousPosition);
       return false;
     }
     patient()->setPosition(position + kChunkHeaderSize);
@@ -190,49 +212,54 @@ bool WAVEDoctor::walkChunks()
   }
 }
 
-void WAVEDoctor::reportBadChunkName(uint32_t code, uint64_t position, uint64_t previousPosition)
+std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t code, uint64_t position,
+                                                                       uint64_t previousPosition)
 {
   const uint64_t fileLength = patient()->length();
-  auto error = makeFinding(
+  auto finding = makeFinding(
       "WAVEDoctor_error_badChunkName_title",
       localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
       ChartEntryLevelError);
-  appendEntry(error);
+  appendEntry(finding);
   // Cut the copy just before the bad chunk; the RIFF size then counts
   // everything after it up to there (P ≥ 12).
   auto truncate = makeTreatment("WAVEDoctor_treatment_badChunkName_truncate_name",
                                 "WAVEDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
   truncate->setFileLength(position);
   addPatch(*truncate, kRIFFSizePosition, sizeField(position - kRIFFPreamble));
-  addTreatment(truncate, *error);
+  addTreatment(truncate, *finding);
   // Stretch the chunk before the bad one to the end of the file. Before the
   // first chunk stands the RIFF header, whose size already reaches the end:
   // that patch would change nothing, so it is not offered.
   if (previousPosition == 0)
-    return;
+    return finding;
   auto extend = makeTreatment("WAVEDoctor_treatment_badChunkName_extend_name",
                               "WAVEDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair);
   // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps.
   addPatch(*extend, previousPosition + 4, sizeField(fileLength - kChunkHeaderSize - previousPosition));
-  addTreatment(extend, *error);
+  addTreatment(extend, *finding);
+  return finding;
 }
 
 bool WAVEDoctor::checkRequiredChunks()
 {
   if (!hasEntryForChunk(fourCharCode("fmt "))) {
-    reportMissingChunk("WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description");
+    appendMissingChunkFinding("WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description");
     return false;
   }
   if (!hasEntryForChunk(fourCharCode("data"))) {
-    reportMissingChunk("WAVEDoctor_error_missingdata_title", "WAVEDoctor_error_missingdata_description");
+    appendMissingChunkFinding("WAVEDoctor_error_missingdata_title", "WAVEDoctor_error_missingdata_description");
     return false;
   }
   return true;
 }
 
-void WAVEDoctor::reportMissingChunk(std::string_view titleKey, std::string_view descriptionKey)
+std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendMissingChunkFinding(std::string_view titleKey,
+                                                                       std::string_view descriptionKey)
 {
-  appendEntry(makeFinding(titleKey, localized(descriptionKey), ChartEntryLevelError));
+  auto finding = makeFinding(titleKey, localized(descriptionKey), ChartEntryLevelError);
+  appendEntry(finding);
+  return finding;
 }
 
 }  // namespace auscult

@@ -510,43 +510,5 @@ TEST(WAVEChunkReaders, BextShowsItsFieldsAndItsCodingHistory)
   EXPECT_EQ(value, std::string(65536, 'h') + "...");
 }
 
-// A doctor that reads the shared kinds with its own keys and entries of code
-// 0, as the Wave64 doctor does.
-class PrefixedDoctor : public WAVEDoctor {
-protected:
-  std::string_view keyPrefix() const override { return "Prefixed_"; }
-  uint32_t entryCodeFor(uint32_t) const override { return 0; }
-};
-
-TEST(WAVEChunkReaders, TheSharedReadersTakeTheirKeysAndCodeFromTheHooks)
-{
-  const WAVEDiagnosis diagnosis = diagnoseWAVE<PrefixedDoctor>(waveFile(joined({
-      fmtChunk(0, 16), chunk("fact", counting(4)), chunk("bext", std::vector<uint8_t>(603)), dataChunk()})));
-  // The fmt chunk has no channels, but its entry carries code 0, so the walk
-  // stops there; read the others one by one.
-  const WAVEDiagnosis rest = diagnoseWAVE<PrefixedDoctor>(
-      waveFile(joined({chunk("fact", counting(4)), chunk("bext", std::vector<uint8_t>(603)), dataChunk()})));
-  std::vector<std::shared_ptr<ChartEntry>> entries = {diagnosis.chart.at(0)};
-  entries.insert(entries.end(), rest.chart.begin(), rest.chart.begin() + 3);
-
-  const char* const titles[] = {"Prefixed_fmtChunk_title", "Prefixed_factChunk_title", "Prefixed_bextChunk_title",
-                                "Prefixed_dataChunk_title"};
-  for (size_t i = 0; i < entries.size(); ++i) {
-    SCOPED_TRACE(titles[i]);
-    const auto entry = std::dynamic_pointer_cast<ChunkChartEntry>(entries[i]);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->code(), 0u);
-    EXPECT_EQ(entry->chunkTitle().key, titles[i]);
-    EXPECT_TRUE(entry->usage().key.starts_with("Prefixed_"));
-    EXPECT_TRUE(entry->description().key.starts_with("Prefixed_"));
-    EXPECT_FALSE(entry->contents().empty());
-    for (const ChartEntryContent& content : entry->contents())
-      EXPECT_TRUE(content.name().key.starts_with("Prefixed_")) << content.name().key;
-    for (const ChartEntryError& error : entry->errors())
-      EXPECT_TRUE(error.description().key.starts_with("Prefixed_")) << error.description().key;
-  }
-  EXPECT_EQ(entries[0]->errors().size(), 1u);
-}
-
 }  // namespace
 }  // namespace auscult::test::wave

@@ -1,0 +1,192 @@
+// The readers of the chunk kinds RIFF WAVE and Wave64 share. Offsets in the
+// comments count from the chunk's first data byte; every integer is
+// little-endian.
+#include "doctors/RIFFChunkReaders.h"
+
+#include "chart/Html.h"
+#include "doctors/ChunkDoctor.h"
+#include "platform/FourCharCode.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <vector>
+
+namespace auscult {
+namespace {
+
+// The format tags whose every frame takes the block alignment's bytes.
+constexpr uint16_t kFormatPCM = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatALaw = 6;
+constexpr uint16_t kFormatMuLaw = 7;
+// The tag of a format named by the subformat GUID at offset 24.
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr uint64_t kSubformatOffset = 24;
+
+bool framesTakeTheBlockAlignment(uint32_t encoding)
+{
+  return encoding == kFormatPCM || encoding == kFormatFloat || encoding == kFormatALaw || encoding == kFormatMuLaw;
+}
+
+// The bext fields before the coding history, which starts at 602.
+constexpr uint64_t kBextFixedSize = 602;
+// A coding history is a few lines of text; a huge one is read only this far
+// so that a damaged size never loads gigabytes.
+constexpr uint64_t kCodingHistoryShown = 65536;
+
+// The value column of a text field, ready for a page: printable ASCII, tab,
+// CR and LF as they are; NUL (the padding of fixed-width fields) left out;
+// any other byte as \xHH, as four-character codes show theirs.
+std::string textValue(const std::vector<uint8_t>& bytes)
+{
+  std::string text;
+  for (const uint8_t byte : bytes) {
+    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\t' || byte == '\r' || byte == '\n')
+      text += static_cast<char>(byte);
+    else if (byte != 0)
+      text += fmt::format("\\x{:02X}", byte);
+  }
+  return htmlEscape(text);
+}
+
+void addTextItem(ChartEntry& entry, std::string_view nameKey, const std::vector<uint8_t>& bytes,
+                 std::string suffix = {})
+{
+  entry.addContentItem(localized(nameKey), ChartEntry::hexStringForData(bytes), textValue(bytes) + suffix, false);
+}
+
+}  // namespace
+
+const ChunkKind& RIFFChunkReaders::kind(const char (&id)[5]) const
+{
+  return *findChunkKind(kinds_, fourCharCode(id));
+}
+
+std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
+{
+  const ChunkKind& fmtKind = kind("fmt ");
+  if (auto finding = doctor_.chunkFinding(fmtKind, length))
+    return finding;
+  auto entry = doctor_.chunkEntry(fmtKind, length);
+  ChunkFieldReader fields = doctor_.fieldsOf(length);
+  recordFormat(fields);
+
+  // 0, 2: the compression code, shown and not interpreted.
+  entry->addContentItemWithShortValue(localized(keys_.fmtCompressionCode), fields.s16le(0), false);
+  const int16_t channels = fields.s16le(2);  // 2, 2
+  entry->addContentItemWithShortValue(localized(keys_.fmtChannels), channels, channels <= 0);
+  if (channels <= 0)
+    Doctor::flag(*entry, keys_.fmtChannelsNoChannels, ChartEntryLevelError);
+  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtSampleRate), fields.u32le(4), false);  // 4, 4
+  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtAvgBytesPerSec), fields.u32le(8), false);  // 8, 4
+  entry->addContentItemWithShortValue(localized(keys_.fmtBlockAlign), fields.s16le(12), false);  // 12, 2
+  const int16_t depth = fields.s16le(14);  // 14, 2
+  entry->addContentItemWithShortValue(localized(keys_.fmtDepth), depth, depth < 2);
+  if (depth < 2)
+    Doctor::flag(*entry, keys_.fmtDepthBadDepth, ChartEntryLevelError);
+  // 16, 2: the extra-format length, then from 18 a preview of the extra
+  // bytes the chunk holds, whatever that length says.
+  if (fields.holds(16, 2)) {
+    entry->addContentItemWithShortValue(localized(keys_.fmtExtraFormatLength), fields.s16le(16), false);
+    entry->addGenericDataItem(localized(keys_.fmtExtraFormatData), fields.upTo(18, ChunkDoctor::kChunkPreviewLength));
+  }
+  return entry;
+}
+
+void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
+{
+  if (formatRead_)
+    return;
+  formatRead_ = true;
+  uint32_t encoding = fields.u16le(0);  // 0, 2: the format tag
+  // 24, 16: the subformat GUID, whose first two bytes are the format tag.
+  if (encoding == kFormatExtensible && fields.holds(kSubformatOffset, 2))
+    encoding = fields.u16le(kSubformatOffset);
+  facts_.encoding = encoding;
+  facts_.channels = fields.u16le(2);                          // 2, 2
+  facts_.sampleRate = static_cast<double>(fields.u32le(4));  // 4, 4
+  facts_.bitsPerSample = fields.u16le(14);                    // 14, 2
+  if (const uint16_t blockAlign = fields.u16le(12); blockAlign != 0)  // 12, 2
+    facts_.blockAlignment = blockAlign;
+}
+
+std::shared_ptr<ChartEntry> RIFFChunkReaders::entryFordataChunk(uint64_t length)
+{
+  const ChunkKind& dataKind = kind("data");
+  // Before the finding: audio that runs past the end of the file is still
+  // the audio, as far as the file holds it.
+  recordAudio(length);
+  if (auto finding = doctor_.chunkFinding(dataKind, length))
+    return finding;
+  auto entry = doctor_.chunkEntry(dataKind, length);
+  entry->addGenericDataItem(localized(keys_.dataSoundData),
+                            doctor_.fieldsOf(length).upTo(0, ChunkDoctor::kChunkPreviewLength));
+  return entry;
+}
+
+void RIFFChunkReaders::recordAudio(uint64_t length)
+{
+  if (audioRead_)
+    return;
+  audioRead_ = true;
+  uint64_t position = 0;  // the data's first byte
+  doctor_.patient()->getPosition(position);
+  const uint64_t fileLength = doctor_.patient()->length();
+  const uint64_t held = position <= fileLength ? fileLength - position : 0;
+  facts_.audioOffset = position;
+  facts_.audioLength = std::min(length, held);
+}
+
+// May occur more than once: every "fact" chunk is decoded, and the first
+// that holds a sample count gives it.
+std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfactChunk(uint64_t length)
+{
+  const ChunkKind& factKind = kind("fact");
+  if (auto finding = doctor_.chunkFinding(factKind, length))
+    return finding;
+  auto entry = doctor_.chunkEntry(factKind, length);
+  ChunkFieldReader fields = doctor_.fieldsOf(length);
+  if (!factSampleCount_ && fields.holds(0, 4))
+    factSampleCount_ = fields.u32le(0);  // 0, 4: the sample count
+  entry->addGenericDataItem(localized(keys_.factData), fields.upTo(0, ChunkDoctor::kChunkPreviewLength));
+  return entry;
+}
+
+// The broadcast audio extension: fixed-width ASCII fields, a 64-bit time
+// reference, then the coding history up to the end of the chunk. The version
+// (346, 2 bytes) and the reserved bytes (412 to 601) are not shown.
+std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
+{
+  const ChunkKind& bextKind = kind("bext");
+  if (auto finding = doctor_.chunkFinding(bextKind, length))
+    return finding;
+  auto entry = doctor_.chunkEntry(bextKind, length);
+  ChunkFieldReader fields = doctor_.fieldsOf(length);
+
+  addTextItem(*entry, keys_.bextDescription, fields.bytes(0, 256));
+  addTextItem(*entry, keys_.bextOriginator, fields.bytes(256, 32));
+  addTextItem(*entry, keys_.bextOriginatorReference, fields.bytes(288, 32));
+  addTextItem(*entry, keys_.bextOriginationDate, fields.bytes(320, 10));
+  addTextItem(*entry, keys_.bextOriginationTime, fields.bytes(330, 8));
+  entry->addContentItemWithLongLongValue(localized(keys_.bextTimeReference), fields.s64le(338), false);  // 338, 8
+  addTextItem(*entry, keys_.bextSMPTEUMID, fields.bytes(348, 64));
+  if (length > kBextFixedSize) {
+    const uint64_t historyLength = length - kBextFixedSize;
+    const uint64_t shown = std::min(historyLength, kCodingHistoryShown);
+    addTextItem(*entry, keys_.bextCodingHistory, fields.bytes(kBextFixedSize, shown),
+                shown < historyLength ? "..." : "");
+  }
+  return entry;
+}
+
+void RIFFChunkReaders::completeFacts()
+{
+  if (!facts_.encoding)
+    return;  // without a format, the frames are unknown
+  if (framesTakeTheBlockAlignment(*facts_.encoding))
+    facts_.setFramesFromLength();
+  else if (factSampleCount_)
+    facts_.frames = *factSampleCount_;
+}
+
+}  // namespace auscult
