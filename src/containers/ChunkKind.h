@@ -33,16 +33,27 @@ constexpr const ChunkKind* findChunkKind(std::span<const ChunkKind> table, uint3
   return nullptr;
 }
 
+// The kind with CODE in TABLE, looked up when the program is compiled.
+template <size_t N>
+consteval const ChunkKind& chunkKindWithCode(const ChunkKind (&table)[N], uint32_t code)
+{
+  for (size_t i = 0; i < N; ++i) {
+    if (table[i].code == code)
+      return table[i];
+  }
+  throw std::logic_error("no such chunk kind");
+}
+
 // The kind with ID in TABLE, looked up when the program is compiled:
 //   static constexpr const ChunkKind& kFmt = chunkKindWithID(kWAVEChunkKinds, "fmt ");
-// An ID the table lacks does not compile.
+// An ID the table lacks does not compile. Found by index: compilers that
+// check pointers at run time will not compare a table's address in a
+// constant expression.
 template <size_t N>
 consteval const ChunkKind& chunkKindWithID(const ChunkKind (&table)[N], const char (&id)[5])
 {
-  const ChunkKind* kind = findChunkKind(table, fourCharCode(id));
-  if (kind == nullptr)
-    throw std::logic_error("no such chunk kind");
-  return *kind;
+  return chunkKindWithCode(table, fourCharCode(id));
 }
+
 
 }  // namespace auscult

@@ -162,6 +162,9 @@ bool AIFFDoctor::startsAChunk(uint64_t position)
 
 bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
 {
+  // Past a broken chunk the walk cannot see what the file holds.
+  if (lostTrackOfChunks())
+    return true;
   if (formType == kAIFC && !metChunk(fourCharCode("FVER"))) {
     appendMissingChunkFinding("AIFFDoctor_error_missingFVER_title", "AIFFDoctor_error_missingFVER_description");
     return false;

@@ -65,15 +65,17 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForChunk(uint32_t code, uint64_t l
   return entry;
 }
 
+// Met chunks are kept by their reader's key, so that "fmt_", which the fmt
+// reader reads, counts as a format chunk.
 bool ChunkDoctor::metChunk(uint32_t code) const
 {
-  return std::find(chunksMet_.begin(), chunksMet_.end(), code) != chunksMet_.end();
+  return std::find(chunksMet_.begin(), chunksMet_.end(), chunkReaderKey(code)) != chunksMet_.end();
 }
 
 void ChunkDoctor::recordChunkMet(uint32_t code)
 {
   if (!metChunk(code))
-    chunksMet_.push_back(code);
+    chunksMet_.push_back(chunkReaderKey(code));
 }
 
 bool ChunkDoctor::hasEntryForChunk(uint32_t code) const
@@ -197,6 +199,7 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position + length, std::vector<uint8_t>{0}), 0);
     break;
   case LengthOutcome::brokenChunk:
+    lostTrackOfChunks_ = true;
     entry->setLevel(ChartEntryLevelWarning);
     suffix = QORLocalizedString("Doctor_chunkError_descriptionSuffix");
     treatment->setDescription(localized("Doctor_chunkError_treatment_description"));

@@ -77,6 +77,10 @@ public:
   bool metChunk(uint32_t code) const;
   // Records that the walk met a chunk with CODE; readChunk() does so itself.
   void recordChunkMet(uint32_t code);
+  // Whether a length finding said the chunk structure is broken from a chunk
+  // on: the walk then cannot tell which chunks follow, and no required chunk
+  // may be called missing.
+  bool lostTrackOfChunks() const { return lostTrackOfChunks_; }
 
   // -- The shared diagnoses. Both expect the patient at the chunk's first data
   // byte and leave it there.
@@ -164,6 +168,7 @@ private:
   std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
 
   std::vector<uint32_t> chunksMet_;
+  bool lostTrackOfChunks_ = false;
 };
 
 namespace detail {

@@ -27,19 +27,19 @@ constexpr uint64_t recordsShown(uint64_t held)
 }
 
 // After the rows of a capped list: nothing when no record was left out;
-// otherwise one flagged row with their number and its note, and the entry
-// becomes a warning, after which the walk goes on. LEFT_OUT counts records
-// the chunk holds; when the reader stopped without reading on (records of
-// varying length), NOT_READ says so and LEFT_OUT is what the count claims.
+// otherwise one row with their number and its note. The cap is the chart's,
+// not a defect of the file: the row is not flagged and the entry's level
+// stays as its fields make it. LEFT_OUT counts records the chunk holds; when
+// the reader stopped without reading on (records of varying length),
+// NOT_READ says so and LEFT_OUT is what the count claims.
 inline void addRecordsLeftOutRow(ChartEntry& entry, uint64_t leftOut, bool notRead = false)
 {
   if (leftOut == 0)
     return;
   entry.addContentItemWithLongLongValue(localized("Doctor_records_contentItem_leftOut"),
-                                        static_cast<int64_t>(leftOut), true);  // counts have at most 32 bits
+                                        static_cast<int64_t>(leftOut), false);  // counts have at most 32 bits
   entry.addError(localizedFormat(notRead ? "Doctor_records_error_notRead" : "Doctor_records_error_leftOut", leftOut,
                                  kMostRecordsShown));
-  entry.setLevel(std::max<uint32_t>(entry.level(), ChartEntryLevelWarning));
 }
 
 // The most chunks a walk reads. Real files hold a few dozen; a file of some

@@ -274,6 +274,7 @@ std::shared_ptr<ChartEntry> WAV64Doctor::entryForChunk(uint32_t code, const GUID
   // A GUID that matches only in its first four bytes is an unknown one.
   if (found == readers.end() || found->tail != tail)
     return entryForChunk(0, length);
+  recordChunkMet(code);
   if (found->onceTitleKey != nullptr && hasEntryWithChunkTitle(found->onceTitleKey))
     return entryForDuplicateChunk(code);
   return found->read(*this, length);
@@ -376,7 +377,7 @@ std::vector<MarkerRecord> readMarkerRecords(ChunkFieldReader& fields, uint32_t c
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryForMarkerChunkWithLength(uint64_t length)
 {
-  static constexpr const ChunkKind& kMarker = *findChunkKind(kWave64ChunkKinds, kMarkerCode);
+  static constexpr const ChunkKind& kMarker = chunkKindWithCode(kWave64ChunkKinds, kMarkerCode);
   // A chunk that runs past the end of the file is reported like any other;
   // a second one never gets here (see entryForChunk).
   if (auto finding = chunkFinding(kMarker, length))

@@ -243,11 +243,14 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
 
 bool WAVEDoctor::checkRequiredChunks()
 {
-  if (!hasEntryForChunk(fourCharCode("fmt "))) {
+  // Past a broken chunk the walk cannot see what the file holds.
+  if (lostTrackOfChunks())
+    return true;
+  if (!metChunk(fourCharCode("fmt "))) {
     appendMissingChunkFinding("WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description");
     return false;
   }
-  if (!hasEntryForChunk(fourCharCode("data"))) {
+  if (!metChunk(fourCharCode("data"))) {
     appendMissingChunkFinding("WAVEDoctor_error_missingdata_title", "WAVEDoctor_error_missingdata_description");
     return false;
   }

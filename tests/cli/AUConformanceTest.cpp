@@ -143,10 +143,9 @@ const WriterCase kWriterCases[] = {
      {{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
        "sine=frequency=440:duration=0.1", "-c:a", "pcm_s16be", "-f", "au", "pipe:1"}},
      32, kUnspecified, 3, "done", 0, "auHeader", kHeader, 0},
-    // The sample-rate row is flagged and the header row raised to a warning,
-    // but nothing needs repair, so the verdict stays done.
+    // A rate below 8000 Hz is a note after the header row: the file is fine.
     {"ffmpeg at 7999 Hz", {ffmpeg("pcm_s16be", "sine=frequency=440:duration=0.1:sample_rate=7999")}, 32, 0, 3, "done",
-     0, "auHeader", kHeader, kWarning},
+     0, "auHeader", kHeader, 0},
     {"sox default comment", {soxSine({})}, 44, 0, 3, "repairable", 1, "error", kBadHeader, kError,
      "AUDoctor_error_badHeader_description_prefix", "00000018"},
     {"sox empty comment", {soxSine({"--comment", ""})}, 28, 0, 3, "repairable", 1, "error", kBadHeader,
@@ -224,7 +223,11 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
   const json chart = json::parse(result.out);
   EXPECT_EQ(chart["doctor"], "AU");
   EXPECT_EQ(chart["verdict"], c.verdict);
-  ASSERT_EQ(chart["entries"].size(), 4u) << result.out;
+  // Heading, identification, the doctor's row, notes (a low rate's), summary.
+  const bool lowRate = bigEndianAt(bytes, 16) < 8000;
+  ASSERT_EQ(chart["entries"].size(), lowRate ? 5u : 4u) << result.out;
+  if (lowRate)
+    EXPECT_EQ(chart["entries"][3]["kind"], "note");
   const json& entry = chart["entries"][2];
   EXPECT_EQ(entry["kind"], c.entryKind);
   EXPECT_EQ(entry["titleKey"], c.entryTitleKey);

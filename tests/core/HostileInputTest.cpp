@@ -160,12 +160,14 @@ TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
     EXPECT_EQ(leftOutRows, 1u);
     const ChartEntry& entry = *capped.front();
     EXPECT_LE(entry.contents().size(), kCap * hostile.rowsPerRecord + 16);  // and the chunk's fixed fields
-    EXPECT_EQ(entry.level(), ChartEntryLevelWarning);  // a finding; the walk goes on
+    // The cap is the chart's, not the file's defect: only a count that claims
+    // more than the chunk holds raises the entry.
+    EXPECT_EQ(entry.level(), hostile.countKey != nullptr ? ChartEntryLevelWarning : ChartEntryLevelNormal);
     const ChartEntryContent& row =
         *std::find_if(entry.contents().begin(), entry.contents().end(), [](const ChartEntryContent& content) {
           return content.name().key == "Doctor_records_contentItem_leftOut";
         });
-    EXPECT_TRUE(row.error());
+    EXPECT_FALSE(row.error());
     EXPECT_EQ(row.valueString(), std::to_string(hostile.leftOut));
     EXPECT_TRUE(hasNote(entry, hostile.leftOutKey));
     if (hostile.countKey != nullptr)

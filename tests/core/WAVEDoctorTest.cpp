@@ -223,9 +223,6 @@ TEST(WAVEDoctor, AMissingChunkIsReportedWithoutTreatment)
       {"no data", fmtChunk(), "WAVEDoctor_error_missingdata_title", "WAVEDoctor_error_missingdata_description"},
       {"neither", chunk("JUNK", {}), "WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description"},
       {"only data", dataChunk(), "WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description"},
-      // A fmt chunk replaced by its length finding does not count as present.
-      {"a fmt chunk with a bad pad byte", joined({Bytes().text("fmt ").u32le(17).bytes(fmtData()).u8(0).u8(0x41), dataChunk()}),
-       "WAVEDoctor_error_missingfmt_title", "WAVEDoctor_error_missingfmt_description"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,6 +236,24 @@ TEST(WAVEDoctor, AMissingChunkIsReportedWithoutTreatment)
     EXPECT_TRUE(error->treatments().empty());
     expectEveryKeyHasAText(diagnosis);
   }
+}
+
+// A chunk whose row a length finding replaced was met all the same: the
+// finding says what is wrong with it, and no other claims it is missing.
+TEST(WAVEDoctor, AChunkReplacedByItsLengthFindingIsNotCalledMissing)
+{
+  const WAVEDiagnosis diagnosis = diagnoseWAVE(
+      waveFile(joined({Bytes().text("fmt ").u32le(17).bytes(fmtData()).u8(0).u8(0x41), dataChunk()})));
+  EXPECT_TRUE(diagnosis.completed);
+  for (size_t i = 0; i < diagnosis.chart.size(); ++i) {
+    if (const auto error = diagnosis.errorAt(i)) {
+      EXPECT_NE(error->title().key, "WAVEDoctor_error_missingfmt_title");
+    }
+  }
+  const auto padFinding = diagnosis.errorAt(0);
+  ASSERT_NE(padFinding, nullptr);
+  EXPECT_EQ(padFinding->title().key, "Doctor_error_title");
+  EXPECT_FALSE(padFinding->treatments().empty());
 }
 
 TEST(WAVEDoctor, ABadChunkIDIsCutOffOrJoinedToTheChunkBeforeIt)
