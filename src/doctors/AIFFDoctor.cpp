@@ -165,10 +165,6 @@ bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
   // Past a broken chunk the walk cannot see what the file holds.
   if (lostTrackOfChunks())
     return true;
-  if (formType == kAIFC && !metChunk(fourCharCode("FVER"))) {
-    appendMissingChunkFinding("AIFFDoctor_error_missingFVER_title", "AIFFDoctor_error_missingFVER_description");
-    return false;
-  }
   if (!metChunk(fourCharCode("COMM"))) {
     appendMissingChunkFinding("AIFFDoctor_error_missingCOMM_title", "AIFFDoctor_error_missingCOMM_description");
     return false;
@@ -177,6 +173,10 @@ bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
     appendMissingChunkFinding("AIFFDoctor_error_missingSSND_title", "AIFFDoctor_error_missingSSND_description");
     return false;
   }
+  // Every reader plays an AIFF-C file without its version chunk, and many
+  // writers leave it out: worth a word, not a defect.
+  if (formType == kAIFC && !metChunk(fourCharCode("FVER")))
+    appendEntry(makeNote("AIFFDoctor_note_noFVER_title", localized("AIFFDoctor_note_noFVER_description")));
   return true;
 }
 

@@ -232,8 +232,16 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForFVERChunkWithLength(uint64_t len
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t length)
 {
-  if (auto finding = chunkFinding(kCOMM, length))
+  // Some writers leave bytes after the fields (a long compression name's
+  // slack, say): the fields still decode, so the chunk is read as usual and
+  // a note says so.
+  ChunkKind lenient = kCOMM;
+  lenient.sizes = ChunkSizeRange::atLeast(kCOMM.sizes.minimum);
+  if (auto finding = chunkFinding(lenient, length))
     return finding;
+  if (length > kCOMM.sizes.maximum)
+    appendAfterNextEntry(makeNote("AIFFDoctor_note_longCOMM_title",
+                                  localizedFormat("AIFFDoctor_note_longCOMM_description", length, kCOMM.sizes.maximum)));
   auto entry = chunkEntry(kCOMM, length);
   ChunkFieldReader fields = fieldsOf(length);
   const CommonFields comm = readCommonFields(fields);

@@ -16,8 +16,12 @@ namespace {
 // The magic number, the five fields and nothing else.
 constexpr uint32_t kFixedHeaderSize = au::kFixedHeaderSize;
 constexpr uint32_t kUnspecifiedDataSize = au::kUnspecifiedDataSize;
-// Encodings 1, 2, 3, 5, 6, 7, 23, 25 and 27: bit E set for each.
-constexpr uint32_t kSupportedEncodings = 0x0A8000EE;
+// Encodings 1 to 7, 23, 25 and 27: bit E set for each. 4, 24-bit linear
+// PCM, is written by every current AU writer.
+constexpr uint32_t kSupportedEncodings = 0x0A8000FE;
+// The magic number of AU files written little-endian (by some programs'
+// block files): ".snd" read the other way round.
+constexpr uint32_t kLittleEndianMagic = fourCharCode("dns.");
 constexpr uint32_t kLowestSampleRate = 8000;
 // Annotation bytes shown in the header entry: 16 and then "...".
 constexpr uint64_t kAnnotationBytesShown = 18;
@@ -67,19 +71,45 @@ bool AUDoctor::canDiagnosePatient(QORFileReader& patient)
   uint32_t magic = 0;
   patient.setPositionToBeginning();
   patient.getIntValue(magic);
-  return byteReversed(magic) == au::kMagic;
+  magic = byteReversed(magic);
+  return magic == au::kMagic || magic == kLittleEndianMagic;
 }
 
 bool AUDoctor::diagnose()
 {
+  uint32_t magic = 0;
+  patient()->setPositionToBeginning();
+  patient()->getIntValue(magic);
+  byteOrder_ = byteReversed(magic) == kLittleEndianMagic ? ByteOrder::little : ByteOrder::big;
   const uint64_t fileLength = patient()->length();
   const Header header = readHeader();
   setFacts(header, fileLength);  // whatever the checks find
   if (!checkHeaderSize(header, fileLength) || !checkDataSize(header, fileLength) || !checkEncoding(header) ||
-      !checkChannels(header) || !checkAnnotation(header))
+      !checkChannels(header))
     return false;
   appendHeaderEntry(header);
+  appendHeaderNotes(header);
   return true;
+}
+
+std::vector<uint8_t> AUDoctor::fieldBytes(uint32_t value) const
+{
+  return bytesOfUnsigned(value, 4, byteOrder_);
+}
+
+// What writers commonly do and readers accept: worth a word, not a defect.
+void AUDoctor::appendHeaderNotes(const Header& header)
+{
+  // SoX, Python and others end the header at 28, 39 or 44 bytes.
+  if (header.headerSize % 8 != 0)
+    appendEntry(makeNote("AUDoctor_note_headerSizeNotMultipleOf8_title",
+                         localizedFormat("AUDoctor_note_headerSizeNotMultipleOf8_description", header.headerSize)));
+  // Many writers fill the annotation with text to its last byte.
+  if (header.headerSize > kFixedHeaderSize && !annotationIsTerminated(header))
+    appendEntry(makeNote("AUDoctor_note_annotationNotTerminated_title",
+                         localized("AUDoctor_note_annotationNotTerminated_description")));
+  if (header.sampleRate < kLowestSampleRate)
+    appendEntry(makeNote("AUDoctor_note_lowSampleRate_title", localized("AUDoctor_note_lowSampleRate_description")));
 }
 
 AUDoctor::Header AUDoctor::readHeader()
@@ -100,7 +130,7 @@ uint32_t AUDoctor::readNextField(Header& header, uint64_t position)
   // A field counts as read when every field before it was read too.
   if (patient()->getIntValue(value) && header.readEnd == position)
     header.readEnd = position + 4;
-  return byteReversed(value);
+  return byteOrder_ == ByteOrder::big ? byteReversed(value) : value;
 }
 
 // The facts as far as the header tells them, sound or not: each field that
@@ -133,6 +163,10 @@ void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
   audio.setFramesFromLength();
 }
 
+// Any data offset from the fixed header's end to the end of the file will
+// do. One outside that range is a finding; resetting it to 24 is offered
+// only where the declared data then ends exactly at the end of the file, so
+// that no annotation byte is ever taken for sound.
 bool AUDoctor::checkHeaderSize(const Header& header, uint64_t fileLength)
 {
   const char* suffixKey = nullptr;
@@ -140,8 +174,6 @@ bool AUDoctor::checkHeaderSize(const Header& header, uint64_t fileLength)
     suffixKey = "AUDoctor_error_badHeader_description_suffix_tooSmall";
   else if (header.headerSize > fileLength)
     suffixKey = "AUDoctor_error_badHeader_description_suffix_tooBig";
-  else if (header.headerSize % 8 != 0)
-    suffixKey = "AUDoctor_error_badHeader_description_suffix_wrongMultiple";
   if (suffixKey == nullptr)
     return true;
 
@@ -149,11 +181,18 @@ bool AUDoctor::checkHeaderSize(const Header& header, uint64_t fileLength)
       "AUDoctor_error_badHeader_title",
       localizedFormat("AUDoctor_error_badHeader_description_prefix", header.headerSize, QORLocalizedString(suffixKey)),
       ChartEntryLevelError, true);
-  auto treatment = makeTreatment({}, "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
-  addPatch(*treatment, au::kDataOffsetPosition, bigEndianBytes(kFixedHeaderSize));
-  addTreatment(treatment, *finding);
+  addResetOffsetTreatment(header, fileLength, *finding);
   appendEntry(finding);
   return false;
+}
+
+void AUDoctor::addResetOffsetTreatment(const Header& header, uint64_t fileLength, ErrorChartEntry& finding)
+{
+  if (header.dataSize == kUnspecifiedDataSize || uint64_t{kFixedHeaderSize} + header.dataSize != fileLength)
+    return;
+  auto treatment = makeTreatment({}, "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
+  addPatch(*treatment, au::kDataOffsetPosition, fieldBytes(kFixedHeaderSize));
+  addTreatment(treatment, finding);
 }
 
 bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
@@ -171,8 +210,9 @@ bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
                                      ChartEntryLevelError, false);
     appendEntry(finding);
     auto fix = makeTreatment({}, "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
-    addPatch(*fix, au::kDataSizePosition, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
+    addPatch(*fix, au::kDataSizePosition, fieldBytes(dataSizeCovering(bytesAfterHeader)));
     addTreatment(fix, *finding);
+    addResetOffsetTreatment(header, fileLength, *finding);
     return false;
   }
 
@@ -188,7 +228,7 @@ bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
   addTreatment(truncate, *finding);
   auto extend = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_extend_name",
                               "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
-  addPatch(*extend, au::kDataSizePosition, bigEndianBytes(dataSizeCovering(bytesAfterHeader)));
+  addPatch(*extend, au::kDataSizePosition, fieldBytes(dataSizeCovering(bytesAfterHeader)));
   addTreatment(extend, *finding);
   return false;
 }
@@ -209,21 +249,6 @@ bool AUDoctor::checkChannels(const Header& header)
     return true;
   appendEntry(makeHeaderFinding("AUDoctor_error_badChannels_title",
                                 localized("AUDoctor_error_badChannels_description"), ChartEntryLevelError, true));
-  return false;
-}
-
-bool AUDoctor::checkAnnotation(const Header& header)
-{
-  if (header.headerSize <= kFixedHeaderSize || annotationIsTerminated(header))
-    return true;
-  auto finding = makeHeaderFinding("AUDoctor_error_noAnnotationTermination_title",
-                                   localized("AUDoctor_error_noAnnotationTermination_description"),
-                                   ChartEntryLevelError, true);
-  auto treatment = makeTreatment({}, "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair);
-  // The last byte of the annotation; H > 24 here.
-  addPatch(*treatment, uint64_t{header.headerSize} - 1, {0});
-  addTreatment(treatment, *finding);
-  appendEntry(finding);
   return false;
 }
 
@@ -250,9 +275,11 @@ void AUDoctor::appendHeaderEntry(const Header& header)
 {
   auto entry = AUHeaderChartEntry::entry();
   entry->setLength(header.headerSize);
-  const bool lowSampleRate = header.sampleRate < kLowestSampleRate;
   // The magic number was checked when the doctor was chosen.
-  entry->addContentItem(localized("AUDoctor_contentItem_magicNumber"), "2E73 6E64", ".snd", false);
+  if (byteOrder_ == ByteOrder::big)
+    entry->addContentItem(localized("AUDoctor_contentItem_magicNumber"), "2E73 6E64", ".snd", false);
+  else
+    entry->addContentItem(localized("AUDoctor_contentItem_magicNumber"), "646E 732E", "dns.", false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_headerSize"), header.headerSize, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_dataSize"), header.dataSize, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_encoding"), header.encoding, false);
@@ -265,10 +292,6 @@ void AUDoctor::appendHeaderEntry(const Header& header)
     entry->addGenericDataItem(localized("AUDoctor_contentItem_annotation"), annotation);
   }
   appendEntry(entry);
-  // Writers store what they were given (7999 Hz, say), and programs play it:
-  // unusual, not a defect.
-  if (lowSampleRate)
-    appendEntry(makeNote("AUDoctor_note_lowSampleRate_title", localized("AUDoctor_note_lowSampleRate_description")));
 }
 
 }  // namespace auscult

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doctors/Doctor.h"
+#include "platform/ByteOrder.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,8 @@ namespace auscult {
 // or, when the header is sound, one AUHeaderChartEntry with its fields.
 class AUDoctor : public Doctor {
 public:
-  // The file starts with the bytes ".snd"; no other magic number is taken.
+  // The file starts with the bytes ".snd", or "dns." for an AU file written
+  // little-endian.
   static bool canDiagnosePatient(QORFileReader& patient);
 
   std::string name() const override { return "AU"; }
@@ -49,8 +51,15 @@ private:
   bool checkDataSize(const Header& header, uint64_t fileLength);
   bool checkEncoding(const Header& header);
   bool checkChannels(const Header& header);
-  bool checkAnnotation(const Header& header);
   void appendHeaderEntry(const Header& header);
+  // The notes on a sound header: an offset that is no multiple of 8, an
+  // annotation without its zero byte, a low sample rate.
+  void appendHeaderNotes(const Header& header);
+  void addResetOffsetTreatment(const Header& header, uint64_t fileLength, ErrorChartEntry& finding);
+  // VALUE as a header field in the file's byte order.
+  std::vector<uint8_t> fieldBytes(uint32_t value) const;
+
+  ByteOrder byteOrder_ = ByteOrder::big;
 };
 
 }  // namespace auscult

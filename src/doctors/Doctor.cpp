@@ -17,6 +17,15 @@ bool Doctor::isChunkTypeValid(uint32_t code)
   return isChunkIDValid(code);
 }
 
+void Doctor::appendEntry(std::shared_ptr<ChartEntry> entry)
+{
+  chart_->push_back(std::move(entry));
+  std::vector<std::shared_ptr<ChartEntry>> followers;
+  followers.swap(followers_);
+  for (auto& follower : followers)
+    chart_->push_back(std::move(follower));
+}
+
 void Doctor::addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding)
 {
   treatments_.push_back(treatment);

@@ -66,11 +66,17 @@ public:
   // The same with a note made otherwise (a formatted text, say).
   static void flagWithNote(ChartEntry& entry, LocalizedText note, uint32_t level);
 
+  // Has ROW (a finding or a note about a chunk) appended right after the
+  // next entry the walk appends: a reader returns its chunk's row, and what
+  // it found about the chunk follows that row.
+  void appendAfterNextEntry(std::shared_ptr<ChartEntry> row) { followers_.push_back(std::move(row)); }
+
   // What the audio is, as far as the diagnosis read it.
   const AudioFacts& audioFacts() const { return audioFacts_; }
 
 protected:
-  void appendEntry(std::shared_ptr<ChartEntry> entry) { chart_->push_back(std::move(entry)); }
+  // Appends ENTRY, then the rows waiting to follow the next entry.
+  void appendEntry(std::shared_ptr<ChartEntry> entry);
   // Lists TREATMENT with the doctor and attaches it to the finding it repairs.
   void addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding);
   AudioFacts& facts() { return audioFacts_; }
@@ -81,6 +87,7 @@ private:
   QORFileReader* patient_ = nullptr;  // not owned
   std::vector<std::shared_ptr<Treatment>> treatments_;
   AudioFacts audioFacts_;
+  std::vector<std::shared_ptr<ChartEntry>> followers_;
 };
 
 }  // namespace auscult

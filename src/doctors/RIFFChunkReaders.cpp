@@ -81,8 +81,11 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
   entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtAvgBytesPerSec), fields.u32le(8), false);  // 8, 4
   entry->addContentItemWithShortValue(localized(keys_.fmtBlockAlign), fields.s16le(12), false);  // 12, 2
   const int16_t depth = fields.s16le(14);  // 14, 2
-  entry->addContentItemWithShortValue(localized(keys_.fmtDepth), depth, depth < 2);
-  if (depth < 2)
+  // Compressed encodings (GSM 6.10, MPEG, ...) may leave the bits per sample
+  // 0: the range holds for sample encodings only.
+  const bool badDepth = depth < 2 && storesSamples(fields);
+  entry->addContentItemWithShortValue(localized(keys_.fmtDepth), depth, badDepth);
+  if (badDepth)
     Doctor::flag(*entry, keys_.fmtDepthBadDepth, ChartEntryLevelError);
   // 16, 2: the extra-format length, then from 18 a preview of the extra
   // bytes the chunk holds, whatever that length says.
@@ -91,6 +94,16 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
     entry->addGenericDataItem(localized(keys_.fmtExtraFormatData), fields.upTo(18, ChunkDoctor::kChunkPreviewLength));
   }
   return entry;
+}
+
+// PCM, IEEE float, A-law and µ-law, directly or as the subformat of
+// WAVE_FORMAT_EXTENSIBLE: the encodings whose samples have a bit depth.
+bool RIFFChunkReaders::storesSamples(ChunkFieldReader& fields)
+{
+  uint16_t tag = fields.u16le(0);  // 0, 2: the format tag
+  if (tag == kFormatExtensible && fields.holds(kSubformatOffset, 2))
+    tag = fields.u16le(kSubformatOffset);
+  return tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007 || tag == kFormatExtensible;
 }
 
 void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
@@ -121,6 +134,10 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryFordataChunk(uint64_t length)
   auto entry = doctor_.chunkEntry(dataKind, length);
   entry->addGenericDataItem(localized(keys_.dataSoundData),
                             doctor_.fieldsOf(length).upTo(0, ChunkDoctor::kChunkPreviewLength));
+  // An empty recording is still a recording: worth a word, not a defect.
+  if (length == 0)
+    doctor_.appendAfterNextEntry(
+        Doctor::makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
 }
 

@@ -71,6 +71,7 @@ private:
   const ChunkKind& kind(const char (&id)[5]) const;
   // The facts of the first fmt chunk read, and the place of the first data
   // chunk met, clamped to the file.
+  static bool storesSamples(ChunkFieldReader& fields);
   void recordFormat(ChunkFieldReader& fields);
   void recordAudio(uint64_t length);
 

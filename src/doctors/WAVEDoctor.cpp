@@ -172,6 +172,15 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadRIFFTypeFinding(uint32_t f
 
 // -- The chunks
 
+uint32_t WAVEDoctor::codeAt(uint64_t position)
+{
+  uint32_t code = 0;  // unreadable: 0, which is no ID
+  patient()->setPosition(position);
+  if (patient()->getIntValue(code))
+    code = byteReversed(code);
+  return code;
+}
+
 bool WAVEDoctor::walkChunks()
 {
   const uint64_t fileLength = patient()->length();
@@ -204,8 +213,9 @@ bool WAVEDoctor::walkChunks()
     // Header, data and pad byte. P lies within the file and Z below 2^32, so
     // the sum never wraps, and a size near 2^32 carries it past the end.
     const uint64_t next = nextChunkPosition(kRIFFLayout, position, size);
-    // Only more than 8 bytes left can hold a chunk header and data.
-    if (next >= walkEnd)
+    // Fewer than 8 bytes left hold no chunk; exactly 8 hold the header of
+    // an empty chunk (an empty recording's data) when they start with an ID.
+    if (next > walkEnd || (next == walkEnd && !isChunkTypeValid(codeAt(next))))
       return true;
     previousPosition = position;
     position = next;

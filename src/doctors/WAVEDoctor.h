@@ -48,6 +48,8 @@ private:
   // -- The walk (WAVEDoctor.cpp). Each check returns true when the diagnosis
   // may go on; each append…Finding appends its finding and returns it.
   bool checkHeader();
+  // The four-character code at POSITION.
+  uint32_t codeAt(uint64_t position);
   bool walkChunks();
   bool checkRequiredChunks();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);

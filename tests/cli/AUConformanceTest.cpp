@@ -113,10 +113,7 @@ const char* const kSine = "sine=frequency=440:duration=0.1";
 constexpr uint32_t kUnspecified = 0xFFFFFFFF;
 // Chart entry levels as the JSON gives them.
 constexpr uint32_t kWarning = 3;
-constexpr uint32_t kError = 4;
 const char* const kHeader = "AUHeaderChartEntry_verified";
-const char* const kBadHeader = "AUDoctor_error_badHeader_title";
-const char* const kBadEncoding = "AUDoctor_error_badEncoding_title";
 
 const WriterCase kWriterCases[] = {
     {"sndfile-convert 16-bit PCM", sndfileConvert("-pcm16"), 24, 0, 3, "done", 0, "auHeader", kHeader, 0},
@@ -126,9 +123,8 @@ const WriterCase kWriterCases[] = {
     {"sndfile-convert 64-bit float", sndfileConvert("-float64"), 24, 0, 7, "done", 0, "auHeader", kHeader, 0},
     {"sndfile-convert mu-law", sndfileConvert("-ulaw"), 24, 0, 1, "done", 0, "auHeader", kHeader, 0},
     {"sndfile-convert A-law", sndfileConvert("-alaw"), 24, 0, 27, "done", 0, "auHeader", kHeader, 0},
-    // Encoding 4 (24-bit PCM) is not among the encodings the doctor accepts.
-    {"sndfile-convert 24-bit PCM", sndfileConvert("-pcm24"), 24, 0, 4, "broken", 2, "error", kBadEncoding,
-     kError, "AUDoctor_error_badEncoding_description"},
+    // Encoding 4, 24-bit linear PCM, as every current writer writes it.
+    {"sndfile-convert 24-bit PCM", sndfileConvert("-pcm24"), 24, 0, 4, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg pcm_s16be", {ffmpeg("pcm_s16be")}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg pcm_s8", {ffmpeg("pcm_s8")}, 32, 0, 2, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg pcm_s32be", {ffmpeg("pcm_s32be")}, 32, 0, 5, "done", 0, "auHeader", kHeader, 0},
@@ -136,8 +132,7 @@ const WriterCase kWriterCases[] = {
     {"ffmpeg pcm_f64be", {ffmpeg("pcm_f64be")}, 32, 0, 7, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg pcm_mulaw", {ffmpeg("pcm_mulaw")}, 32, 0, 1, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg pcm_alaw", {ffmpeg("pcm_alaw")}, 32, 0, 27, "done", 0, "auHeader", kHeader, 0},
-    {"ffmpeg pcm_s24be", {ffmpeg("pcm_s24be")}, 32, 0, 4, "broken", 2, "error", kBadEncoding, kError,
-     "AUDoctor_error_badEncoding_description"},
+    {"ffmpeg pcm_s24be", {ffmpeg("pcm_s24be")}, 32, 0, 4, "done", 0, "auHeader", kHeader, 0},
     // Written to a pipe, FFmpeg cannot go back to fill in the data size.
     {"ffmpeg to a pipe",
      {{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
@@ -146,10 +141,10 @@ const WriterCase kWriterCases[] = {
     // A rate below 8000 Hz is a note after the header row: the file is fine.
     {"ffmpeg at 7999 Hz", {ffmpeg("pcm_s16be", "sine=frequency=440:duration=0.1:sample_rate=7999")}, 32, 0, 3, "done",
      0, "auHeader", kHeader, 0},
-    {"sox default comment", {soxSine({})}, 44, 0, 3, "repairable", 1, "error", kBadHeader, kError,
-     "AUDoctor_error_badHeader_description_prefix", "00000018"},
-    {"sox empty comment", {soxSine({"--comment", ""})}, 28, 0, 3, "repairable", 1, "error", kBadHeader,
-     kError, "AUDoctor_error_badHeader_description_prefix", "00000018"},
+    // SoX ends its header where its comment ends: 44 and 28 bytes, no
+    // multiple of 8, which readers accept (a note).
+    {"sox default comment", {soxSine({})}, 44, 0, 3, "done", 0, "auHeader", kHeader, 0},
+    {"sox empty comment", {soxSine({"--comment", ""})}, 28, 0, 3, "done", 0, "auHeader", kHeader, 0},
     {"sox 7-character comment", {soxSine({"--comment", "abcdefg"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
     {"sox 8-bit PCM", {soxWithShortComment({"-b", "8"})}, 32, 0, 2, "done", 0, "auHeader", kHeader, 0},
     {"sox 32-bit PCM", {soxWithShortComment({"-b", "32"})}, 32, 0, 5, "done", 0, "auHeader", kHeader, 0},
@@ -161,8 +156,7 @@ const WriterCase kWriterCases[] = {
     {"sox A-law", {soxWithShortComment({"-e", "a-law", "-b", "8"})}, 32, 0, 27, "done", 0, "auHeader", kHeader, 0},
     {"sox mono", {soxWithShortComment({"-c", "1"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
     {"sox 6 channels", {soxWithShortComment({"-c", "6"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
-    {"sox 24-bit PCM", {soxWithShortComment({"-b", "24"})}, 32, 0, 4, "broken", 2, "error", kBadEncoding, kError,
-     "AUDoctor_error_badEncoding_description"},
+    {"sox 24-bit PCM", {soxWithShortComment({"-b", "24"})}, 32, 0, 4, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg stereo", {ffmpeg("pcm_s16be", kSine, {"-ac", "2"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
     {"ffmpeg 6 channels", {ffmpeg("pcm_s16be", kSine, {"-ac", "6"})}, 32, 0, 3, "done", 0, "auHeader", kHeader, 0},
     // FFmpeg puts its metadata into the annotation as "Title=abc" and a NUL,
@@ -223,11 +217,12 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
   const json chart = json::parse(result.out);
   EXPECT_EQ(chart["doctor"], "AU");
   EXPECT_EQ(chart["verdict"], c.verdict);
-  // Heading, identification, the doctor's row, notes (a low rate's), summary.
-  const bool lowRate = bigEndianAt(bytes, 16) < 8000;
-  ASSERT_EQ(chart["entries"].size(), lowRate ? 5u : 4u) << result.out;
-  if (lowRate)
-    EXPECT_EQ(chart["entries"][3]["kind"], "note");
+  // Heading, identification, the doctor's row, its notes (a low rate, a
+  // header size no multiple of 8), summary.
+  const size_t notes = (bigEndianAt(bytes, 16) < 8000 ? 1 : 0) + (c.headerSize % 8 != 0 ? 1 : 0);
+  ASSERT_EQ(chart["entries"].size(), 4u + notes) << result.out;
+  for (size_t i = 0; i < notes; ++i)
+    EXPECT_EQ(chart["entries"][3 + i]["kind"], "note");
   const json& entry = chart["entries"][2];
   EXPECT_EQ(entry["kind"], c.entryKind);
   EXPECT_EQ(entry["titleKey"], c.entryTitleKey);

@@ -175,7 +175,8 @@ TEST(AIFFDoctor, AFileBeyondWhatAFORMSizeCoversCannotBeExtended)
 
 TEST(AIFFDoctor, WalksTheChunksAndChecksTheRequiredOnes)
 {
-  const std::string missingFVER = "AIFFDoctor_error_missingFVER_title";
+  // Readers play AIFF-C without FVER: a note after the walk, no defect.
+  const std::string noFVER = "AIFFDoctor_note_noFVER_title";
   const std::string missingCOMM = "AIFFDoctor_error_missingCOMM_title";
   const std::string missingSSND = "AIFFDoctor_error_missingSSND_title";
   struct Case {
@@ -186,9 +187,9 @@ TEST(AIFFDoctor, WalksTheChunksAndChecksTheRequiredOnes)
   };
   const std::vector<Case> cases = {
       {"AIFF without FVER", aiffWith(), true, {"COMM", "SSND"}},
-      {"AIFF-C without FVER", formFile("AIFC", {commChunk(), ssndChunk()}), false, {"COMM", "SSND", missingFVER}},
+      {"AIFF-C without FVER", formFile("AIFC", {commChunk(), ssndChunk()}), true, {"COMM", "SSND", noFVER}},
       {"AIFF-C with FVER", formFile("AIFC", {fverChunk(), commChunk(), ssndChunk()}), true, {"FVER", "COMM", "SSND"}},
-      {"AIFF-C without FVER and COMM", formFile("AIFC", {ssndChunk()}), false, {"SSND", missingFVER}},
+      {"AIFF-C without FVER and COMM", formFile("AIFC", {ssndChunk()}), false, {"SSND", missingCOMM}},
       {"no COMM", formFile("AIFF", {ssndChunk()}), false, {"SSND", missingCOMM}},
       {"no SSND", formFile("AIFF", {commChunk()}), false, {"COMM", missingSSND}},
       {"nothing after the FORM header", formFile("AIFF", {}), false, {missingCOMM}},

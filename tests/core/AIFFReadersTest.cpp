@@ -510,10 +510,13 @@ TEST(AIFFReaders, LengthsOutsideTheirRangeAreFindings)
     ASSERT_EQ(diagnosis->chart.size(), 3u);
     EXPECT_EQ(diagnosis->chart[2]->title().key == "Doctor_error_title", c.finding);
   }
-  // COMM holds 18 to 278 bytes (an odd size with a zero pad byte is not
-  // measured, so the test takes 280).
+  // COMM holds 18 to 278 bytes of fields (an odd size with a zero pad byte
+  // is not measured, so the test takes 280). Bytes after them are read past
+  // with a note, as writers leave them.
   auto tooLarge = diagnoseAIFF(withCOMM(Bytes().bytes(commData()).text("NONE").u8(255).zeros(257)));
-  EXPECT_EQ(tooLarge->chart[1]->title().key, "Doctor_error_title");
+  EXPECT_NE(std::dynamic_pointer_cast<ChunkChartEntry>(tooLarge->chart[1]), nullptr);
+  EXPECT_EQ(tooLarge->chart[2]->kind(), "note");
+  EXPECT_EQ(tooLarge->chart[2]->title().key, "AIFFDoctor_note_longCOMM_title");
   auto largest = diagnoseAIFF(withCOMM(Bytes().bytes(commData()).text("NONE").u8(255).zeros(255)));
   EXPECT_NE(std::dynamic_pointer_cast<ChunkChartEntry>(largest->chart[1]), nullptr);
 }

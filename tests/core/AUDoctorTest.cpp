@@ -90,6 +90,7 @@ struct Expected {
   std::string descriptionHolds;           // the description's arguments, in order
   std::vector<ExpectedTreatment> treatments = {};
   size_t rows = 0;                        // header entries
+  std::vector<std::string> notes = {};    // the title keys of the notes after a header entry
 };
 
 struct DiagnosisCase {
@@ -135,10 +136,24 @@ ExpectedTreatment resetHeaderSize()
           {{4, {0x00, 0x00, 0x00, 0x18}}}};
 }
 
-Expected badHeader(uint32_t headerSize, const char* which)
+// A data offset outside the file's header range; resetting it to 24 is
+// offered only where the declared data then ends exactly at the end of the file.
+Expected badHeader(uint32_t headerSize, const char* which, bool resetOffered = false)
 {
-  return {false, "error", kBadHeader, ChartEntryLevelError, true, kBadHeaderDescription,
-          std::to_string(headerSize) + "|" + suffix(which), {resetHeaderSize()}};
+  Expected expected = {false, "error", kBadHeader, ChartEntryLevelError, true, kBadHeaderDescription,
+                       std::to_string(headerSize) + "|" + suffix(which)};
+  if (resetOffered)
+    expected.treatments = {resetHeaderSize()};
+  return expected;
+}
+
+const char* const kNoNulNote = "AUDoctor_note_annotationNotTerminated_title";
+const char* const kNotMultipleOf8Note = "AUDoctor_note_headerSizeNotMultipleOf8_title";
+const char* const kLowRateNote = "AUDoctor_note_lowSampleRate_title";
+
+Expected headerEntryWithNotes(size_t rows, std::vector<std::string> notes)
+{
+  return {true, "auHeader", kHeader, ChartEntryLevelNormal, true, nullptr, "", {}, rows, std::move(notes)};
 }
 
 Expected badEncoding(uint32_t encoding)
@@ -183,7 +198,11 @@ void expectTreatment(const Treatment& treatment, const ExpectedTreatment& expect
 void expectDiagnosis(const Diagnosis& diagnosis, const Expected& expected)
 {
   EXPECT_EQ(diagnosis.completes, expected.completes);
-  ASSERT_EQ(diagnosis.chart.size(), 1u);
+  ASSERT_EQ(diagnosis.chart.size(), 1u + expected.notes.size());
+  for (size_t i = 0; i < expected.notes.size(); ++i) {
+    EXPECT_EQ(diagnosis.chart[1 + i]->kind(), "note");
+    EXPECT_EQ(diagnosis.chart[1 + i]->title().key, expected.notes[i]);
+  }
   const ChartEntry& entry = *diagnosis.chart.front();
   EXPECT_EQ(entry.kind(), expected.kind);
   EXPECT_EQ(entry.title().key, expected.titleKey);
@@ -221,7 +240,7 @@ TEST(AUDoctor, RecognisesOnlyTheBigEndianMagicNumber)
   } cases[] = {
       {text(".snd"), true},
       {AUFile(), true},
-      {text("dns."), false},  // the byte-reversed magic number is not taken
+      {text("dns."), true},  // an AU file written little-endian
       {text(".sn"), false},
       {text("RIFF"), false},
       {{}, false},
@@ -243,19 +262,24 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
       {"a clean header without annotation", AUFile(), headerEntry(6)},
       {"an 8-byte annotation holding a NUL", AUFile().headerSize(32).annotation(nulInAnnotation),
        headerEntry(7)},
+      // Writers fill the annotation with text to its end, and end the header
+      // where their text ends: notes, never defects.
       {"an 8-byte annotation without NUL", AUFile().headerSize(32).annotation(noNul),
-       {false, "error", "AUDoctor_error_noAnnotationTermination_title", ChartEntryLevelError, true,
-        "AUDoctor_error_noAnnotationTermination_description", "",
-        {{"Treatment_name", "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair, 0,
-          {{31, {0x00}}}}}}},
+       headerEntryWithNotes(7, {kNoNulNote})},
       {"a 28-byte header, 24 plus a 4-byte annotation",
-       AUFile().headerSize(28).annotation(text(std::string_view("abc\0", 4))), badHeader(28, "wrongMultiple")},
-      {"a header size below 24", AUFile().headerSize(16), badHeader(16, "tooSmall")},
-      {"a header size of 0", AUFile().headerSize(0), badHeader(0, "tooSmall")},
-      {"a header size beyond the file", AUFile().headerSize(4096), badHeader(4096, "tooBig")},
+       AUFile().headerSize(28).annotation(text(std::string_view("abc\0", 4))),
+       headerEntryWithNotes(7, {kNotMultipleOf8Note})},
+      {"a 39-byte header without NUL", AUFile().headerSize(39).annotation(text("../tmp/temp.snd")),
+       headerEntryWithNotes(7, {kNotMultipleOf8Note, kNoNulNote})},
+      {"a header size below 24", AUFile().headerSize(16), badHeader(16, "tooSmall", true)},
+      // The 8 data bytes end exactly at the end of the file after 24 bytes.
+      {"a header size below 24 whose data does not end the file after 24", AUFile().headerSize(16).dataSize(4),
+       {false, "error", kBadHeader, ChartEntryLevelError, true, kBadHeaderDescription, "16"}},
+      {"a header size of 0", AUFile().headerSize(0), badHeader(0, "tooSmall", true)},
+      {"a header size beyond the file", AUFile().headerSize(4096), badHeader(4096, "tooBig", true)},
       {"a header size beyond the file and not a multiple of 8", AUFile().headerSize(4097),
-       badHeader(4097, "tooBig")},
-      {"the largest header size", AUFile().headerSize(0xFFFFFFFF), badHeader(0xFFFFFFFF, "tooBig")},
+       badHeader(4097, "tooBig", true)},
+      {"the largest header size", AUFile().headerSize(0xFFFFFFFF), badHeader(0xFFFFFFFF, "tooBig", true)},
       {"a header size equal to the file length", AUFile().headerSize(32).dataSize(0).soundBytes(8),
        headerEntry(7)},
       {"a file too short for the header size field", text(".snd\0\0"), badHeader(0, "tooSmall")},
@@ -282,7 +306,6 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
           "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 32, {}},
          {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
           TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x01, 0x02}}}}}}},
-      {"encoding 4", AUFile().encoding(4), badEncoding(4)},
       {"encoding 0", AUFile().encoding(0), badEncoding(0)},
       {"encoding 28, past the last supported one", AUFile().encoding(28), badEncoding(28)},
       {"encoding 35, bit 3 of the mask again", AUFile().encoding(35), badEncoding(35)},
@@ -293,27 +316,23 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
       {"a sample rate of 8000", AUFile().sampleRate(8000), headerEntry(6)},
       // The order of the checks: each case breaks its own field and every later one.
       {"header size before data size",
-       AUFile().headerSize(28).dataSize(1).encoding(4).channels(0).annotation(noNul),
-       badHeader(28, "wrongMultiple")},
+       AUFile().headerSize(16).dataSize(1).encoding(99).channels(0).annotation(noNul),
+       badHeader(16, "tooSmall")},
       {"data size before encoding",
-       AUFile().headerSize(32).dataSize(1).encoding(4).channels(0).annotation(noNul),
+       AUFile().headerSize(32).dataSize(1).encoding(99).channels(0).annotation(noNul),
        {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
         "AUDoctor_error_dataSizeTooSmall_description", "1",
         {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
           "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 33, {}},
          {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
           TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
-      {"encoding before channels", AUFile().headerSize(32).encoding(4).channels(0).annotation(noNul),
-       badEncoding(4)},
+      {"encoding before channels", AUFile().headerSize(32).encoding(99).channels(0).annotation(noNul),
+       badEncoding(99)},
       {"channels before the annotation", AUFile().headerSize(32).channels(0).annotation(noNul),
        {false, "error", "AUDoctor_error_badChannels_title", ChartEntryLevelError, true,
         "AUDoctor_error_badChannels_description", ""}},
-      {"the annotation before the sample rate",
-       AUFile().headerSize(32).sampleRate(7999).annotation(noNul),
-       {false, "error", "AUDoctor_error_noAnnotationTermination_title", ChartEntryLevelError, true,
-        "AUDoctor_error_noAnnotationTermination_description", "",
-        {{"Treatment_name", "AUDoctor_treatment_noAnnotationTermination_description", TreatmentPrognosisFair, 0,
-          {{31, {0x00}}}}}}},
+      {"notes in the header's order", AUFile().headerSize(36).sampleRate(7999).annotation(text("abcdefghijkl")),
+       headerEntryWithNotes(7, {kNotMultipleOf8Note, kNoNulNote, kLowRateNote})},
   };
   for (const DiagnosisCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,7 +342,7 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
 
 TEST(AUDoctor, AcceptsEverySupportedEncoding)
 {
-  for (const uint32_t encoding : {1u, 2u, 3u, 5u, 6u, 7u, 23u, 25u, 27u}) {
+  for (const uint32_t encoding : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 23u, 25u, 27u}) {
     SCOPED_TRACE(encoding);
     expectDiagnosis(*diagnose(AUFile().encoding(encoding)), headerEntry(6));
   }
@@ -412,11 +431,8 @@ TEST(AUDoctor, FindsTheNulOfALongAnnotation)
   expectDiagnosis(*diagnose(AUFile().headerSize(headerSize).annotation(annotation)), headerEntry(7));
 
   annotation.back() = 'a';
-  const auto diagnosis = diagnose(AUFile().headerSize(headerSize).annotation(annotation));
-  ASSERT_EQ(diagnosis->doctor->numberOfTreatments(), 1u);
-  const auto& patch = diagnosis->doctor->treatmentAtIndex(0)->objectInDataTreatmentsAtIndex(0);
-  EXPECT_EQ(patch->position(), headerSize - 1);
-  EXPECT_EQ(patch->data(), ByteList{0});
+  expectDiagnosis(*diagnose(AUFile().headerSize(headerSize).annotation(annotation)),
+                  headerEntryWithNotes(7, {kNoNulNote}));
 }
 
 TEST(AUDoctor, DataSizeBeyondFourGigabytesIsNeverCutToItsLowBits)
@@ -617,7 +633,8 @@ TEST(AUDoctor, TheClinicSendsAUFilesToIt)
       {"low sample rate: the header and a note", AUFile().sampleRate(7999), ChartEntryLevelDone, 0, 5},
       {"repairable", AUFile().dataSize(7), ChartEntryLevelWarning, 2},
       {"broken", AUFile().channels(0), ChartEntryLevelError, 0},
-      {"magic number alone", text(".snd"), ChartEntryLevelWarning, 1},
+      // No header to reset: nothing can be read of the sound.
+      {"magic number alone", text(".snd"), ChartEntryLevelError, 0},
   };
   TemporaryFolder folder;
   SilentWindow window;

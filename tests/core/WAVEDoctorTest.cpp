@@ -189,8 +189,12 @@ TEST(WAVEDoctor, WalksTheChunksToTheEnd)
       {"fmt_ read as fmt ", joined({chunk("fmt_", fmtData()), data}), {"fmt ", "data"}, true},
       // The match is case-sensitive: "list" has no reader.
       {"list is not LIST", joined({fmt, chunk("list", {0, 0, 0, 0}), data}), {"fmt ", "list", "data"}, true},
-      // Eight bytes or fewer left after a chunk are never read as one.
-      {"an empty chunk header at the end", joined({fmt, data, Bytes().text("JUNK").u32le(0)}), {"fmt ", "data"}, true},
+      // Exactly eight bytes left hold an empty chunk when they start with an
+      // ID (an empty recording ends with its data header); fewer are no chunk.
+      {"an empty chunk header at the end", joined({fmt, data, Bytes().text("JUNK").u32le(0)}),
+       {"fmt ", "data", "JUNK"}, true},
+      {"eight zero bytes at the end", joined({fmt, data, Bytes().zeros(8)}), {"fmt ", "data"}, true},
+      {"seven bytes at the end", joined({fmt, data, Bytes().text("JUNK").zeros(3)}), {"fmt ", "data"}, true},
       {"a one-byte chunk at the end", joined({fmt, data, chunk("JUNK", {7})}), {"fmt ", "data", "JUNK"}, true},
       {"a second fmt is a duplicate", joined({fmt, fmt, data}), {"fmt ", "!", "data"}, true},
       // The duplicate's treatment is proposed, but the walk went on to the end.

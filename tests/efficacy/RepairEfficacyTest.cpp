@@ -296,8 +296,8 @@ const Corruption kCorruptions[] = {
      "AUDoctor_error_badEncoding_title", "an unknown encoding leaves nothing to tell how to decode the audio"},
     {"AU", "channel count 0", kSndfileAU, Container::AU, overwritten(Container::AU, nullptr, 20, bigEndian32(0)),
      "AUDoctor_error_badChannels_title", "the channel count cannot be told from the file"},
-    {"AU", "annotation without its terminating zero", kFFmpegAU, Container::AU,
-     overwritten(Container::AU, nullptr, 24, letters(8)), "AUDoctor_error_noAnnotationTermination_title"},
+    {"AU", "header size past the end of the file", kSndfileAU, Container::AU,
+     overwritten(Container::AU, nullptr, 4, bigEndian32(0x7FFFFFF0)), "AUDoctor_error_badHeader_title"},
 
     // Core Audio Format
     {"CAF", "data size 0, never written after a power loss", kSndfileCAF, Container::CAF,
