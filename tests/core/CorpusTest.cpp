@@ -1,0 +1,139 @@
+// Real files from recorders, DAWs, editors and other libraries' test suites,
+// with a MANIFEST.tsv saying what their source says of each: a file its
+// source calls valid must diagnose "done"; one it calls invalid or truncated
+// must not. Every file that does otherwise is a row of kExceptions, with the
+// bytes that make the source wrong or the reason the verdict is not yet true.
+#include "chart/SummaryChartEntry.h"
+#include "clinic/Clinic.h"
+#include "core/RecordingWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace auscult {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Exception {
+  const char* path;
+  const char* evidence;
+};
+
+const Exception kExceptions[] = {
+    // RF64 and RIFX: not yet read (Unknown file format).
+    {"Zeugma440__atldotnet/cortissimo.wav", "starts with \"RF64\": an RF64 file, not yet read"},
+    {"Zeugma440__atldotnet/rifx.wav", "starts with \"RIFX\": a big-endian RIFF file, not yet read"},
+    {"openpreserve__jhove/rf64-alaw-44khz-8bit-mono.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-float-44khz-32bit-mono.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-float-44khz-64bit-mono.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono-ds64-chunk-unnecessary.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono-ds64-with-table-length.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono-minimal.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono.wav", "starts with \"RF64\", not yet read"},
+    {"openpreserve__jhove/rf64-ulaw-44khz-8bit-mono.wav", "starts with \"RF64\", not yet read"},
+    // The source is wrong.
+    {"Serial-ATA__lofty-rs/zero.aiff",
+     "a tag test file: its SSND size is 0 (bytes 0x3C-0x3F), below the 8 bytes of offset and block size, while "
+     "COMM declares 68546 frames; no audio is there"},
+    {"AudioKit__AudioKit/guitar.wav",
+     "an AIFF named .wav (it starts with \"FORM\"...\"AIFF\"); as the AIFF it is, it is sound"},
+    // Defects not yet found.
+    {"openpreserve__jhove/bwf-v8-pcm-44khz-8bit-mono-populated.wav",
+     "bext version 8 (bytes 346-347): no such version; its fields and the audio read as usual"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-above-valid-ascii.wav",
+     "the last 8 bytes are a chunk header with the ID \"BAD\\x7F\", taken as trailing bytes"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-below-valid-ascii.wav",
+     "the last 8 bytes are a chunk header with the ID \"BAD\\x1F\", taken as trailing bytes"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-embedded-space.wav",
+     "a chunk ID holding a blank between letters: printable, and readers skip it as an unknown chunk"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-leading-space.wav",
+     "a chunk ID starting with a blank: printable, and readers skip it as an unknown chunk"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-data-chunk-before-fmt.wav",
+     "data before fmt: readers that stream the file need fmt first; not yet a finding"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-fmt-chunk-2-unrecognized-bytes.wav",
+     "a PCM fmt chunk of 18 bytes whose extension size is not 0; not yet a finding"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-non-chunk-data-before-riff-end-of-2-bytes.wav",
+     "2 bytes after the last chunk inside the RIFF size, too few for a chunk; taken as trailing bytes"},
+    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-non-chunk-data-before-riff-end-of-2-null-bytes.wav",
+     "2 zero bytes after the last chunk inside the RIFF size, too few for a chunk; taken as trailing bytes"},
+};
+
+fs::path corpusFolder()
+{
+  return fs::path(AUSCULT_CORPUS_DIR);
+}
+
+// path -> status from the manifest's columns path and status.
+std::map<std::string, std::string> manifest(const fs::path& file)
+{
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);  // the header
+  std::map<std::string, std::string> statuses;
+  while (std::getline(in, line)) {
+    std::vector<std::string> columns;
+    std::stringstream fields(line);
+    std::string column;
+    while (std::getline(fields, column, '\t'))
+      columns.push_back(column);
+    if (columns.size() >= 8)
+      statuses[columns[0]] = columns[7];
+  }
+  return statuses;
+}
+
+std::string verdictOf(const Clinic& clinic)
+{
+  for (const auto& entry : clinic.chart()) {
+    if (const auto* summary = dynamic_cast<const SummaryChartEntry*>(entry.get()))
+      return std::string(nameOfVerdict(summary->verdict()));
+  }
+  return "failed";
+}
+
+TEST(Corpus, EveryFileMeetsItsSourceOrIsAListedException)
+{
+  const fs::path folder = corpusFolder();
+  if (!fs::exists(folder / "MANIFEST.tsv")) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+      FAIL() << "no corpus at " << folder;
+    GTEST_SKIP() << "no corpus at " << folder;
+  }
+  std::map<std::string, const char*> exceptions;
+  for (const Exception& exception : kExceptions)
+    exceptions[exception.path] = exception.evidence;
+
+  RecordingWindow window;
+  Clinic clinic(window);
+  size_t checked = 0;
+  for (const auto& [path, status] : manifest(folder / "MANIFEST.tsv")) {
+    if (status != "valid" && status != "invalid" && status != "truncated")
+      continue;  // the source says nothing either way
+    SCOPED_TRACE(path + " (" + status + ")");
+    clinic.admitPatient(folder / "files" / path);
+    const std::string verdict = verdictOf(clinic);
+    const bool meets = (status == "valid") == (verdict == "done");
+    const auto exception = exceptions.find(path);
+    if (exception == exceptions.end()) {
+      EXPECT_TRUE(meets) << "verdict " << verdict;
+    } else {
+      EXPECT_FALSE(meets) << "listed as an exception (" << exception->second << ") but meets its source now";
+      exceptions.erase(exception);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 200u);
+  for (const auto& [path, evidence] : exceptions)
+    ADD_FAILURE() << "the exception " << path << " names no file of the manifest";
+}
+
+}  // namespace
+}  // namespace auscult
