@@ -22,6 +22,8 @@ public:
   }
 
   uint64_t length() const { return length_; }
+  // The chunk's first data byte in the file.
+  uint64_t start() const { return start_; }
   // Written as subtractions so that a large offset never wraps.
   bool holds(uint64_t offset, uint64_t width) const { return offset <= length_ && width <= length_ - offset; }
   uint64_t bytesFrom(uint64_t offset) const { return offset <= length_ ? length_ - offset : 0; }

@@ -71,14 +71,15 @@ public:
   // it found about the chunk follows that row.
   void appendAfterNextEntry(std::shared_ptr<ChartEntry> row) { followers_.push_back(std::move(row)); }
 
+  // Lists TREATMENT with the doctor and attaches it to the finding it repairs.
+  void addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding);
+
   // What the audio is, as far as the diagnosis read it.
   const AudioFacts& audioFacts() const { return audioFacts_; }
 
 protected:
   // Appends ENTRY, then the rows waiting to follow the next entry.
   void appendEntry(std::shared_ptr<ChartEntry> entry);
-  // Lists TREATMENT with the doctor and attaches it to the finding it repairs.
-  void addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding);
   AudioFacts& facts() { return audioFacts_; }
 
 

@@ -5,6 +5,7 @@
 
 #include "chart/Html.h"
 #include "doctors/ChunkDoctor.h"
+#include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr uint16_t kFormatMuLaw = 7;
 // The tag of a format named by the subformat GUID at offset 24.
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint64_t kSubformatOffset = 24;
+// Valid bits, channel mask and subformat GUID.
+constexpr uint16_t kExtensibleExtensionSize = 22;
 
 bool framesTakeTheBlockAlignment(uint32_t encoding)
 {
@@ -93,7 +96,54 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
     entry->addContentItemWithShortValue(localized(keys_.fmtExtraFormatLength), fields.s16le(16), false);
     entry->addGenericDataItem(localized(keys_.fmtExtraFormatData), fields.upTo(18, ChunkDoctor::kChunkPreviewLength));
   }
+  checkExtension(*entry, fields);
+  checkFrameFields(fields);
   return entry;
+}
+
+// WAVE_FORMAT_EXTENSIBLE needs its 22 bytes of extension (valid bits,
+// channel mask, subformat GUID), and an extension size the chunk holds.
+void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& fields)
+{
+  if (fields.u16le(0) != kFormatExtensible)  // 0, 2: the format tag
+    return;
+  const uint16_t extensionSize = fields.u16le(16);  // 16, 2
+  if (!fields.holds(16, 2) || extensionSize < kExtensibleExtensionSize)
+    Doctor::flag(entry, "Doctor_fmtChunk_error_shortExtension", ChartEntryLevelWarning);
+  else if (extensionSize > fields.bytesFrom(18))
+    Doctor::flag(entry, "Doctor_fmtChunk_error_extensionPastChunk", ChartEntryLevelWarning);
+}
+
+// For sample encodings the block alignment and the bytes per second follow
+// from the channels, the bits and the rate; readers that trust the fields
+// over them play the sound at the wrong speed or misalign its frames. The
+// treatment writes the values they imply.
+void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
+{
+  const uint16_t channels = fields.u16le(2);  // 2, 2
+  const uint16_t bits = fields.u16le(14);     // 14, 2
+  if (!storesSamples(fields) || channels == 0 || bits == 0 || !fields.holds(14, 2))
+    return;
+  const uint32_t rate = fields.u32le(4);                                 // 4, 4
+  const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);  // below 2^16 × 2^13
+  const uint64_t byteRate = uint64_t{rate} * blockAlign;
+  const bool fits = blockAlign <= 0xFFFF && byteRate <= 0xFFFFFFFF;
+  if (!fits || (fields.u16le(12) == blockAlign && fields.u32le(8) == byteRate))  // 12, 2 and 8, 4
+    return;
+  auto finding = Doctor::makeFinding(
+      "Doctor_fmtChunk_error_frameFields_title",
+      localizedFormat("Doctor_fmtChunk_error_frameFields_description", fields.u16le(12), fields.u32le(8), blockAlign,
+                      byteRate),
+      ChartEntryLevelWarning);
+  finding->setIndented(true);
+  auto treatment =
+      Doctor::makeTreatment("Doctor_fmtChunk_treatment_frameFields_name",
+                            "Doctor_fmtChunk_treatment_frameFields_description", TreatmentPrognosisGood);
+  const uint64_t start = fields.start();
+  Doctor::addPatch(*treatment, start + 8, bytesOfUnsigned(byteRate, 4, ByteOrder::little));
+  Doctor::addPatch(*treatment, start + 12, bytesOfUnsigned(blockAlign, 2, ByteOrder::little));
+  doctor_.addTreatment(treatment, *finding);
+  doctor_.appendAfterNextEntry(finding);
 }
 
 // PCM, IEEE float, A-law and µ-law, directly or as the subformat of
@@ -134,6 +184,12 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryFordataChunk(uint64_t length)
   auto entry = doctor_.chunkEntry(dataKind, length);
   entry->addGenericDataItem(localized(keys_.dataSoundData),
                             doctor_.fieldsOf(length).upTo(0, ChunkDoctor::kChunkPreviewLength));
+  // Bytes after the last whole frame: readers leave them out.
+  if (facts_.blockAlignment && facts_.encoding && framesTakeTheBlockAlignment(*facts_.encoding) &&
+      length % *facts_.blockAlignment != 0)
+    doctor_.appendAfterNextEntry(Doctor::makeNote(
+        "Doctor_note_partialFrame_title",
+        localizedFormat("Doctor_note_partialFrame_description", length % *facts_.blockAlignment)));
   // An empty recording is still a recording: worth a word, not a defect.
   if (length == 0)
     doctor_.appendAfterNextEntry(

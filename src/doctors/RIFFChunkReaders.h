@@ -72,6 +72,8 @@ private:
   // The facts of the first fmt chunk read, and the place of the first data
   // chunk met, clamped to the file.
   static bool storesSamples(ChunkFieldReader& fields);
+  void checkExtension(ChartEntry& entry, ChunkFieldReader& fields);
+  void checkFrameFields(ChunkFieldReader& fields);
   void recordFormat(ChunkFieldReader& fields);
   void recordAudio(uint64_t length);
 
