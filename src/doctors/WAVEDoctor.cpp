@@ -73,7 +73,7 @@ bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
 bool WAVEDoctor::diagnose()
 {
   facts().container = name();
-  const bool completed = checkHeader() && walkChunks() && checkRequiredChunks();
+  const bool completed = checkHeader() && walkChunks() && checkSizeShortOfLastPad() && checkRequiredChunks();
   sharedReaders_.completeFacts();
   return completed;
 }
@@ -108,7 +108,11 @@ bool WAVEDoctor::checkHeader()
     appendIFFSizeTooBigFinding(riffSize, fileLength);
     return false;
   }
-  if (riffSize < bytesAfterSize) {
+  // One byte short, and that byte zero: the pad byte of an odd last chunk,
+  // which some writers leave out of the size. The walk tells.
+  if (riffSize + uint64_t{1} == bytesAfterSize && lastByteIsZero()) {
+    sizeShortOfLastPad_ = riffSize;
+  } else if (riffSize < bytesAfterSize) {
     appendIFFSizeTooSmallFinding(riffSize, fileLength);
     return false;
   }
@@ -172,6 +176,36 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadRIFFTypeFinding(uint32_t f
 
 // -- The chunks
 
+// A RIFF size one byte short of a file whose last chunk is odd and ends one
+// byte before the end leaves out only that chunk's pad byte: readers read
+// the file as it is, so a note says so. Any other byte after the declared
+// end is the finding it always is.
+bool WAVEDoctor::checkSizeShortOfLastPad()
+{
+  if (!sizeShortOfLastPad_)
+    return true;
+  const uint64_t fileLength = patient()->length();
+  if (lastChunkEnd_ % 2 == 1 && lastChunkEnd_ + 1 == fileLength) {
+    appendEntry(makeNote("WAVEDoctor_note_sizeLeavesOutPad_title",
+                         localizedFormat("WAVEDoctor_note_sizeLeavesOutPad_description", *sizeShortOfLastPad_)));
+    return true;
+  }
+  appendIFFSizeTooSmallFinding(*sizeShortOfLastPad_, fileLength);
+  return false;
+}
+
+// The file's last byte is zero: the pad byte of an odd last chunk, which
+// some writers leave out of the RIFF size.
+bool WAVEDoctor::lastByteIsZero()
+{
+  uint8_t last = 0xFF;
+  const uint64_t fileLength = patient()->length();
+  if (fileLength == 0 || !patient()->setPosition(fileLength - 1))
+    return false;
+  patient()->getCharValue(last);
+  return last == 0;
+}
+
 uint32_t WAVEDoctor::codeAt(uint64_t position)
 {
   uint32_t code = 0;  // unreadable: 0, which is no ID
@@ -213,6 +247,7 @@ bool WAVEDoctor::walkChunks()
     // Header, data and pad byte. P lies within the file and Z below 2^32, so
     // the sum never wraps, and a size near 2^32 carries it past the end.
     const uint64_t next = nextChunkPosition(kRIFFLayout, position, size);
+    lastChunkEnd_ = position + kChunkHeaderSize + size;  // without the pad byte
     // Fewer than 8 bytes left hold no chunk; exactly 8 hold the header of
     // an empty chunk (an empty recording's data) when they start with an ID.
     if (next > walkEnd || (next == walkEnd && !isChunkTypeValid(codeAt(next))))

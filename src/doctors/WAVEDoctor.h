@@ -4,6 +4,7 @@
 #include "doctors/RIFFChunkReaders.h"
 
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,6 +49,8 @@ private:
   // -- The walk (WAVEDoctor.cpp). Each check returns true when the diagnosis
   // may go on; each append…Finding appends its finding and returns it.
   bool checkHeader();
+  bool lastByteIsZero();
+  bool checkSizeShortOfLastPad();
   // The four-character code at POSITION.
   uint32_t codeAt(uint64_t position);
   bool walkChunks();
@@ -67,6 +70,11 @@ private:
 
   // The readers of the kinds Wave64 shares, with this doctor's kinds and keys.
   RIFFChunkReaders sharedReaders_;
+  // A RIFF size one byte short of the file whose last byte is zero, until
+  // the walk tells whether that byte is the last chunk's pad.
+  std::optional<uint32_t> sizeShortOfLastPad_;
+  // Where the data of the last chunk walked ends, its pad byte left out.
+  uint64_t lastChunkEnd_ = 0;
 };
 
 }  // namespace auscult

@@ -125,8 +125,15 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
     SCOPED_TRACE(c.what);
     const WAVEDiagnosis diagnosis = diagnoseWAVE(c.bytes);
     EXPECT_FALSE(diagnosis.completed);
-    ASSERT_EQ(diagnosis.chart.size(), 1u) << "no chunk is read after a header finding";
-    const auto error = diagnosis.errorAt(0);
+    // A size one byte short of a file ending in a zero byte is judged after
+    // the walk, which tells whether that byte is the last chunk's pad (here
+    // it is not: the chunks are even); every other finding comes first and
+    // ends the diagnosis.
+    const bool judgedAfterTheWalk = std::string(c.what) == "RIFF size one too small";
+    if (!judgedAfterTheWalk) {
+      ASSERT_EQ(diagnosis.chart.size(), 1u) << "no chunk is read after a header finding";
+    }
+    const auto error = diagnosis.errorAt(diagnosis.chart.size() - 1);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->title().key, c.titleKey);
     EXPECT_EQ(error->level(), c.level);
@@ -135,6 +142,22 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
     expectTreatments(diagnosis, *error, c.treatments);
     expectEveryKeyHasAText(diagnosis);
   }
+}
+
+// Writers that leave the pad byte of an odd last chunk out of the RIFF size
+// make a file readers read as it is: a note, and the file is sound.
+TEST(WAVEDoctor, ARIFFSizeLeavingOutOnlyTheLastPadByteIsANote)
+{
+  Bytes data;
+  data.text("data").u32le(3).bytes({1, 2, 3}).u8(0);  // odd data and its pad byte
+  const std::vector<uint8_t> chunks = joined({fmtChunk(1, 8), data.data()});  // 8-bit: 3 whole frames
+  const std::vector<uint8_t> file = withRIFFSize(waveFile(chunks), static_cast<uint32_t>(4 + chunks.size() - 1));
+  const WAVEDiagnosis diagnosis = diagnoseWAVE(file);
+  EXPECT_TRUE(diagnosis.completed);
+  ASSERT_EQ(diagnosis.chart.size(), 3u);
+  EXPECT_EQ(diagnosis.chart[2]->kind(), "note");
+  EXPECT_EQ(diagnosis.chart[2]->title().key, "WAVEDoctor_note_sizeLeavesOutPad_title");
+  EXPECT_TRUE(diagnosis.treatments.empty());
 }
 
 TEST(WAVEDoctor, ARIFFSizeThatCannotReachPast4GiBBecomesTheLargestTheFieldHolds)
