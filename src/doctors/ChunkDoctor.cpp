@@ -122,7 +122,16 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::duplicateChunkEntry(uint32_t code,
 
 // -- Chunk length
 
-enum class ChunkDoctor::LengthOutcome { fits, pastEnd, badPad, brokenChunk, tooSmall, tooLarge };
+enum class ChunkDoctor::LengthOutcome {
+  fits,
+  pastEnd,
+  badPad,
+  brokenChunk,
+  tooSmall,
+  tooLarge,
+  lastPadMissing,     // an odd chunk ends the file without its pad byte
+  padMissingMidFile,  // the next chunk's ID stands where the pad byte belongs
+};
 
 ChunkDoctor::LengthOutcome ChunkDoctor::lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range)
 {
@@ -144,14 +153,22 @@ ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t l
   const uint64_t fileLength = file.length();
   const uint64_t padPosition = position + length;  // never wraps: the data fits the file
 
-  uint8_t pad = 0xFF;  // a pad byte that is missing or cannot be read is a wrong one
-  if (padPosition < fileLength) {
-    file.setPosition(padPosition);
-    file.getCharValue(pad);
-  }
+  // Writers that leave the pad byte out end the file with the odd chunk.
+  if (padPosition == fileLength)
+    return LengthOutcome::lastPadMissing;
+  uint8_t pad = 0xFF;  // a pad byte that cannot be read is a wrong one
+  file.setPosition(padPosition);
+  file.getCharValue(pad);
   if (pad == 0) {
     file.setPosition(position);
     return LengthOutcome::fits;
+  }
+  // Or go on with the next chunk right after the data: its ID stands where
+  // the pad byte belongs, and none stands a byte later.
+  if (fileLength - padPosition >= 8 && isChunkTypeValid(codeAt(padPosition)) &&
+      !isChunkTypeValid(codeAt(padPosition + 1))) {
+    file.setPosition(position);
+    return LengthOutcome::padMissingMidFile;
   }
   uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
   // p + L + 4 < F, tested as a subtraction: the four bytes after the pad byte
@@ -172,6 +189,16 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   const LengthOutcome outcome = lengthOutcome(position, length, range);
   if (outcome == LengthOutcome::fits)
     return nullptr;
+  if (outcome == LengthOutcome::lastPadMissing) {
+    lastPadFoundMissing_ = true;
+    appendAfterNextEntry(lastPadMissingFinding(position + length));
+    return nullptr;
+  }
+  if (outcome == LengthOutcome::padMissingMidFile) {
+    appendAfterNextEntry(padMissingFinding(name));
+    nextChunkOverride_ = position + length;  // the walk goes on from the next chunk's ID
+    return nullptr;
+  }
 
   auto entry = ErrorChartEntry::entry();  // level Error unless lowered below
   auto treatment = std::make_shared<Treatment>();
@@ -219,6 +246,8 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     treatment->setRewrite(true);
     break;
   case LengthOutcome::fits:
+  case LengthOutcome::lastPadMissing:
+  case LengthOutcome::padMissingMidFile:
     break;
   }
   addTreatment(treatment, *entry);
@@ -230,6 +259,35 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   entry->setDescription(localizedFormat("Doctor_error_descriptionPrefix", length, suffix));
   entry->setIndented(true);
   return entry;
+}
+
+// The chunk is read as usual; the copy gets the zero byte at the end, and a
+// container size that does not count it yet is set to.
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fileLength)
+{
+  auto finding = makeFinding("Doctor_padMissing_lastChunk_title", localized("Doctor_padMissing_lastChunk_description"),
+                             ChartEntryLevelWarning);
+  finding->setIndented(true);
+  auto treatment = makeTreatment("Doctor_padMissing_lastChunk_treatment_name",
+                                 "Doctor_padMissing_lastChunk_treatment_description", TreatmentPrognosisGood);
+  treatment->setFileLength(fileLength + 1);  // the added byte is zero
+  if (auto patch = containerSizePatch(fileLength + 1))
+    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+  addTreatment(treatment, *finding);
+  return finding;
+}
+
+// The walk goes on from the next chunk; a rebuild writes every pad byte.
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::padMissingFinding(std::string_view name)
+{
+  auto finding = makeFinding("Doctor_padMissing_midFile_title",
+                             localizedFormat("Doctor_padMissing_midFile_description", name), ChartEntryLevelWarning);
+  finding->setIndented(true);
+  auto treatment = makeTreatment("Doctor_padMissing_midFile_treatment_name",
+                                 "Doctor_padMissing_midFile_treatment_description", TreatmentPrognosisGood);
+  treatment->setRewrite(true);
+  addTreatment(treatment, *finding);
+  return finding;
 }
 
 // A chunk too small for its kind that is followed by bytes that are no chunk
@@ -321,6 +379,25 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const ChunkKind& ki
   entry->setDescription(localized(kind.descriptionKey));
   entry->addGenericDataItem(localized("Doctor_dataItem_title"), firstBytesOfChunk(length));
   return entry;
+}
+
+uint32_t ChunkDoctor::codeAt(uint64_t position) const
+{
+  uint32_t code = 0;  // unreadable: 0, which is no ID
+  patient()->setPosition(position);
+  if (patient()->getIntValue(code))
+    code = byteReversed(code);  // read little-endian, the code is big-endian
+  return code;
+}
+
+uint64_t ChunkDoctor::nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size)
+{
+  if (nextChunkOverride_) {
+    const uint64_t next = *nextChunkOverride_;
+    nextChunkOverride_.reset();
+    return next;
+  }
+  return nextChunkPosition(layout, position, size);
 }
 
 // -- The reader skeleton

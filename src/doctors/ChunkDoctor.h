@@ -4,6 +4,7 @@
 #include "chart/DataTreatment.h"
 #include "chart/ErrorChartEntry.h"
 #include "containers/ChunkKind.h"
+#include "containers/ChunkLayout.h"
 #include "containers/ChunkSizeRange.h"
 #include "doctors/ChunkFieldReader.h"
 #include "doctors/Doctor.h"
@@ -12,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -137,6 +139,18 @@ protected:
   // check then tests.
   virtual bool chunksHavePadByte() const { return true; }
 
+  // The patch that sets the container's size field (RIFF, FORM) for a file
+  // of FILE_LENGTH bytes; none when the field says so already, or the
+  // container has none.
+  virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t /*fileLength*/) const { return nullptr; }
+  // Where the walk goes on after the chunk at POSITION of SIZE: past its
+  // padding, or right after its data when its pad byte was found missing.
+  uint64_t nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size);
+  // Whether the last chunk was found to lack its pad byte at the end of the file.
+  bool lastPadFoundMissing() const { return lastPadFoundMissing_; }
+  // The four-character code at POSITION; 0 where it cannot be read.
+  uint32_t codeAt(uint64_t position) const;
+
   // The length finding chunkFinding() asks for: lengthErrorForChunk() unless
   // the format has its own.
   virtual std::shared_ptr<ErrorChartEntry> lengthFindingForChunk(std::string_view name, uint64_t length,
@@ -167,7 +181,12 @@ private:
   std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
   std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
 
+  std::shared_ptr<ErrorChartEntry> lastPadMissingFinding(uint64_t fileLength);
+  std::shared_ptr<ErrorChartEntry> padMissingFinding(std::string_view name);
+
   std::vector<uint32_t> chunksMet_;
+  std::optional<uint64_t> nextChunkOverride_;
+  bool lastPadFoundMissing_ = false;
   bool lostTrackOfChunks_ = false;
 };
 

@@ -73,7 +73,8 @@ bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
 bool WAVEDoctor::diagnose()
 {
   facts().container = name();
-  const bool completed = checkHeader() && walkChunks() && checkSizeShortOfLastPad() && checkRequiredChunks();
+  const bool completed = checkHeader() && walkChunks() && checkSizeShortOfLastPad() &&
+                         checkSizeCountingMissingPad() && checkRequiredChunks();
   sharedReaders_.completeFacts();
   return completed;
 }
@@ -104,7 +105,11 @@ bool WAVEDoctor::checkHeader()
   patient()->getIntValue(riffSize);
   // L − 8 wraps for a file shorter than 8 bytes, which then counts as too small.
   const uint64_t bytesAfterSize = fileLength - kRIFFPreamble;
-  if (riffSize > bytesAfterSize) {
+  // One byte past the file: the size may count the pad byte the last chunk
+  // lacks. The walk tells.
+  if (riffSize == bytesAfterSize + 1 && fileLength % 2 == 1) {
+    sizeCountingMissingPad_ = riffSize;
+  } else if (riffSize > bytesAfterSize) {
     appendIFFSizeTooBigFinding(riffSize, fileLength);
     return false;
   }
@@ -194,6 +199,27 @@ bool WAVEDoctor::checkSizeShortOfLastPad()
   return false;
 }
 
+// A RIFF size one byte past the file counts the pad byte of an odd last
+// chunk that ends the file: the missing pad's finding says what to add, and
+// its treatment leaves the size as it is. Otherwise the size is too big.
+bool WAVEDoctor::checkSizeCountingMissingPad()
+{
+  if (!sizeCountingMissingPad_ || lastPadFoundMissing())
+    return true;
+  appendIFFSizeTooBigFinding(*sizeCountingMissingPad_, patient()->length());
+  return false;
+}
+
+std::shared_ptr<DataTreatment> WAVEDoctor::containerSizePatch(uint64_t fileLength) const
+{
+  uint32_t riffSize = 0;
+  patient()->setPosition(kRIFFSizePosition);
+  patient()->getIntValue(riffSize);
+  if (fileLength < kRIFFPreamble || riffSize == fileLength - kRIFFPreamble)
+    return nullptr;
+  return std::make_shared<DataTreatment>(kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+}
+
 // The file's last byte is zero: the pad byte of an odd last chunk, which
 // some writers leave out of the RIFF size.
 bool WAVEDoctor::lastByteIsZero()
@@ -204,15 +230,6 @@ bool WAVEDoctor::lastByteIsZero()
     return false;
   patient()->getCharValue(last);
   return last == 0;
-}
-
-uint32_t WAVEDoctor::codeAt(uint64_t position)
-{
-  uint32_t code = 0;  // unreadable: 0, which is no ID
-  patient()->setPosition(position);
-  if (patient()->getIntValue(code))
-    code = byteReversed(code);
-  return code;
 }
 
 bool WAVEDoctor::walkChunks()
@@ -246,7 +263,7 @@ bool WAVEDoctor::walkChunks()
       return false;
     // Header, data and pad byte. P lies within the file and Z below 2^32, so
     // the sum never wraps, and a size near 2^32 carries it past the end.
-    const uint64_t next = nextChunkPosition(kRIFFLayout, position, size);
+    const uint64_t next = nextChunkAfter(kRIFFLayout, position, size);
     lastChunkEnd_ = position + kChunkHeaderSize + size;  // without the pad byte
     // Fewer than 8 bytes left hold no chunk; exactly 8 hold the header of
     // an empty chunk (an empty recording's data) when they start with an ID.

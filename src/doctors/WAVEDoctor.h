@@ -51,8 +51,8 @@ private:
   bool checkHeader();
   bool lastByteIsZero();
   bool checkSizeShortOfLastPad();
-  // The four-character code at POSITION.
-  uint32_t codeAt(uint64_t position);
+  bool checkSizeCountingMissingPad();
+  std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const override;
   bool walkChunks();
   bool checkRequiredChunks();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);
@@ -75,6 +75,9 @@ private:
   std::optional<uint32_t> sizeShortOfLastPad_;
   // Where the data of the last chunk walked ends, its pad byte left out.
   uint64_t lastChunkEnd_ = 0;
+  // A RIFF size one byte past the file, until the walk tells whether that
+  // byte is the pad byte the last chunk lacks.
+  std::optional<uint32_t> sizeCountingMissingPad_;
 };
 
 }  // namespace auscult

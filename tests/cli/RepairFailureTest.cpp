@@ -46,13 +46,13 @@ ByteList auWithShortDataSize()
       .data();
 }
 
-// A WAVE file ending in an odd-sized LIST chunk without its pad byte:
-// repaired by rebuilding the container.
+// A WAVE file with an odd-sized LIST chunk whose pad byte is missing before
+// the chunk after it: repaired by rebuilding the container.
 ByteList waveWithUnpaddedList()
 {
   const ByteList list = Bytes().text("INFOICMT").u32le(1).text("x").data();  // 13 bytes
   return Bytes()
-      .text("RIFF").u32le(4 + 24 + 8 + kAudioBytes + 8 + 13).text("WAVE")
+      .text("RIFF").u32le(4 + 24 + 8 + kAudioBytes + 8 + 13 + 8).text("WAVE")
       .text("fmt ").u32le(16)     // chunk header
       .u16le(1)                   // 8: format tag, PCM
       .u16le(2)                   // 10: channels
@@ -62,6 +62,7 @@ ByteList waveWithUnpaddedList()
       .u16le(16)                  // 22: bits per sample
       .text("data").u32le(kAudioBytes).bytes(audioBytes())
       .text("LIST").u32le(13).bytes(list)
+      .text("JUNK").u32le(0)  // right after the LIST's data, where its pad byte belongs
       .data();
 }
 

@@ -124,6 +124,7 @@ struct LengthCase {
   uint64_t length;
   ChunkSizeRange range;
   std::optional<Finding> finding;
+  size_t treatmentsAfterTheRow = 0;  // of a finding that follows the chunk's row
 };
 
 TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
@@ -159,7 +160,9 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       {"odd, pad 0x41 then no valid code", fileWithDataAt20(Bytes().zeros(3).u8(0x41).u32le(0).zeros(8)), 20, 3, any,
        chunkError()},
       {"odd, non-zero pad as the last byte", fileWithDataAt20(Bytes().zeros(3).u8(0x41)), 20, 3, any, chunkError()},
-      {"odd, data ends at the end of the file", fileWithDataAt20(Bytes().zeros(3)), 20, 3, any, chunkError()},
+      // The last chunk without its pad byte is read as usual; its finding
+      // follows the chunk's row (see PadByteTest).
+      {"odd, data ends at the end of the file", fileWithDataAt20(Bytes().zeros(3)), 20, 3, any, std::nullopt, 1},
       // Past the end: the length field is set to what the file holds.
       {"1000 bytes in a file of 500", fileWithDataAt20(Bytes().zeros(480)), 20, 1000, any, lengthError(16, 480)},
       {"one byte past the end", fileWithDataAt20(Bytes().zeros(4)), 20, 5, from16, lengthError(16, 4)},
@@ -180,7 +183,7 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       EXPECT_EQ(exam.position(), c.position) << "the reader decodes from the data";
       if (!c.finding) {
         EXPECT_EQ(entry, nullptr);
-        EXPECT_EQ(exam.doctor.numberOfTreatments(), 0u);
+        EXPECT_EQ(exam.doctor.numberOfTreatments(), c.treatmentsAfterTheRow);
         continue;
       }
       ASSERT_NE(entry, nullptr);

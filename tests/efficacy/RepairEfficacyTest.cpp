@@ -229,7 +229,7 @@ const Corruption kCorruptions[] = {
     {"WAVE", "odd-sized chunk before the audio without its pad byte", kSndfileWAV24, Container::WAVE,
      chunkInsertedBefore(Container::WAVE, "data",
                          [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", letters(7), true); }),
-     "Doctor_error_title"},
+     "Doctor_padMissing_midFile_title"},
     {"WAVE", "LIST chunk ID overwritten with zeros", kFFmpegWAV, Container::WAVE,
      overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title", kBadIDInMidFile},
     {"WAVE", "second fmt chunk before the audio", kSoxWAV16, Container::WAVE,
