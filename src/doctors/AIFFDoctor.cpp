@@ -71,6 +71,7 @@ bool AIFFDoctor::diagnose()
   existingMarkers_.clear();
   requestedMarkers_.clear();
   soundBytesRecorded_ = false;
+  commFramesPosition_.reset();
   return walkChunks(formType);
 }
 
@@ -155,7 +156,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     appendLastChunkTooShortFinding(position, next);
     return false;
   }
-  return checkRequiredChunks(formType) && checkMarkers();
+  return checkRequiredChunks(formType) && checkFrameCount() && checkMarkers();
 }
 
 // Whether a chunk is read at POSITION, after the chunk before it. Fewer than
@@ -187,6 +188,32 @@ bool AIFFDoctor::checkRequiredChunks(uint32_t formType)
   // writers leave it out: worth a word, not a defect.
   if (formType == kAIFC && !metChunk(fourCharCode("FVER")))
     appendEntry(makeNote("AIFFDoctor_note_noFVER_title", localized("AIFFDoctor_note_noFVER_description")));
+  return true;
+}
+
+// COMM's frame count against what SSND holds: more frames than the sound
+// data hold make readers read past them (or stop); the patch writes the
+// whole frames there are. Bytes after the last whole frame are named in a
+// note and stay.
+bool AIFFDoctor::checkFrameCount()
+{
+  const AudioFacts& audio = facts();
+  if (!audio.frames || !audio.audioLength || !audio.blockAlignment || *audio.blockAlignment == 0 ||
+      !commFramesPosition_)
+    return true;
+  const uint64_t wholeFrames = *audio.audioLength / *audio.blockAlignment;
+  if (*audio.frames > wholeFrames) {
+    auto finding = makeFinding("AIFFDoctor_error_framesPastSound_title",
+                               localizedFormat("AIFFDoctor_error_framesPastSound_description", *audio.frames,
+                                               wholeFrames),
+                               ChartEntryLevelWarning);
+    finding->setIndented(true);
+    auto treatment = makeTreatment("AIFFDoctor_treatment_framesPastSound_name",
+                                   "AIFFDoctor_treatment_framesPastSound_description", TreatmentPrognosisGood);
+    addPatch(*treatment, *commFramesPosition_, bigEndianBytes(static_cast<uint32_t>(wholeFrames)));
+    addTreatment(treatment, *finding);
+    appendEntry(finding);
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,7 @@ private:
   bool walkChunks(uint32_t formType);
   bool startsAChunk(uint64_t position);
   bool checkRequiredChunks(uint32_t formType);
+  bool checkFrameCount();
   bool checkMarkers();
   uint32_t readBigEndianIntAt(uint64_t position);
   std::shared_ptr<ErrorChartEntry> appendIffSizeTooBigFinding(uint32_t formSize);
@@ -81,7 +83,8 @@ private:
 
   std::vector<int16_t> existingMarkers_;
   std::vector<int16_t> requestedMarkers_;
-  bool soundBytesRecorded_ = false;  // only the first SSND chunk gives the audio's bytes
+  bool soundBytesRecorded_ = false;
+  std::optional<uint64_t> commFramesPosition_;  // the first COMM's frame count field  // only the first SSND chunk gives the audio's bytes
 };
 
 }  // namespace auscult

@@ -246,6 +246,8 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
   ChunkFieldReader fields = fieldsOf(length);
   const CommonFields comm = readCommonFields(fields);
   recordSoundFormat(facts(), comm, fields);
+  if (fields.holds(2, 4))
+    commFramesPosition_ = fields.start() + 2;
 
   const bool noChannels = comm.channels <= 0;
   entry->addContentItemWithShortValue(localized("AIFFDoctor_COMMChunk_contentItem_channels"), comm.channels,
@@ -303,6 +305,9 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t len
     flag(*entry, "AIFFDoctor_COMMChunk_contentItem_blockSize_error_outOfRange", ChartEntryLevelWarning);
   entry->addGenericDataItem(localized("AIFFDoctor_SSNDChunk_contentItem_soundData"), soundData);
   noteFieldsPastEnd(*entry, fields);
+  // Offset and block size alone: an empty recording, worth a word.
+  if (length == 8)
+    appendAfterNextEntry(makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
 }
 

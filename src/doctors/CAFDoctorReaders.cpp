@@ -173,6 +173,9 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordataChunkWithLength(uint64_t leng
   entry->addGenericDataItem(localized("CAFDoctor_dataChunk_contentItem_soundData"),
                             fieldsOf(held).upTo(0, kChunkPreviewLength));
   setAudioRangeFacts(start, held);
+  // The edit count alone: an empty recording, worth a word.
+  if (length == 4)
+    appendAfterNextEntry(makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
 }
 

@@ -226,7 +226,7 @@ TEST(CAFDoctor, ExtendsAFileCutInsideAChunkHeader)
   const ByteList file = CAFFile().chunk("desc", Desc()).chunk("data", soundData(0)).raw(Bytes().text("free").u16be(0));
   ASSERT_EQ(file.size(), 74u);
   const CAFDiagnosis diagnosis = diagnoseCAF(file);
-  const ErrorChartEntry* error = diagnosis.error(2);
+  const ErrorChartEntry* error = diagnosis.error(3);  // after desc, data and the empty data's note
   ASSERT_NE(error, nullptr);
   ASSERT_EQ(error->treatments().size(), 1u);
   EXPECT_EQ(error->treatments()[0]->fileLength(), 80u);
@@ -302,7 +302,7 @@ TEST(CAFDoctor, SharedReadersUseTheCAFDiagnoses)
   const ByteList past = CAFFile().chunk("desc", Desc()).chunk("data", soundData(0)).chunk("iXML", 1000, Bytes().text("<x/>"));
   const CAFDiagnosis pastEnd = diagnoseCAF(past);
   EXPECT_FALSE(pastEnd.result);
-  const ErrorChartEntry* error = pastEnd.error(2);
+  const ErrorChartEntry* error = pastEnd.error(3);  // after desc, data and the empty data's note
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->title(), localizedFormat("Doctor_error_title", "iXML"));
   ASSERT_EQ(error->treatments().size(), 1u);

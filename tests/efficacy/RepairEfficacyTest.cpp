@@ -447,9 +447,12 @@ struct RepairRun {
   }
 };
 
-// Steps after the first treatment that a repair may need: a recording whose
-// sizes were never written needs the header size, then the data size.
-constexpr int kFurtherSteps = 2;
+// Steps after the first treatment that a repair may need, one treatment
+// each: a recording whose sizes were never written needs the header size,
+// then the data size; a file cut inside its audio needs its container size,
+// its audio chunk's size, the pad byte the odd chunk lacks and the frame
+// count its header claims.
+constexpr int kFurtherSteps = 3;
 
 class RepairEfficacy : public ::testing::TestWithParam<Corruption> {};
 
@@ -574,7 +577,7 @@ public:
         << "read with libsndfile. *Frames* counts the copy's frames that are sample-identical to the clean file's,\n"
         << "from the first on, of the frames the writer wrote; *held* is what the damaged file still held when\n"
         << "that is less. *Verdict* is the copy's diagnosis; for a copy that is still repairable, the further\n"
-        << "steps that go furthest follow (the copies' treatments tried in turn, at most two more steps), and\n"
+        << "steps that go furthest follow (the copies' treatments tried in turn, at most three more steps), and\n"
         << "*Note* gives the frames after them. Rows whose prognosis is good but whose copy is not done with\n"
         << "every frame held are marked.\n\n"
         << "| Format | Corruption | Clean file | Finding | Treatment | Prognosis | Verdict after repair | Frames | Note |\n"
