@@ -9,6 +9,7 @@
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 
 namespace auscult {
@@ -32,21 +33,37 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordescChunkWithLength(uint64_t leng
   desc_.mBitsPerChannel = fields.u32be(28);                    // 28: bits per channel
   setDescriptionFacts();
 
+  // What no reader can decode: no rate, no channels, lpcm samples of no
+  // size or of a size no machine has, packets that do not hold the frames.
+  const bool lpcm = desc_.mFormatID == fourCharCode("lpcm");
+  const bool badRate = !(desc_.mSampleRate > 0.0) || std::isinf(desc_.mSampleRate);
+  const bool noChannels = desc_.mChannelsPerFrame == 0;
+  const bool badBits = lpcm && (desc_.mBitsPerChannel == 0 || desc_.mBitsPerChannel > 64);
+  const bool badPacket = lpcm && !badBits && !noChannels && desc_.mBitsPerChannel % 8 == 0 &&
+                         desc_.mBytesPerPacket != uint64_t{desc_.mChannelsPerFrame} * (desc_.mBitsPerChannel / 8);
   entry->addContentItemWithDoubleValue(localized("CAFDoctor_descChunk_contentItem_sampleRate"), desc_.mSampleRate,
-                                       false);
+                                       badRate);
   entry->addContentItem(localized("CAFDoctor_descChunk_contentItem_formatID"),
                         ChartEntry::hexStringForIntValue(static_cast<int32_t>(desc_.mFormatID)),
                         htmlEscape(stringWithFourCharCode(desc_.mFormatID)), false);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_descChunk_contentItem_formatFlags"),
                                             desc_.mFormatFlags, false);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_descChunk_contentItem_bytesPerPacket"),
-                                            desc_.mBytesPerPacket, false);
+                                            desc_.mBytesPerPacket, badPacket);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_descChunk_contentItem_framesPerPacket"),
                                             desc_.mFramesPerPacket, false);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_descChunk_contentItem_channelsPerFrame"),
-                                            desc_.mChannelsPerFrame, false);
+                                            desc_.mChannelsPerFrame, noChannels);
   entry->addContentItemWithUnsignedIntValue(localized("CAFDoctor_descChunk_contentItem_bitsPerChannel"),
-                                            desc_.mBitsPerChannel, false);
+                                            desc_.mBitsPerChannel, badBits);
+  if (badRate)
+    flag(*entry, "CAFDoctor_descChunk_error_badSampleRate", ChartEntryLevelError);
+  if (noChannels)
+    flag(*entry, "CAFDoctor_descChunk_error_noChannels", ChartEntryLevelError);
+  if (badBits)
+    flag(*entry, "CAFDoctor_descChunk_error_badBits", ChartEntryLevelError);
+  if (badPacket)
+    flag(*entry, "CAFDoctor_descChunk_error_badPacketSize", ChartEntryLevelError);
   return entry;
 }
 

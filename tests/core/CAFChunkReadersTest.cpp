@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <string>
 
@@ -61,6 +63,42 @@ const Kind kKinds[] = {
     {"umid", true, 64, 64},      {"ldsc", true, 0, {}},
 };
 
+// A description no reader can decode ends the walk at the desc row.
+TEST(CAFChunkReaders, ADescriptionNoReaderCanDecodeIsAnError)
+{
+  struct Case {
+    const char* what;
+    Desc desc;
+    const char* noteKey;
+  };
+  const Case cases[] = {
+      {"no channels", Desc{44100, "lpcm", 0, 4, 1, 0, 16}, "CAFDoctor_descChunk_error_noChannels"},
+      {"a sample rate of 0", Desc{0, "lpcm", 0, 4, 1, 2, 16}, "CAFDoctor_descChunk_error_badSampleRate"},
+      {"an infinite sample rate", Desc{std::numeric_limits<double>::infinity(), "lpcm", 0, 4, 1, 2, 16},
+       "CAFDoctor_descChunk_error_badSampleRate"},
+      {"a NaN sample rate", Desc{std::numeric_limits<double>::quiet_NaN(), "lpcm", 0, 4, 1, 2, 16},
+       "CAFDoctor_descChunk_error_badSampleRate"},
+      {"lpcm of 0 bits", Desc{44100, "lpcm", 0, 4, 1, 2, 0}, "CAFDoctor_descChunk_error_badBits"},
+      {"lpcm of 72 bits", Desc{44100, "lpcm", 0, 18, 1, 2, 72}, "CAFDoctor_descChunk_error_badBits"},
+      {"packets that do not hold a frame", Desc{44100, "lpcm", 0, 6, 1, 2, 16},
+       "CAFDoctor_descChunk_error_badPacketSize"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CAFDiagnosis diagnosis = diagnoseCAF(fileWithChunk("desc", c.desc));
+    EXPECT_FALSE(diagnosis.result);
+    const ChartEntry& row = diagnosis.at(0);
+    EXPECT_EQ(row.level(), ChartEntryLevelError);
+    ASSERT_FALSE(row.errors().empty());
+    EXPECT_EQ(row.errors().front().description().key, c.noteKey);
+    EXPECT_TRUE(diagnosis.treatments.empty());
+  }
+  // Compressed formats leave the bits and packet sizes to their codec.
+  const CAFDiagnosis aac = diagnoseCAF(fileWithChunk("desc", Desc{44100, "aac ", 0, 0, 1024, 2, 0}));
+  EXPECT_TRUE(aac.at(0).errors().empty());
+  EXPECT_EQ(aac.at(0).level(), ChartEntryLevelNormal);
+}
+
 TEST(CAFChunkReaders, AllowTheirSizesAndNoOthers)
 {
   for (const Kind& kind : kKinds) {
@@ -72,7 +110,10 @@ TEST(CAFChunkReaders, AllowTheirSizesAndNoOthers)
       sizes.push_back({*kind.largest + 1, false});
     for (const auto& [size, allowed] : sizes) {
       SCOPED_TRACE(size);
-      const CAFDiagnosis diagnosis = diagnoseCAF(fileWithChunk(kind.id, ByteList(size, 0)));
+      // An allowed desc holds a description a reader can decode; zeros would
+      // say no rate and no channels.
+      const bool soundDesc = std::string(kind.id) == "desc" && size == 32;
+      const CAFDiagnosis diagnosis = diagnoseCAF(fileWithChunk(kind.id, soundDesc ? ByteList(Desc()) : ByteList(size, 0)));
       const ChartEntry& row = rowUnderTest(diagnosis, kind.id);
       if (allowed) {
         const auto* chunk = dynamic_cast<const ChunkChartEntry*>(&row);
