@@ -3,6 +3,7 @@
 #include "doctors/AIFFDoctor.h"
 
 #include "containers/AIFFChunkKinds.h"
+#include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
 #include "doctors/ChunkRecordCap.h"
@@ -248,6 +249,8 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
   recordSoundFormat(facts(), comm, fields);
   if (fields.holds(2, 4))
     commFramesPosition_ = fields.start() + 2;
+  if (metChunk(fourCharCode("SSND")))
+    appendAfterNextEntry(formatAfterAudioFinding(*this, "COMM"));
 
   const bool noChannels = comm.channels <= 0;
   entry->addContentItemWithShortValue(localized("AIFFDoctor_COMMChunk_contentItem_channels"), comm.channels,

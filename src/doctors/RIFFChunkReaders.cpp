@@ -60,6 +60,21 @@ void addTextItem(ChartEntry& entry, std::string_view nameKey, const std::vector<
 
 }  // namespace
 
+// Readers that stream a file meet the audio before they know how to decode
+// it; a rebuild writes the format chunk first.
+std::shared_ptr<ErrorChartEntry> formatAfterAudioFinding(ChunkDoctor& doctor, std::string_view formatName)
+{
+  auto finding = Doctor::makeFinding("Doctor_formatAfterAudio_title",
+                                     localizedFormat("Doctor_formatAfterAudio_description", formatName),
+                                     ChartEntryLevelWarning);
+  finding->setIndented(true);
+  auto treatment = Doctor::makeTreatment("Doctor_formatAfterAudio_treatment_name",
+                                         "Doctor_formatAfterAudio_treatment_description", TreatmentPrognosisGood);
+  treatment->setRewrite(true);
+  doctor.addTreatment(treatment, *finding);
+  return finding;
+}
+
 const ChunkKind& RIFFChunkReaders::kind(const char (&id)[5]) const
 {
   return *findChunkKind(kinds_, fourCharCode(id));
@@ -98,6 +113,8 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
   }
   checkExtension(*entry, fields);
   checkFrameFields(fields);
+  if (doctor_.metChunk(fourCharCode("data")))
+    doctor_.appendAfterNextEntry(formatAfterAudioFinding(doctor_, "fmt"));
   return entry;
 }
 

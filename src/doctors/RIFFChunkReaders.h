@@ -14,6 +14,11 @@
 namespace auscult {
 
 class ChunkDoctor;
+class ErrorChartEntry;
+
+// The finding for a format chunk (FORMAT_NAME) that follows the audio chunk,
+// with its rebuild; RIFF WAVE, Wave64 and AIFF share it.
+std::shared_ptr<ErrorChartEntry> formatAfterAudioFinding(ChunkDoctor& doctor, std::string_view formatName);
 
 // The keys of the field rows and notes the shared readers make. Each doctor
 // writes its own set out as literals, where the localization scan sees them.

@@ -55,8 +55,6 @@ const Exception kExceptions[] = {
      "a chunk ID holding a blank between letters: printable, and readers skip it as an unknown chunk"},
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-leading-space.wav",
      "a chunk ID starting with a blank: printable, and readers skip it as an unknown chunk"},
-    {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-data-chunk-before-fmt.wav",
-     "data before fmt: readers that stream the file need fmt first; not yet a finding"},
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-fmt-chunk-2-unrecognized-bytes.wav",
      "a PCM fmt chunk of 18 bytes whose extension size is not 0; not yet a finding"},
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-non-chunk-data-before-riff-end-of-2-bytes.wav",
