@@ -1,6 +1,7 @@
 #include "doctors/ChunkDoctor.h"
 
 #include "support/Bytes.h"
+#include "support/TreatmentChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace auscult {
 namespace {
 
 using test::Bytes;
+using test::Patch;
+using test::patchesOf;
 
 // A chunk doctor with no readers of its own; its length field is
 // little-endian (as in WAVE) or big-endian (as in AIFF).
@@ -55,20 +58,6 @@ std::vector<uint8_t> fileWithDataAt20(const Bytes& data)
       .text("test").u32le(0)               // 12: chunk ID and length field
       .bytes(data)                          // 20: data, pad byte and what follows
       .data();
-}
-
-struct Patch {
-  uint64_t position;
-  std::vector<uint8_t> data;
-  bool operator==(const Patch&) const = default;
-};
-
-std::vector<Patch> patchesOf(const Treatment& treatment)
-{
-  std::vector<Patch> patches;
-  for (const auto& patch : treatment.dataTreatments())
-    patches.push_back({patch->position(), patch->data()});
-  return patches;
 }
 
 // What the length diagnosis should find.

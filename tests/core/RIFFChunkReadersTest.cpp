@@ -40,7 +40,7 @@ Chart wave64Chart(const std::vector<Chunk>& chunks)
   Bytes all;
   for (const Chunk& c : chunks)
     test::chunk(all, test::guid(c.id), c.data);
-  const test::Diagnosis diagnosis(test::wave64(all.data()));
+  const test::Diagnosis diagnosis(test::wave64File(all.data()));
   return diagnosis.chart;
 }
 

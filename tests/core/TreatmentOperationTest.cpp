@@ -2,6 +2,7 @@
 
 #include "platform/QORLocalizedString.h"
 #include "support/Bytes.h"
+#include "support/ExpectedTreatment.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace auscult {
 namespace {
 
 using test::Bytes;
+using test::Patch;
 using test::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -33,11 +35,6 @@ std::vector<uint8_t> head(const std::vector<uint8_t>& bytes, size_t count)
 {
   return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
-
-struct Patch {
-  uint64_t position;
-  std::vector<uint8_t> data;
-};
 
 // A treatment made the way doctors make them: each patch inserted at index 0.
 std::shared_ptr<Treatment> makeTreatment(uint64_t fileLength, const std::vector<Patch>& patchesInOrderAdded)
