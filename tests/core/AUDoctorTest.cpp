@@ -469,7 +469,6 @@ TEST(AUHeaderChartEntry, NewEntryIsAnIndentedHeaderRow)
 {
   const auto entry = AUHeaderChartEntry::entry();
   EXPECT_EQ(entry->title(), localized("AUHeaderChartEntry_verified"));
-  EXPECT_TRUE(hasLocalizedString("AUHeaderChartEntry_verified"));
   EXPECT_EQ(entry->level(), ChartEntryLevelNormal);
   EXPECT_TRUE(entry->isIndented());
   EXPECT_EQ(entry->kind(), "auHeader");

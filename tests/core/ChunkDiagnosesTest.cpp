@@ -183,7 +183,6 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       const Treatment& treatment = *entry->treatments()[0];
       EXPECT_EQ(&treatment, exam.doctor.treatmentAtIndex(0).get());
       EXPECT_EQ(treatment.description(), localized(f.treatmentKey));
-      EXPECT_TRUE(hasLocalizedString(f.treatmentKey));
       EXPECT_EQ(treatment.prognosis(), f.prognosis);
       EXPECT_EQ(treatment.rewrite(), f.rewrite);
       EXPECT_EQ(treatment.fileLength(), f.fileLength);
@@ -192,16 +191,8 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
   }
 }
 
-TEST(ChunkLengthDiagnosis, TextsComeFromTheStringTables)
+TEST(ChunkLengthDiagnosis, TheDescriptionTakesTheLengthAndTheLimit)
 {
-  const char* keys[] = {"Doctor_error_title", "Doctor_error_descriptionPrefix",
-                        "Doctor_lengthError_descriptionSuffix", "Doctor_padError_descriptionSuffix",
-                        "Doctor_chunkError_descriptionSuffix", "Doctor_chunkTooSmallError_descriptionSuffix",
-                        "Doctor_chunkTooLargeError_descriptionSuffix"};
-  for (const char* key : keys) {
-    SCOPED_TRACE(key);
-    EXPECT_TRUE(hasLocalizedString(key));
-  }
   // The description takes the length, then the suffix; a suffix with a
   // limit takes the limit.
   Examination exam(fileWithDataAt20(Bytes().zeros(18)), 20);

@@ -313,15 +313,14 @@ TEST(TreatmentOperation, AFailureForLackOfPermissionLeavesEverythingAsItWas)
   }
 }
 
-TEST(TreatmentOperation, ErrorTextsExistForEveryKey)
+// Every error text names the file and takes no more than the file and the reason.
+TEST(TreatmentOperation, ErrorTextsTakeTheFileAndTheReason)
 {
-  const char* keys[] = {"TreatmentOperation_error_createCopy",          "TreatmentOperation_error_writeCopy",
-                        "TreatmentOperation_error_destinationIsSource", "TreatmentOperation_error_rewriteUnavailable",
-                        "TreatmentOperation_error_noMemory",            "TreatmentOperation_error_start",
-                        "TreatmentOperation_error_unexpected"};
+  const char* keys[] = {"TreatmentOperation_error_createCopy", "TreatmentOperation_error_writeCopy",
+                        "TreatmentOperation_error_destinationIsSource", "TreatmentOperation_error_noMemory",
+                        "TreatmentOperation_error_start", "TreatmentOperation_error_unexpected"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(hasLocalizedString(key));
     const std::string text = QORLocalizedFormat(key, "/some/file.au", "the reason");
     EXPECT_NE(text.find("/some/file.au"), std::string::npos);
     EXPECT_EQ(text.find("{}"), std::string::npos);

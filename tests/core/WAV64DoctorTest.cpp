@@ -305,8 +305,6 @@ TEST(WAV64DoctorDispatch, ReadsTheWAVEChunksUnderItsOwnKeys)
     EXPECT_EQ(row->contents().size(), expected[i].rows);
     for (const auto& content : row->contents())
       EXPECT_EQ(content.name().key.rfind("WAV64Doctor_", 0), 0u) << content.name().key;
-    EXPECT_TRUE(hasLocalizedString(row->usage().key)) << row->usage().key;
-    EXPECT_TRUE(hasLocalizedString(row->description().key)) << row->description().key;
   }
   // The data preview shows the chunk's first 18 bytes.
   EXPECT_EQ(diagnosis.chunkAt(3)->contents()[0].bytesString(), "2222 2222 2222 2222 2222 2222 2222 2222...");

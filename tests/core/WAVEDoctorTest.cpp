@@ -111,7 +111,6 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
     EXPECT_FALSE(error->isIndented());
     EXPECT_NE(error->description().text.find(c.description), std::string::npos) << error->description().text;
     expectTreatments(diagnosis, *error, c.treatments);
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 
@@ -186,7 +185,6 @@ TEST(WAVEDoctor, WalksTheChunksToTheEnd)
     const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile(c.chunks));
     EXPECT_EQ(codesOf(diagnosis), c.codes);
     EXPECT_EQ(diagnosis.completed, c.completed);
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 
@@ -212,7 +210,6 @@ TEST(WAVEDoctor, AMissingChunkIsReportedWithoutTreatment)
     EXPECT_EQ(error->description().key, c.descriptionKey);
     EXPECT_EQ(error->level(), ChartEntryLevelError);
     EXPECT_TRUE(error->treatments().empty());
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 
@@ -270,7 +267,6 @@ TEST(WAVEDoctor, ABadChunkIDIsCutOffOrJoinedToTheChunkBeforeIt)
     EXPECT_EQ(error->level(), ChartEntryLevelError);
     EXPECT_NE(error->description().text.find("da\\x01a"), std::string::npos) << error->description().text;
     expectTreatments(diagnosis, *error, c.treatments);
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 

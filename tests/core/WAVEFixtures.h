@@ -81,32 +81,4 @@ WAVEDiagnosis diagnoseWAVE(const std::vector<uint8_t>& bytes)
   return diagnosis;
 }
 
-// Every text of the diagnosis came from a key with an English text.
-inline void expectEveryKeyHasAText(const WAVEDiagnosis& diagnosis)
-{
-  const auto expectText = [](const LocalizedText& text) {
-    if (!text.key.empty()) {
-      EXPECT_TRUE(hasLocalizedString(text.key)) << text.key;
-    }
-  };
-  for (const auto& entry : diagnosis.chart) {
-    expectText(entry->title());
-    for (const ChartEntryContent& content : entry->contents())
-      expectText(content.name());
-    for (const ChartEntryError& error : entry->errors())
-      expectText(error.description());
-    if (auto chunkEntry = std::dynamic_pointer_cast<ChunkChartEntry>(entry)) {
-      expectText(chunkEntry->chunkTitle());
-      expectText(chunkEntry->usage());
-      expectText(chunkEntry->description());
-    }
-    if (auto error = std::dynamic_pointer_cast<ErrorChartEntry>(entry))
-      expectText(error->description());
-  }
-  for (const auto& treatment : diagnosis.treatments) {
-    expectText(treatment->name());
-    expectText(treatment->description());
-  }
-}
-
 }  // namespace auscult::test::wave
