@@ -52,11 +52,11 @@ std::filesystem::path writeChunkFlood(const TemporaryFolder& folder, uint32_t co
   const auto file = folder / "flood.wav";
   std::ofstream out(file, std::ios::binary);
   const uint32_t riffSize = 4 + static_cast<uint32_t>(fmt.size()) + 8 * count;  // below 2^32 for the counts used
-  const ByteList head = Bytes().text("RIFF").u32le(riffSize).text("WAVE").bytes(fmt);
+  const ByteList head = RIFFFile().raw(fmt).riffSize(riffSize);
   out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   Bytes chunks;
   for (int i = 0; i < 4096; ++i)
-    chunks.text("JUNK").u32le(0);  // ID, size 0
+    chunks.bytes(riffChunk("JUNK", {}));  // ID, size 0
   const ByteList& block = chunks.data();
   for (uint32_t written = 0; written < count; written += 4096)
     out.write(reinterpret_cast<const char*>(block.data()),
@@ -73,13 +73,13 @@ std::filesystem::path writeLongStrings(const TemporaryFolder& folder)
   const auto file = folder / "strings.caf";
   std::ofstream out(file, std::ios::binary);
   const uint64_t infoSize = 4 + kPairs * 2 * (kStringLength + 1);
-  const ByteList head = Bytes().bytes(cafHeadAndDesc()).text("info").u64be(infoSize).u32be(kPairs).data();
+  const ByteList head = CAFFile().chunk("desc", Desc()).chunk("info", infoSize, Bytes().u32be(kPairs));
   out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   std::string string(kStringLength, 'a');
   string += '\0';
   for (uint32_t i = 0; i < 2 * kPairs; ++i)
     out.write(string.data(), static_cast<std::streamsize>(string.size()));
-  const ByteList data = cafChunk("data", Bytes().u32be(0).zeros(16).data());  // edit count, frames
+  const ByteList data = cafChunk("data", soundData(4));  // edit count, frames
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   return file;
 }
@@ -88,29 +88,30 @@ std::vector<HostileFile> hostileFiles()
 {
   const uint64_t fiveGigabytes = 5 * kGigabyte;
   const uint64_t sixGigabytes = 6 * kGigabyte;
-  Bytes wave64Head;
-  chunk(wave64Head, guid("fmt "), pcmFormat());
+  const ByteList wave64Head = wave64Chunk("fmt ", fmtPCM(2, 44100, 16));
   const uint64_t cafListSize = fiveGigabytes - 52 - 12;  // after the header, desc and the list's own header
   const auto cafList = [cafListSize](std::string_view id, const ByteList& fields) {
     return Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk(id, fields, cafListSize)).data();
   };
   std::vector<HostileFile> files = {
       // One sparse file of several gigabytes in each of the five formats.
-      {"WAVE, sparse 6 GB, data size 0xFFFFFFFF", wave(0xFFFFFFFF, Bytes().text("data").u32le(0xFFFFFFFF).data()),
+      {"WAVE, sparse 6 GB, data size 0xFFFFFFFF", wave(0xFFFFFFFF, riffChunkWithSize("data", 0xFFFFFFFF, {})),
        sixGigabytes},
       {"WAVE, sparse 4 GB cue chunk, count 0xFFFFFFFF",
-       wave(0xFFFFFFFE, Bytes().text("cue ").u32le(0xFFFFFFDA).u32le(0xFFFFFFFF).data()), 0xFFFFFFFEull + 8},
+       wave(0xFFFFFFFE, riffChunkWithSize("cue ", 0xFFFFFFDA, Bytes().u32le(0xFFFFFFFF))), 0xFFFFFFFEull + 8},
       {"WAVE, sparse 6 GB, LIST size 0xFFFFFFFF",
-       wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data()), sixGigabytes},
+       wave(0xFFFFFFFF, riffChunkWithSize("LIST", 0xFFFFFFFF, Bytes().text("INFO"))), sixGigabytes},
       {"Wave64, sparse 6 GB, data size 2^64 - 1",
-       wave64(Bytes().bytes(wave64Head).bytes(guid("data")).u64le(~0ull).data(), ~0ull), sixGigabytes},
+       Wave64File().raw(wave64Head).raw(wave64DataOf(~0ull)).fileSize(~0ull), sixGigabytes},
       {"Wave64, sparse 5 GB marker chunk, count 0xFFFFFFFF",
-       wave64(Bytes().bytes(wave64Head).bytes(markerGUID()).u64le(fiveGigabytes - 40 - wave64Head.size())
-                  .u32le(0xFFFFFFFF).data(),
-              fiveGigabytes),
+       Wave64File()
+           .raw(wave64Head)
+           .raw(wave64Chunk(wave64MarkerGUID(), Bytes().u32le(0xFFFFFFFF), fiveGigabytes - 40 - wave64Head.size(),
+                            kNoPadding))
+           .fileSize(fiveGigabytes),
        fiveGigabytes},
       {"AIFF, sparse 4 GB MARK chunk, 65535 markers",
-       aiff(Bytes().text("MARK").u32be(0xFFFFFFC4).u16be(65535).data(), 0xFFFFFFFE), 0xFFFFFFFEull + 8},
+       aiff(aiffChunkWithSize("MARK", 0xFFFFFFC4, Bytes().u16be(65535)), 0xFFFFFFFE), 0xFFFFFFFEull + 8},
       {"AIFF, sparse 6 GB, FORM size 0xFFFFFFFF", aiff({}, 0xFFFFFFFF), sixGigabytes},
       {"CAF, sparse 6 GB, data size 2^64 - 1",
        Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", {}, ~0ull)).data(), sixGigabytes},
@@ -122,10 +123,8 @@ std::vector<HostileFile> hostileFiles()
        fiveGigabytes},
       {"CAF, sparse 5 GB strg chunk, count 0xFFFFFFFF", cafList("strg", Bytes().u32be(0xFFFFFFFF).data()),
        fiveGigabytes},
-      {"AU, sparse 6 GB, data size 0xFFFFFFFF",
-       Bytes().text(".snd").u32be(24).u32be(0xFFFFFFFF).u32be(3).u32be(8000).u32be(1).data(), sixGigabytes},
-      {"AU, sparse 6 GB, header size 0xFFFFFFF0",
-       Bytes().text(".snd").u32be(0xFFFFFFF0).u32be(0xFFFFFFFF).u32be(3).u32be(8000).u32be(1).data(), sixGigabytes},
+      {"AU, sparse 6 GB, data size 0xFFFFFFFF", auWithDataSize(0xFFFFFFFF), sixGigabytes},
+      {"AU, sparse 6 GB, header size 0xFFFFFFF0", auWithDataSize(0xFFFFFFFF).headerSize(0xFFFFFFF0), sixGigabytes},
       // Huge chunks of valid records, and counts far beyond them.
       {"WAVE, 5000 cue points, count 10^9", waveFile(cuePoints(1000000000, 5000))},
       {"WAVE, 5000 loops", waveFile(smplLoops(5000))},
@@ -134,7 +133,7 @@ std::vector<HostileFile> hostileFiles()
       {"AIFF, 65535 comments naming missing markers", aiff(comtComments(65535))},
       {"Wave64, 5000 markers, count 10^9", wave64Markers(1000000000, 5000)},
       {"CAF, 5000 markers, regions, entries and strings",
-       caf(Bytes().bytes(cafMarks(5000)).bytes(cafRegions(5000)).bytes(cafInfo(5000)).bytes(cafStrings(5000)).data())},
+       cafWith(Bytes().bytes(cafMarks(5000)).bytes(cafRegions(5000)).bytes(cafInfo(5000)).bytes(cafStrings(5000)).data())},
   };
   return files;
 }

@@ -1,9 +1,9 @@
 #include "repair/TreatmentOperation.h"
 
 #include "support/AudioTools.h"
-#include "support/ContainerBytes.h"
 #include "support/Bytes.h"
-#include "support/Process.h"
+#include "support/CliRun.h"
+#include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,88 +17,15 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Where the chunks of FILE end: bytes after that belong to no chunk.
-size_t endOfChunks(const ByteList& file, Container container)
-{
-  const auto be = [&](size_t at, int width) { return readNumber(file, at, width, true); };
-  const auto le = [&](size_t at, int width) { return readNumber(file, at, width, false); };
-  size_t at = container == Container::CAF ? 8 : container == Container::Wave64 ? 40 : 12;
-  const size_t header = container == Container::CAF ? 12 : container == Container::Wave64 ? 24 : 8;
-  while (at + header <= file.size()) {
-    uint64_t end = 0;  // the end of the chunk's data
-    uint64_t padding = 0;
-    switch (container) {
-    case Container::WAVE: end = at + 8 + le(at + 4, 4); padding = le(at + 4, 4) & 1; break;
-    case Container::AIFF: end = at + 8 + be(at + 4, 4); padding = be(at + 4, 4) & 1; break;
-    case Container::CAF: end = at + 12 + be(at + 4, 8); break;
-    case Container::Wave64: end = at + le(at + 16, 8); padding = (8 - end % 8) % 8; break;
-    case Container::AU: return at;  // no chunks
-    }
-    if (end > file.size())
-      return at;
-    if (end + padding > file.size())
-      return static_cast<size_t>(end);  // the last chunk without its pad or alignment
-    at = static_cast<size_t>(end + padding);
-  }
-  return at;
-}
-
-ByteList join(ByteList first, const ByteList& second)
-{
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
-// FILE with CHUNK after its last chunk (and PAD after that, when given).
-ByteList appended(ByteList file, Container container, const ByteList& more, std::optional<uint8_t> pad = std::nullopt)
-{
-  file.resize(endOfChunks(file, container));
-  if (container == Container::Wave64)
-    file.resize((file.size() + 7) / 8 * 8, 0);  // chunks start on multiples of 8
-  file.insert(file.end(), more.begin(), more.end());
-  if (pad)
-    file.push_back(*pad);
-  fixFormSize(file, container);
-  return file;
-}
-
 // FILE with MORE just before its Wave64 data chunk: libsndfile takes a
 // Wave64 data chunk to run to the end of the file, so the data stays last.
-ByteList beforeWave64Data(ByteList file, const ByteList& more)
+ByteList beforeWave64Data(const ByteList& file, const ByteList& more)
 {
-  for (size_t at = 40; at + 24 <= file.size();) {
-    if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data")) {
-      file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
-      fixFormSize(file, Container::Wave64);
-      return file;
-    }
-    uint64_t size = 0;
-    for (int i = 7; i >= 0; --i)
-      size = size << 8 | file[at + 16 + static_cast<size_t>(i)];
-    at = static_cast<size_t>((at + size + 7) / 8 * 8);
-  }
-  return file;
+  return insertedAt(file, Container::Wave64, *findChunk(file, Container::Wave64, "data"), more);
 }
 
 // A layout of stereo by its tag that lacks its description count: tag, bitmap.
 const ByteList kStereoLayoutWithoutCount = Bytes().u32be(0x650002).u32be(0).data();
-
-// FILE with the AIFF COMM chunk grown to LENGTH bytes by zeros after its fields.
-ByteList longCOMM(ByteList file, uint32_t length)
-{
-  for (size_t at = 12; at + 8 <= file.size();) {
-    const uint32_t size = uint32_t(file[at + 4]) << 24 | uint32_t(file[at + 5]) << 16 | uint32_t(file[at + 6]) << 8 | file[at + 7];
-    if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at) + 4, "COMM")) {
-      file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + 8 + size), length - size, 0);
-      for (int i = 0; i < 4; ++i)
-        file[at + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
-      fixFormSize(file, Container::AIFF);
-      return file;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return file;
-}
 
 struct RewriteCase {
   const char* name;
@@ -116,31 +43,31 @@ std::ostream& operator<<(std::ostream& out, const RewriteCase& c)
 
 const RewriteCase kCases[] = {
     {"WAVE_16_odd_LIST_at_the_end_without_pad", "sox", {"-b", "16"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "LIST", letters(13), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::WAVE, makeChunk(Container::WAVE, "LIST", letters(13), true)); }},
     {"WAVE_24_odd_LIST_at_the_end_with_a_nonzero_pad", "sox", {"-b", "24"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "LIST", letters(13), true), 0x41); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::WAVE, makeChunk(Container::WAVE, "LIST", letters(13), true), 0x41); }},
     {"WAVE_float_inst_of_8_bytes", "sox", {"-e", "floating-point", "-b", "32"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "inst", {60, 0, 0, 0, 127, 1, 127, 0}, true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::WAVE, makeChunk(Container::WAVE, "inst", {60, 0, 0, 0, 127, 1, 127, 0}, true)); }},
     {"WAVE_ulaw_smpl_of_30_bytes", "sndfile-convert", {"-ulaw"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "smpl", ByteList(30, 0), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::WAVE, makeChunk(Container::WAVE, "smpl", ByteList(30, 0), true)); }},
     {"WAVE_IMA_ADPCM_odd_iXML_at_the_end_without_pad", "sndfile-convert", {"-ima-adpcm"}, "wav", Container::WAVE,
-     [](const ByteList& f) { return appended(f, Container::WAVE, makeChunk(Container::WAVE, "iXML", letters(7), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::WAVE, makeChunk(Container::WAVE, "iXML", letters(7), true)); }},
     {"AIFF_16_odd_ANNO_at_the_end_without_pad", "sox", {"-b", "16"}, "aiff", Container::AIFF,
-     [](const ByteList& f) { return appended(f, Container::AIFF, makeChunk(Container::AIFF, "ANNO", letters(11), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::AIFF, makeChunk(Container::AIFF, "ANNO", letters(11), true)); }},
     {"AIFF_24_COMM_of_300_bytes", "sndfile-convert", {"-pcm24"}, "aiff", Container::AIFF,
-     [](const ByteList& f) { return longCOMM(f, 300); }},
+     [](const ByteList& f) { return grownChunk(f, Container::AIFF, "COMM", 300); }},
     {"AIFF_16_INST_of_18_bytes", "sox", {"-b", "16"}, "aiff", Container::AIFF,
-     [](const ByteList& f) { return appended(f, Container::AIFF, makeChunk(Container::AIFF, "INST", ByteList(18, 0), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::AIFF, makeChunk(Container::AIFF, "INST", ByteList(18, 0), true)); }},
     {"AIFC_float_odd_NAME_at_the_end_with_a_nonzero_pad", "sndfile-convert", {"-float32"}, "aifc", Container::AIFF,
-     [](const ByteList& f) { return appended(f, Container::AIFF, makeChunk(Container::AIFF, "NAME", letters(5), true), 0xFF); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::AIFF, makeChunk(Container::AIFF, "NAME", letters(5), true), 0xFF); }},
     {"CAF_16_chan_of_8_bytes", "sndfile-convert", {"-pcm16"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, makeChunk(Container::CAF, "chan", kStereoLayoutWithoutCount, true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::CAF, makeChunk(Container::CAF, "chan", kStereoLayoutWithoutCount, true)); }},
     {"CAF_ALAC_umid_of_60_bytes", "sndfile-convert", {"-alac16"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, makeChunk(Container::CAF, "umid", letters(60), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::CAF, makeChunk(Container::CAF, "umid", letters(60), true)); }},
     {"CAF_float_inst_of_26_bytes", "sndfile-convert", {"-float32"}, "caf", Container::CAF,
-     [](const ByteList& f) { return appended(f, Container::CAF, makeChunk(Container::CAF, "inst", ByteList(26, 0), true)); }},
+     [](const ByteList& f) { return appendedAfterChunks(f, Container::CAF, makeChunk(Container::CAF, "inst", ByteList(26, 0), true)); }},
     {"Wave64_24_bext_of_500_bytes", "sndfile-convert", {"-pcm24"}, "w64", Container::Wave64,
-     [](const ByteList& f) { return beforeWave64Data(f, join(makeChunk(Container::Wave64, "bext", letters(500), true), ByteList(4, 0))); }},
+     [](const ByteList& f) { return beforeWave64Data(f, joined({makeChunk(Container::Wave64, "bext", letters(500), true), ByteList(4, 0)})); }},
 };
 
 class RewriteRepair : public ::testing::TestWithParam<RewriteCase> {
@@ -199,31 +126,18 @@ TEST_P(RewriteRepair, TheRebuiltCopyHoldsEverySampleOfTheSource)
   EXPECT_EQ(folder_.entries().size(), 4u) << "tone, clean, damaged, copy and nothing else";
 }
 
-// The 1-based number of the first treatment with rewrite set in FILE's
-// chart; 0 when there is none.
-int rewriteTreatmentNumber(const json& chart)
-{
-  for (size_t i = 0; i < chart["treatments"].size(); ++i) {
-    if (chart["treatments"][i]["rewrite"] == true)
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
 TEST_P(RewriteRepair, TheCommandLineRewriteGivesACopyThatDiagnosesClean)
 {
   if (!makeFiles())
     GTEST_SKIP() << "sox or sndfile-convert is not installed";
-  const ProcessResult diagnosis = runProcess(AUSCULT_CLI, {"--json", damaged_.string()});
-  const json chart = json::parse(diagnosis.out);
-  const int number = rewriteTreatmentNumber(chart);
+  const json chart = diagnose(damaged_);
+  const int number = treatmentNumber(chart, "rewrite", true);
   if (number == 0)
     GTEST_SKIP() << "the " << (chart["doctor"].is_null() ? std::string("missing") : chart["doctor"].get<std::string>())
                  << " doctor offers no rewrite for this damage in this build (verdict " << chart["verdict"] << ")";
 
   const fs::path copy = folder_ / (std::string("copy.") + GetParam().extension);
-  const ProcessResult result = runProcess(
-      AUSCULT_CLI, {"repair", damaged_.string(), "--treatment", std::to_string(number), "--output", copy.string(), "--json"});
+  const ProcessResult result = repair(damaged_, number, copy);
   ASSERT_EQ(result.status, 0) << result.err;
   const json repaired = json::parse(result.out);
   EXPECT_EQ(repaired["verdict"], "done") << result.out;

@@ -4,6 +4,7 @@
 
 #include "platform/FourCharCode.h"
 #include "support/TemporaryFolder.h"
+#include "support/TreatmentChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,44 +16,13 @@ namespace {
 
 using namespace test;
 
-struct Patch {
-  uint64_t position;
-  ByteList data;
-  bool operator==(const Patch&) const = default;
-};
-
-void PrintTo(const Patch& patch, std::ostream* out)
-{
-  *out << "{" << patch.position << ":";
-  for (uint8_t byte : patch.data)
-    *out << " " << std::hex << int{byte} << std::dec;
-  *out << "}";
-}
-
-struct ExpectedTreatment {
-  const char* nameKey;  // nullptr: the default name
-  const char* descriptionKey;
-  uint32_t prognosis;
-  uint64_t fileLength;
-  std::vector<Patch> patches;  // in list order
-};
-
 void expectTreatments(const std::vector<std::shared_ptr<Treatment>>& treatments,
                       const std::vector<ExpectedTreatment>& expected)
 {
   ASSERT_EQ(treatments.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].descriptionKey);
-    const Treatment& treatment = *treatments[i];
-    EXPECT_EQ(treatment.name().key, expected[i].nameKey ? expected[i].nameKey : "Treatment_name");
-    EXPECT_EQ(treatment.description().key, expected[i].descriptionKey);
-    EXPECT_EQ(treatment.prognosis(), expected[i].prognosis);
-    EXPECT_EQ(treatment.fileLength(), expected[i].fileLength);
-    EXPECT_FALSE(treatment.rewrite());
-    std::vector<Patch> patches;
-    for (const auto& patch : treatment.dataTreatments())
-      patches.push_back({patch->position(), patch->data()});
-    EXPECT_EQ(patches, expected[i].patches);
+    expectTreatment(*treatments[i], expected[i]);
   }
 }
 

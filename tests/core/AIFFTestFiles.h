@@ -6,6 +6,7 @@
 #include "chart/ChunkChartEntry.h"
 #include "chart/ErrorChartEntry.h"
 #include "doctors/AIFFDoctor.h"
+#include "support/AIFFFile.h"
 #include "support/Bytes.h"
 
 #include <cstdint>
@@ -17,75 +18,63 @@
 
 namespace auscult::test {
 
-using ByteList = std::vector<uint8_t>;
+// Thin names over support/AIFFFile.h, as the AIFF tests read them.
 
 // One chunk as it stands in a file with SIZE in its size field: no pad byte
 // is added.
 inline ByteList chunkWithSize(std::string_view id, uint32_t size, const ByteList& data)
 {
-  return Bytes().text(id).u32be(size).bytes(data).data();
+  return aiffChunkWithSize(id, size, data);
 }
 
 // One well-formed chunk: ID, size, data, and a zero pad byte after data of
 // odd size.
 inline ByteList chunk(std::string_view id, const ByteList& data)
 {
-  ByteList bytes = chunkWithSize(id, static_cast<uint32_t>(data.size()), data);
-  if (data.size() % 2 == 1)
-    bytes.push_back(0);
-  return bytes;
+  return aiffChunk(id, data);
 }
 
 // The bytes of A followed by those of B.
-inline ByteList joined(ByteList a, const ByteList& b)
+inline ByteList joined(const ByteList& a, const ByteList& b)
 {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+  return joined({a, b});
 }
 
 // A FORM file of FORM_TYPE holding CHUNKS; its FORM size counts the bytes
 // after the size field, plus SIZE_ERROR.
 inline ByteList formFile(std::string_view formType, const std::vector<ByteList>& chunks, int64_t sizeError = 0)
 {
-  Bytes body;
-  body.text(formType);  // 8: form type
-  for (const ByteList& c : chunks)
-    body.bytes(c);  // 12: chunks back to back
-  return Bytes()
-      .text("FORM")                                                       // 0: FORM
-      .u32be(static_cast<uint32_t>(static_cast<int64_t>(body.size()) + sizeError))  // 4: FORM size
-      .bytes(body)
-      .data();
+  AIFFFile file(formType);
+  uint64_t following = formType.size();
+  for (const ByteList& c : chunks) {
+    file.raw(c);
+    following += c.size();
+  }
+  return file.formSize(static_cast<uint32_t>(static_cast<int64_t>(following) + sizeError));
 }
 
-// 44100 Hz as an 80-bit extended float: exponent 16383 + 15, then the
-// mantissa with its integer bit.
+// 44100 Hz as an 80-bit extended float.
 inline ByteList rate44100()
 {
-  return Bytes().u16be(0x400E).u32be(0xAC440000).u32be(0).data();
+  return kRate44100;
 }
 
 // The 18 bytes of an AIFF COMM chunk.
 inline ByteList commData(int16_t channels = 1, uint32_t frames = 2, int16_t depth = 16)
 {
-  return Bytes()
-      .u16be(static_cast<uint16_t>(channels))  // 0: channels
-      .u32be(frames)                           // 2: sample frames
-      .u16be(static_cast<uint16_t>(depth))     // 6: sample size
-      .bytes(rate44100())                      // 8: sample rate
-      .data();
+  return commFields(static_cast<uint16_t>(channels), frames, static_cast<uint16_t>(depth));
 }
 
 // An SSND chunk's data: offset 0, block size 0, then SOUND_BYTES bytes.
 inline ByteList ssndData(size_t soundBytes = 4)
 {
-  return Bytes().u32be(0).u32be(0).zeros(soundBytes).data();
+  return ssndFields(ByteList(soundBytes, 0));
 }
 
 // The FVER chunk of every AIFF-C file: the version of May 1990.
 inline ByteList fverChunk()
 {
-  return chunk("FVER", Bytes().u32be(0xA2805140));
+  return chunk("FVER", fverData());
 }
 
 inline ByteList commChunk()

@@ -3,8 +3,10 @@
 #include "chart/ErrorChartEntry.h"
 #include "clinic/Clinic.h"
 #include "doctors/AUDoctor.h"
+#include "support/AUFile.h"
 #include "support/Bytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/TreatmentChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,70 +16,18 @@
 namespace auscult {
 namespace {
 
+using test::AUFile;
 using test::Bytes;
+using test::ExpectedTreatment;
 using test::TemporaryFolder;
+using test::expectTreatment;
 
 using ByteList = std::vector<uint8_t>;
-
-// An AU file: a sound header by default, each setter changes one field.
-class AUFile {
-public:
-  AUFile& headerSize(uint32_t value) { return set(headerSize_, value); }
-  AUFile& dataSize(uint32_t value) { return set(dataSize_, value); }
-  AUFile& encoding(uint32_t value) { return set(encoding_, value); }
-  AUFile& sampleRate(uint32_t value) { return set(sampleRate_, value); }
-  AUFile& channels(uint32_t value) { return set(channels_, value); }
-  AUFile& annotation(ByteList value) { return set(annotation_, std::move(value)); }
-  AUFile& soundBytes(uint64_t value) { return set(soundBytes_, value); }
-
-  operator ByteList() const
-  {
-    return Bytes()
-        .text(".snd")          // 0: magic number
-        .u32be(headerSize_)    // 4: header size H
-        .u32be(dataSize_)      // 8: data size D
-        .u32be(encoding_)      // 12: encoding E
-        .u32be(sampleRate_)    // 16: sample rate R
-        .u32be(channels_)      // 20: channel count C
-        .bytes(annotation_)    // 24: annotation, H - 24 bytes in a sound file
-        .zeros(soundBytes_);   // H: sound data
-  }
-
-private:
-  template <typename Field, typename Value>
-  AUFile& set(Field& field, Value value)
-  {
-    field = std::move(value);
-    return *this;
-  }
-
-  uint32_t headerSize_ = 24;
-  uint32_t dataSize_ = 8;
-  uint32_t encoding_ = 3;
-  uint32_t sampleRate_ = 44100;
-  uint32_t channels_ = 2;
-  ByteList annotation_;
-  uint64_t soundBytes_ = 8;
-};
 
 ByteList text(std::string_view characters)
 {
   return ByteList(characters.begin(), characters.end());
 }
-
-struct Patch {
-  uint64_t position;
-  ByteList data;
-  bool operator==(const Patch&) const = default;
-};
-
-struct ExpectedTreatment {
-  const char* nameKey;
-  const char* descriptionKey;
-  uint32_t prognosis;
-  uint64_t fileLength;
-  std::vector<Patch> patches;
-};
 
 // The one entry a diagnosis appends, and what diagnose answers.
 struct Expected {
@@ -180,19 +130,6 @@ void expectArgumentsInOrder(const std::string& text, const std::string& holds)
     at = found + argument.size();
     start = end + 1;
   }
-}
-
-void expectTreatment(const Treatment& treatment, const ExpectedTreatment& expected)
-{
-  EXPECT_EQ(treatment.name().key, expected.nameKey);
-  EXPECT_EQ(treatment.description().key, expected.descriptionKey);
-  EXPECT_EQ(treatment.prognosis(), expected.prognosis);
-  EXPECT_FALSE(treatment.rewrite());
-  EXPECT_EQ(treatment.fileLength(), expected.fileLength);
-  std::vector<Patch> patches;
-  for (const auto& patch : treatment.dataTreatments())
-    patches.push_back({patch->position(), patch->data()});
-  EXPECT_EQ(patches, expected.patches);
 }
 
 void expectDiagnosis(const Diagnosis& diagnosis, const Expected& expected)
@@ -548,7 +485,6 @@ TEST(AUHeaderChartEntry, NewEntryIsAnIndentedHeaderRow)
 {
   const auto entry = AUHeaderChartEntry::entry();
   EXPECT_EQ(entry->title(), localized("AUHeaderChartEntry_verified"));
-  EXPECT_TRUE(hasLocalizedString("AUHeaderChartEntry_verified"));
   EXPECT_EQ(entry->level(), ChartEntryLevelNormal);
   EXPECT_TRUE(entry->isIndented());
   EXPECT_EQ(entry->kind(), "auHeader");

@@ -15,7 +15,7 @@ namespace {
 
 using test::Bytes;
 using test::wave::chunk;
-using test::wave::joined;
+using test::joined;
 using test::wave::waveFile;
 using ByteList = std::vector<uint8_t>;
 
@@ -128,7 +128,7 @@ TEST(AudioFacts, TheWAVEAndWave64DoctorsRecordWhatTheyRead)
        test::soundFile(),  // 40: fmt, 16-bit stereo at 44100 Hz; 80: data, 40 bytes
        {.container = "Wave64", .encoding = 1, .channels = 2, .sampleRate = 44100, .bitsPerSample = 16,
         .blockAlignment = 4, .audioOffset = 104, .audioLength = 40, .frames = 10}},
-      {"Wave64 header only", &factsOf<WAV64Doctor>, test::wave64({}), headerOnly},
+      {"Wave64 header only", &factsOf<WAV64Doctor>, test::wave64File({}), headerOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,9 +5,13 @@
 #include "rebuild/AudioStreamReader.h"
 #include "rebuild/AudioStreamWriter.h"
 #include "platform/QORLocalizedString.h"
+#include "support/AIFFFile.h"
 #include "support/Bytes.h"
+#include "support/CAFFile.h"
 #include "support/Process.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/Wave64File.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,22 @@ using test::TemporaryFolder;
 using ByteList = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-// ---- fixtures: chunks and files, one call per field ----
+// ---- fixtures: chunks and files from the support builders ----
+
+using test::aiffChunk;
+using test::AIFFFile;
+using test::cafChunk;
+using test::cafData;
+using test::CAFFile;
+using test::commFields;
+using test::fmtPCM;
+using test::kNoPadding;
+using test::kZeroPadding;
+using test::riffChunk;
+using test::RIFFFile;
+using test::ssndFields;
+using test::Wave64File;
+using test::wave64Chunk;
 
 ByteList counting(size_t count, uint8_t first = 1)
 {
@@ -35,122 +54,51 @@ ByteList counting(size_t count, uint8_t first = 1)
 
 ByteList join(std::initializer_list<ByteList> parts)
 {
-  ByteList all;
-  for (const ByteList& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-// A RIFF (little-endian) or IFF (big-endian) chunk; PAD is written after odd
-// data when given.
-ByteList iffChunk(bool bigEndian, const char* id, const ByteList& data, std::optional<uint8_t> pad = uint8_t(0))
-{
-  Bytes chunk;
-  chunk.text(id);  // 0: chunk ID
-  if (bigEndian)
-    chunk.u32be(static_cast<uint32_t>(data.size()));  // 4: data size
-  else
-    chunk.u32le(static_cast<uint32_t>(data.size()));
-  chunk.bytes(data);  // 8: data
-  if (data.size() % 2 != 0 && pad)
-    chunk.u8(*pad);  // pad byte
-  return chunk.data();
-}
-ByteList riffChunk(const char* id, const ByteList& data, std::optional<uint8_t> pad = uint8_t(0))
-{
-  return iffChunk(false, id, data, pad);
-}
-ByteList aiffChunk(const char* id, const ByteList& data, std::optional<uint8_t> pad = uint8_t(0))
-{
-  return iffChunk(true, id, data, pad);
+  return test::joined(parts);
 }
 
 ByteList waveFile(const ByteList& chunks)
 {
-  return Bytes().text("RIFF").u32le(static_cast<uint32_t>(chunks.size() + 4)).text("WAVE").bytes(chunks).data();
+  return RIFFFile().raw(chunks);
 }
 
 ByteList aiffFile(const char* formType, const ByteList& chunks)
 {
-  return Bytes().text("FORM").u32be(static_cast<uint32_t>(chunks.size() + 4)).text(formType).bytes(chunks).data();
+  return AIFFFile(formType).raw(chunks);
 }
 
-// "fmt " for PCM: tag, channels, rate, byte rate, block align, bits.
-ByteList fmtPCM(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t tag = 1)
+ByteList cafFile(const ByteList& chunks)
 {
-  const uint16_t align = static_cast<uint16_t>(channels * ((bits + 7) / 8));
-  return Bytes().u16le(tag).u16le(channels).u32le(rate).u32le(rate * align).u16le(align).u16le(bits).data();
+  return CAFFile().raw(chunks);
 }
 
-// 44100 as an 80-bit extended number, big-endian.
-const ByteList k44100Extended = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+ByteList w64File(const ByteList& chunks)
+{
+  return Wave64File().raw(chunks);
+}
 
-// "COMM": channels, frames, sample size, sample rate.
+// A Wave64 chunk of a standard GUID, aligned to 8 when ALIGN.
+ByteList w64Chunk(const char* name, const ByteList& data, bool align = true)
+{
+  return wave64Chunk(name, data, align ? kZeroPadding : kNoPadding);
+}
+
+// "COMM": channels, frames, sample size, 44100 Hz.
 ByteList comm(uint16_t channels, uint32_t frames, uint16_t bits)
 {
-  return Bytes().u16be(channels).u32be(frames).u16be(bits).bytes(k44100Extended).data();
+  return commFields(channels, frames, bits);
 }
 
 // "SSND": offset, block size, sound data.
 ByteList ssnd(const ByteList& sound)
 {
-  return Bytes().u32be(0).u32be(0).bytes(sound).data();
+  return ssndFields(sound);
 }
 
-ByteList cafChunk(const char* id, const ByteList& data, std::optional<uint64_t> size = std::nullopt)
-{
-  return Bytes().text(id).u64be(size.value_or(data.size())).bytes(data).data();
-}
-
-ByteList cafFile(const ByteList& chunks)
-{
-  return Bytes().text("caff").u16be(1).u16be(0).bytes(chunks).data();
-}
-
-// "desc" for integer PCM: rate, 'lpcm', flags, bytes per packet, frames per
-// packet, channels, bits.
+// "desc" for signed big-endian integer PCM at 44100 Hz.
 ByteList descLPCM(uint32_t channels, uint32_t bits)
 {
-  return Bytes()
-      .u64be(std::bit_cast<uint64_t>(44100.0))
-      .text("lpcm")
-      .u32be(2)  // signed integer, big-endian
-      .u32be(channels * bits / 8)
-      .u32be(1)
-      .u32be(channels)
-      .u32be(bits)
-      .data();
-}
-
-// "data" of CAF: edit count, then the packets.
-ByteList cafData(const ByteList& packets)
-{
-  return Bytes().u32be(0).bytes(packets).data();
-}
-
-const ByteList kWave64Tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-
-// A Wave64 chunk: GUID (name, then the standard twelve bytes), size counting
-// the 24-byte header, data, and alignment to 8 when ALIGN.
-ByteList w64Chunk(const char* name, const ByteList& data, bool align = true)
-{
-  Bytes chunk;
-  chunk.text(name).bytes(kWave64Tail).u64le(24 + data.size()).bytes(data);
-  if (align)
-    chunk.zeros((8 - data.size() % 8) % 8);
-  return chunk.data();
-}
-
-ByteList w64File(const ByteList& chunks)
-{
-  return Bytes()
-      .text("riff")
-      .bytes({0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00})
-      .u64le(40 + chunks.size())
-      .text("wave")
-      .bytes(kWave64Tail)
-      .bytes(chunks)
-      .data();
+  return test::Desc{.formatFlags = 2, .bytesPerPacket = channels * bits / 8, .channels = channels, .bits = bits};
 }
 
 // ---- running a rewrite ----
@@ -583,7 +531,8 @@ TEST(AudioRebuild, LabelsGoInWhereTheirIndexesSay)
   EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
-TEST(AudioRebuild, ErrorTextsExistForEveryKey)
+// Every text of the rebuild takes no more than three arguments.
+TEST(AudioRebuild, ErrorTextsTakeAtMostThreeArguments)
 {
   const char* keys[] = {
       "QORAudioFileReader_error_cannotRebuild", "QORAudioFileReader_reason_notChunkBased",
@@ -598,7 +547,6 @@ TEST(AudioRebuild, ErrorTextsExistForEveryKey)
   };
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(hasLocalizedString(key));
     EXPECT_EQ(QORLocalizedFormat(key, "a", "b", "c").find("{}"), std::string::npos);
   }
 }

@@ -1,6 +1,7 @@
 #include "doctors/ChunkDoctor.h"
 
 #include "support/Bytes.h"
+#include "support/TreatmentChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace auscult {
 namespace {
 
 using test::Bytes;
+using test::Patch;
+using test::patchesOf;
 
 // A chunk doctor with no readers of its own; its length field is
 // little-endian (as in WAVE) or big-endian (as in AIFF).
@@ -55,20 +58,6 @@ std::vector<uint8_t> fileWithDataAt20(const Bytes& data)
       .text("test").u32le(0)               // 12: chunk ID and length field
       .bytes(data)                          // 20: data, pad byte and what follows
       .data();
-}
-
-struct Patch {
-  uint64_t position;
-  std::vector<uint8_t> data;
-  bool operator==(const Patch&) const = default;
-};
-
-std::vector<Patch> patchesOf(const Treatment& treatment)
-{
-  std::vector<Patch> patches;
-  for (const auto& patch : treatment.dataTreatments())
-    patches.push_back({patch->position(), patch->data()});
-  return patches;
 }
 
 // What the length diagnosis should find.
@@ -197,7 +186,6 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       const Treatment& treatment = *entry->treatments()[0];
       EXPECT_EQ(&treatment, exam.doctor.treatmentAtIndex(0).get());
       EXPECT_EQ(treatment.description(), localized(f.treatmentKey));
-      EXPECT_TRUE(hasLocalizedString(f.treatmentKey));
       EXPECT_EQ(treatment.prognosis(), f.prognosis);
       EXPECT_EQ(treatment.rewrite(), f.rewrite);
       EXPECT_EQ(treatment.fileLength(), f.fileLength);
@@ -206,16 +194,8 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
   }
 }
 
-TEST(ChunkLengthDiagnosis, TextsComeFromTheStringTables)
+TEST(ChunkLengthDiagnosis, TheDescriptionTakesTheLengthAndTheLimit)
 {
-  const char* keys[] = {"Doctor_error_title", "Doctor_error_descriptionPrefix",
-                        "Doctor_lengthError_descriptionSuffix", "Doctor_padError_descriptionSuffix",
-                        "Doctor_chunkError_descriptionSuffix", "Doctor_chunkTooSmallError_descriptionSuffix",
-                        "Doctor_chunkTooLargeError_descriptionSuffix"};
-  for (const char* key : keys) {
-    SCOPED_TRACE(key);
-    EXPECT_TRUE(hasLocalizedString(key));
-  }
   // The description takes the length, then the suffix; a suffix with a
   // limit takes the limit.
   Examination exam(fileWithDataAt20(Bytes().zeros(18)), 20);

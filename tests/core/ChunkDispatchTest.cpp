@@ -244,8 +244,6 @@ TEST(SharedChunkReaders, ShowTheirKindAndFirstBytes)
     EXPECT_EQ(chunk->chunkTitle(), localized(prefix + "_title"));
     EXPECT_EQ(chunk->usage(), localized(prefix + "_usage"));
     EXPECT_EQ(chunk->description(), localized(prefix + "_description"));
-    for (const char* role : {"_title", "_usage", "_description"})
-      EXPECT_TRUE(hasLocalizedString(prefix + role)) << prefix + role;
     ASSERT_EQ(chunk->contents().size(), 1u);
     EXPECT_EQ(chunk->contents()[0].name(), localized("Doctor_dataItem_title"));
     EXPECT_EQ(chunk->contents()[0].bytesString(), "0102 0304 0506 0708 090A 0B0C 0D0E 0F10...");

@@ -98,8 +98,7 @@ TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
   const uint64_t waveLength = 12 + waveFmt().size() + 8 + waveCueSize;
   const uint32_t aiffMarkSize = 0xFFFFFFC4;  // FORM size 0xFFFFFFFE
   const uint64_t fiveGigabytes = 5 * kGigabyte;
-  Bytes wave64Head;
-  chunk(wave64Head, guid("fmt "), pcmFormat());
+  const ByteList wave64Head = wave64Chunk("fmt ", fmtPCM(2, 44100, 16));
   const uint64_t wave64MarkerSize = fiveGigabytes - 40 - wave64Head.size();  // header included
   const uint64_t cafListSize = fiveGigabytes - 8 - 44 - 12;  // after the file header, desc and the list's header
   const auto cafHead = [](std::string_view id, uint64_t size, const ByteList& fields) {
@@ -110,7 +109,7 @@ TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
       {"WAVE cue, 5000 points, count 10^9", "WAVEDoctor", waveFile(cuePoints(1000000000, 5000)), 0, 6, 4000, kLeftOut,
        "WAVEDoctor_cueChunk_contentItem_numberOfCuePoints_error_tooMany"},
       {"WAVE cue, sparse 4 GB, count 0xFFFFFFFF", "WAVEDoctor",
-       wave(0xFFFFFFFE, Bytes().text("cue ").u32le(waveCueSize).u32le(0xFFFFFFFF).data()), waveLength, 6,
+       wave(0xFFFFFFFE, riffChunkWithSize("cue ", waveCueSize, Bytes().u32le(0xFFFFFFFF))), waveLength, 6,
        (waveCueSize - 4) / 24 - kCap, kLeftOut, "WAVEDoctor_cueChunk_contentItem_numberOfCuePoints_error_tooMany"},
       {"WAVE smpl, 5000 loops", "WAVEDoctor", waveFile(smplLoops(5000)), 0, 6, 4000, kLeftOut, nullptr},
       {"AIFF MARK, 65535 markers", "AIFFDoctor", aiff(Bytes().bytes(markMarkers(65535)).bytes(instLoop()).data()),
@@ -119,30 +118,32 @@ TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
        aiff(comtComments(65535, false)), 0, 4, 65535 - kCap, kLeftOut,
        nullptr},
       {"AIFF MARK, sparse 4 GB", "AIFFDoctor",
-       aiff(Bytes().text("MARK").u32be(aiffMarkSize).u16be(65535).data(), 0xFFFFFFFE), 0xFFFFFFFEull + 8, 3,
+       aiff(aiffChunkWithSize("MARK", aiffMarkSize, Bytes().u16be(65535)), 0xFFFFFFFE), 0xFFFFFFFEull + 8, 3,
        65535 - kCap, kLeftOut, nullptr},
       {"Wave64 markers, 5000", "WAV64Doctor", wave64Markers(5000, 5000), 0, 7, 4000, kNotRead, nullptr},
       {"Wave64 markers, 5000, count 10^9", "WAV64Doctor", wave64Markers(1000000000, 5000), 0, 7, 1000000000 - kCap,
        kNotRead, "WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany"},
       {"Wave64 markers, sparse 5 GB, count 0xFFFFFFFF", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(markerGUID()).u64le(wave64MarkerSize).u32le(0xFFFFFFFF).data(),
-              fiveGigabytes),
+       Wave64File()
+           .raw(wave64Head)
+           .raw(wave64Chunk(wave64MarkerGUID(), Bytes().u32le(0xFFFFFFFF), wave64MarkerSize, kNoPadding))
+           .fileSize(fiveGigabytes),
        fiveGigabytes, 7, 0xFFFFFFFF - kCap, kNotRead,
        "WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany"},
-      {"CAF mark, 5000 markers", "CAFDoctor", caf(cafMarks(5000)), 0, 9, 4000, kLeftOut, nullptr},
+      {"CAF mark, 5000 markers", "CAFDoctor", cafWith(cafMarks(5000)), 0, 9, 4000, kLeftOut, nullptr},
       {"CAF mark, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
        cafHead("mark", cafListSize, Bytes().u32be(0).u32be(0xFFFFFFFF).data()), fiveGigabytes, 9,
        (cafListSize - 8) / 28 - kCap, kLeftOut, "CAFDoctor_markChunk_error_markersMissing"},
       // A region and its marker count as two records: 500 regions are shown.
-      {"CAF regn, 2000 regions", "CAFDoctor", caf(cafRegions(2000)), 0, 9, 1500, kNotRead, nullptr},
+      {"CAF regn, 2000 regions", "CAFDoctor", cafWith(cafRegions(2000)), 0, 9, 1500, kNotRead, nullptr},
       {"CAF regn, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
        cafHead("regn", cafListSize, Bytes().u32be(0).u32be(0xFFFFFFFF).data()), fiveGigabytes, 9, 0xFFFFFFFF - kCap,
        kNotRead, "CAFDoctor_regnChunk_error_regionsMissing"},
-      {"CAF info, 5000 entries", "CAFDoctor", caf(cafInfo(5000)), 0, 2, 4000, kNotRead, nullptr},
+      {"CAF info, 5000 entries", "CAFDoctor", cafWith(cafInfo(5000)), 0, 2, 4000, kNotRead, nullptr},
       {"CAF info, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
        cafHead("info", cafListSize, Bytes().u32be(0xFFFFFFFF).data()), fiveGigabytes, 2, 0xFFFFFFFF - kCap, kNotRead,
        "CAFDoctor_infoChunk_error_entriesMissing"},
-      {"CAF strg, 5000 strings", "CAFDoctor", caf(cafStrings(5000)), 0, 3, 4000, kNotRead, nullptr},
+      {"CAF strg, 5000 strings", "CAFDoctor", cafWith(cafStrings(5000)), 0, 3, 4000, kNotRead, nullptr},
       {"CAF strg, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
        cafHead("strg", cafListSize, Bytes().u32be(0xFFFFFFFF).data()), fiveGigabytes, 3,
        (cafListSize - 4) / 12 - kCap, kLeftOut, "CAFDoctor_strgChunk_error_stringsMissing"},
@@ -216,7 +217,7 @@ TEST(HostileInput, TheStringsOfOneChunkKeepABoundedText)
   for (int i = 0; i < 40; ++i)
     info.text(std::string(65536, 'a')).u8(0);  // a key or a value, and its zero
   TemporaryFolder folder;
-  const Admission admission = admit(folder.write("strings.caf", caf(cafChunk("info", info.data()))));
+  const Admission admission = admit(folder.write("strings.caf", cafWith(cafChunk("info", info.data()))));
   size_t text = 0;
   size_t elided = 0;
   for (const auto& entry : admission.chart)
@@ -234,12 +235,12 @@ TEST(HostileInput, AFloodOfChunksEndsTheWalkAtTheCap)
 {
   constexpr int kChunks = 10000;
   Bytes wave, aiffChunks, cafChunks, wave64Chunks;
-  chunk(wave64Chunks, guid("fmt "), pcmFormat());
+  wave64Chunks.bytes(wave64Chunk("fmt ", fmtPCM(2, 44100, 16)));
   for (int i = 0; i < kChunks; ++i) {
-    wave.text("JUNK").u32le(0);                   // ID, size 0
-    aiffChunks.bytes(aiffChunk("ANNO", {}));      // ID, size 0
-    cafChunks.bytes(cafChunk("free", {}));        // ID, 64-bit size 0
-    chunk(wave64Chunks, guid("junk"), {});        // GUID, size 24
+    wave.bytes(riffChunk("JUNK", {}));           // ID, size 0
+    aiffChunks.bytes(aiffChunk("ANNO", {}));     // ID, size 0
+    cafChunks.bytes(cafChunk("free", {}));       // ID, 64-bit size 0
+    wave64Chunks.bytes(wave64Chunk("junk", {}));  // GUID, size 24
   }
   const struct {
     const char* doctor;
@@ -247,8 +248,8 @@ TEST(HostileInput, AFloodOfChunksEndsTheWalkAtTheCap)
   } cases[] = {
       {"WAVEDoctor", waveFile(wave.data())},
       {"AIFFDoctor", aiff(aiffChunks.data())},
-      {"CAFDoctor", caf(cafChunks.data())},
-      {"WAV64Doctor", wave64(wave64Chunks.data())},
+      {"CAFDoctor", cafWith(cafChunks.data())},
+      {"WAV64Doctor", Wave64File().raw(wave64Chunks.data())},
   };
   TemporaryFolder folder;
   for (const auto& flood : cases) {
@@ -272,50 +273,46 @@ struct HostileCase {
 TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
 {
   const uint64_t sixGigabytes = 6 * kGigabyte;
-  Bytes wave64Chunks;
-  chunk(wave64Chunks, guid("fmt "), pcmFormat());
-  const ByteList wave64Head = wave64Chunks.data();
+  const ByteList wave64Head = wave64Chunk("fmt ", fmtPCM(2, 44100, 16));
   const HostileCase cases[] = {
       {"WAVE sparse, data size 0xFFFFFFFF", "WAVEDoctor",
-       wave(0xFFFFFFFF, Bytes().text("data").u32le(0xFFFFFFFF).data()), sixGigabytes},
+       wave(0xFFFFFFFF, riffChunkWithSize("data", 0xFFFFFFFF, {})), sixGigabytes},
       {"WAVE sparse, honest sizes past 4 GB", "WAVEDoctor",
-       wave(0xFFFFFFFF, Bytes().text("data").u32le(0xFFFFFFF0).data()), 5 * kGigabyte},
+       wave(0xFFFFFFFF, riffChunkWithSize("data", 0xFFFFFFF0, {})), 5 * kGigabyte},
       {"WAVE RIFF and data size 0xFFFFFFFF", "WAVEDoctor",
-       wave(0xFFFFFFFF, Bytes().text("data").u32le(0xFFFFFFFF).u32le(0).data())},
+       wave(0xFFFFFFFF, riffChunkWithSize("data", 0xFFFFFFFF, ByteList(4, 0)))},
       {"WAVE cue count 0xFFFFFFFF", "WAVEDoctor", wave(0xFFFFFFFF, cueChunk(0xFFFFFFFF))},
       {"WAVE smpl loop count 0xFFFFFFFF", "WAVEDoctor", wave(0xFFFFFFFF, smplChunk(0xFFFFFFFF))},
       {"Wave64 sparse, data size 2^64 - 1", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(wave64DataOf(~0ull)).data(), ~0ull), sixGigabytes},
+       Wave64File().raw(wave64Head).raw(wave64DataOf(~0ull)).fileSize(~0ull), sixGigabytes},
       {"Wave64 sparse, data to the end", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(wave64DataOf(sixGigabytes - 64 - wave64Head.size())).data(),
-              sixGigabytes),
+       Wave64File().raw(wave64Head).raw(wave64DataOf(sixGigabytes - 64 - wave64Head.size())).fileSize(sixGigabytes),
        sixGigabytes},
-      {"Wave64 riff size 2^64 - 1", "WAV64Doctor", wave64(wave64Head, ~0ull)},
+      {"Wave64 riff size 2^64 - 1", "WAV64Doctor", Wave64File().raw(wave64Head).fileSize(~0ull)},
       {"Wave64 marker count 0xFFFFFFFF", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(markerChunk(0xFFFFFFFF)).data())},
-      {"AU sparse, data size 0xFFFFFFFF", "AUDoctor", au(0xFFFFFFFF), sixGigabytes},
-      {"AU sparse, data size to the end", "AUDoctor", au(0xFFFFFFF0), 4 * kGigabyte + 4096},
-      {"AU data size 0xFFFFFFFF, no data", "AUDoctor", au(0xFFFFFFFF)},
+       Wave64File().raw(wave64Head).raw(markerChunk(0xFFFFFFFF))},
+      {"AU sparse, data size 0xFFFFFFFF", "AUDoctor", auWithDataSize(0xFFFFFFFF), sixGigabytes},
+      {"AU sparse, data size to the end", "AUDoctor", auWithDataSize(0xFFFFFFF0), 4 * kGigabyte + 4096},
+      {"AU data size 0xFFFFFFFF, no data", "AUDoctor", auWithDataSize(0xFFFFFFFF)},
       // Sizes inside sizes: a chunk that claims more than its container, and
       // 0xFFFFFFFF or 2^64 - 1 in each size field of each format.
       {"WAVE LIST claims more than RIFF", "WAVEDoctor",
-       wave(4 + 24 + 8 + 4, Bytes().text("LIST").u32le(1000).text("INFO").zeros(100).data())},
+       wave(4 + 24 + 8 + 4, riffChunkWithSize("LIST", 1000, Bytes().text("INFO").zeros(100)))},
       {"WAVE LIST size 0xFFFFFFFF", "WAVEDoctor",
-       wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data())},
+       wave(0xFFFFFFFF, riffChunkWithSize("LIST", 0xFFFFFFFF, Bytes().text("INFO")))},
       {"WAVE LIST size 0xFFFFFFFF, sparse", "WAVEDoctor",
-       wave(0xFFFFFFFF, Bytes().text("LIST").u32le(0xFFFFFFFF).text("INFO").data()), sixGigabytes},
+       wave(0xFFFFFFFF, riffChunkWithSize("LIST", 0xFFFFFFFF, Bytes().text("INFO"))), sixGigabytes},
       {"WAVE fmt size 0xFFFFFFFF", "WAVEDoctor",
-       Bytes().text("RIFF").u32le(0xFFFFFFFF).text("WAVE").text("fmt ").u32le(0xFFFFFFFF).zeros(16).data()},
+       RIFFFile().raw(riffChunkWithSize("fmt ", 0xFFFFFFFF, ByteList(16, 0))).riffSize(0xFFFFFFFF)},
       {"WAVE bext size 0xFFFFFFFF, sparse", "WAVEDoctor",
-       wave(0xFFFFFFFF, Bytes().text("bext").u32le(0xFFFFFFFF).data()), 5 * kGigabyte},
+       wave(0xFFFFFFFF, riffChunkWithSize("bext", 0xFFFFFFFF, {})), 5 * kGigabyte},
       {"AIFF FORM size 0xFFFFFFFF", "AIFFDoctor", aiff({}, 0xFFFFFFFF)},
-      {"AIFF SSND size 0xFFFFFFFF", "AIFFDoctor", aiff(Bytes().text("SSND").u32be(0xFFFFFFFF).zeros(8).data())},
+      {"AIFF SSND size 0xFFFFFFFF", "AIFFDoctor", aiff(aiffChunkWithSize("SSND", 0xFFFFFFFF, ByteList(8, 0)))},
       {"AIFF COMT claims more than FORM", "AIFFDoctor",
-       aiff(Bytes().text("COMT").u32be(1000).u16be(1).zeros(100).data(), 4 + 26 + 20 + 8 + 2)},
-      {"AIFF MARK size 0xFFFFFFFF", "AIFFDoctor", aiff(Bytes().text("MARK").u32be(0xFFFFFFFF).u16be(65535).data())},
+       aiff(aiffChunkWithSize("COMT", 1000, Bytes().u16be(1).zeros(100)), 4 + 26 + 20 + 8 + 2)},
+      {"AIFF MARK size 0xFFFFFFFF", "AIFFDoctor", aiff(aiffChunkWithSize("MARK", 0xFFFFFFFF, Bytes().u16be(65535)))},
       {"AIFF sparse, SSND to the 4 GB end", "AIFFDoctor",
-       Bytes().text("FORM").u32be(0xFFFFFFFE).text("AIFF").bytes(aiffComm())
-           .text("SSND").u32be(0xFFFFFFFE - 4 - 26 - 8).u32be(0).u32be(0).data(),
+       AIFFFile().raw(aiffComm()).raw(aiffChunkWithSize("SSND", 0xFFFFFFFE - 4 - 26 - 8, ssndFields({}))).formSize(0xFFFFFFFE),
        0xFFFFFFFEull + 8},
       {"AIFF sparse, FORM size 0xFFFFFFFF", "AIFFDoctor", aiff({}, 0xFFFFFFFF), sixGigabytes},
       {"CAF sparse, data size 2^64 - 1", "CAFDoctor",
@@ -323,23 +320,23 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
       {"CAF data size 2^64 - 2", "CAFDoctor",
        Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("data", ByteList(8), ~0ull - 1)).data()},
       {"CAF desc size 2^64 - 1", "CAFDoctor",
-       Bytes().text("caff").u16be(1).u16be(0).bytes(cafChunk("desc", ByteList(32), ~0ull)).data()},
-      {"CAF info size 2^64 - 1", "CAFDoctor", caf(cafChunk("info", Bytes().u32be(0xFFFFFFFF).data(), ~0ull))},
-      {"CAF strg size 2^64 - 1, sparse", "CAFDoctor", caf(cafChunk("strg", Bytes().u32be(0xFFFFFFFF).data(), ~0ull)),
+       CAFFile().chunk("desc", ~0ull, ByteList(32))},
+      {"CAF info size 2^64 - 1", "CAFDoctor", cafWith(cafChunk("info", Bytes().u32be(0xFFFFFFFF).data(), ~0ull))},
+      {"CAF strg size 2^64 - 1, sparse", "CAFDoctor", cafWith(cafChunk("strg", Bytes().u32be(0xFFFFFFFF).data(), ~0ull)),
        sixGigabytes},
       {"CAF free chunk to the sparse end", "CAFDoctor",
        Bytes().bytes(cafHeadAndDesc()).bytes(cafChunk("free", {}, sixGigabytes - 52 - 12)).data(), sixGigabytes},
-      {"Wave64 fmt size 2^64 - 1", "WAV64Doctor", wave64(Bytes().bytes(guid("fmt ")).u64le(~0ull).data())},
+      {"Wave64 fmt size 2^64 - 1", "WAV64Doctor",
+       Wave64File().raw(wave64Chunk(wave64GUID("fmt "), {}, ~0ull, kNoPadding))},
       {"Wave64 marker size 2^64 - 1", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(markerGUID()).u64le(~0ull).u32le(0xFFFFFFFF).data())},
+       Wave64File().raw(wave64Head).raw(wave64Chunk(wave64MarkerGUID(), Bytes().u32le(0xFFFFFFFF), ~0ull, kNoPadding))},
       {"Wave64 chunk size 2^64 - 8, sparse", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(~0ull - 7).data(), sixGigabytes), sixGigabytes},
+       Wave64File().raw(wave64Head).raw(wave64Chunk(wave64GUID("junk"), {}, ~0ull - 7, kNoPadding)).fileSize(sixGigabytes),
+       sixGigabytes},
       {"Wave64 chunk size 0", "WAV64Doctor",
-       wave64(Bytes().bytes(wave64Head).bytes(guid("junk")).u64le(0).zeros(64).data())},
-      {"AU header size 0xFFFFFFFF", "AUDoctor",
-       Bytes().text(".snd").u32be(0xFFFFFFFF).u32be(0).u32be(3).u32be(8000).u32be(1).data()},
-      {"AU header size 0xFFFFFFF0, sparse", "AUDoctor",
-       Bytes().text(".snd").u32be(0xFFFFFFF0).u32be(0xFFFFFFFF).u32be(3).u32be(8000).u32be(1).data(), sixGigabytes},
+       Wave64File().raw(wave64Head).raw(wave64Chunk(wave64GUID("junk"), ByteList(64, 0), 0, kNoPadding))},
+      {"AU header size 0xFFFFFFFF", "AUDoctor", auWithDataSize(0).headerSize(0xFFFFFFFF)},
+      {"AU header size 0xFFFFFFF0, sparse", "AUDoctor", auWithDataSize(0xFFFFFFFF).headerSize(0xFFFFFFF0), sixGigabytes},
   };
   TemporaryFolder folder;
   for (const HostileCase& hostile : cases) {

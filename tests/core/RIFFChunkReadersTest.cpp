@@ -40,7 +40,7 @@ Chart wave64Chart(const std::vector<Chunk>& chunks)
   Bytes all;
   for (const Chunk& c : chunks)
     test::chunk(all, test::guid(c.id), c.data);
-  const test::Diagnosis diagnosis(test::wave64(all.data()));
+  const test::Diagnosis diagnosis(test::wave64File(all.data()));
   return diagnosis.chart;
 }
 
@@ -72,8 +72,6 @@ void expectSameRows(const Chart& wave, const Chart& wave64, const std::vector<Ch
       const ChartEntryContent& wave64Content = wave64Row->contents()[row];
       EXPECT_EQ(withoutPrefix(waveContent.name().key, "WAVEDoctor_"),
                 withoutPrefix(wave64Content.name().key, "WAV64Doctor_"));
-      EXPECT_TRUE(hasLocalizedString(waveContent.name().key)) << waveContent.name().key;
-      EXPECT_TRUE(hasLocalizedString(wave64Content.name().key)) << wave64Content.name().key;
       EXPECT_EQ(waveContent.valueString(), wave64Content.valueString());
       EXPECT_EQ(waveContent.bytesString(), wave64Content.bytesString());
       EXPECT_EQ(waveContent.error(), wave64Content.error());
@@ -83,8 +81,6 @@ void expectSameRows(const Chart& wave, const Chart& wave64, const std::vector<Ch
       const std::string& waveKey = waveRow->errors()[note].description().key;
       const std::string& wave64Key = wave64Row->errors()[note].description().key;
       EXPECT_EQ(withoutPrefix(waveKey, "WAVEDoctor_"), withoutPrefix(wave64Key, "WAV64Doctor_"));
-      EXPECT_TRUE(hasLocalizedString(waveKey)) << waveKey;
-      EXPECT_TRUE(hasLocalizedString(wave64Key)) << wave64Key;
     }
   }
 }

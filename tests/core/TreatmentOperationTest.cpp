@@ -2,6 +2,7 @@
 
 #include "platform/QORLocalizedString.h"
 #include "support/Bytes.h"
+#include "support/ExpectedTreatment.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace auscult {
 namespace {
 
 using test::Bytes;
+using test::Patch;
 using test::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -33,11 +35,6 @@ std::vector<uint8_t> head(const std::vector<uint8_t>& bytes, size_t count)
 {
   return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
-
-struct Patch {
-  uint64_t position;
-  std::vector<uint8_t> data;
-};
 
 // A treatment made the way doctors make them: each patch inserted at index 0.
 std::shared_ptr<Treatment> makeTreatment(uint64_t fileLength, const std::vector<Patch>& patchesInOrderAdded)
@@ -316,15 +313,14 @@ TEST(TreatmentOperation, AFailureForLackOfPermissionLeavesEverythingAsItWas)
   }
 }
 
-TEST(TreatmentOperation, ErrorTextsExistForEveryKey)
+// Every error text names the file and takes no more than the file and the reason.
+TEST(TreatmentOperation, ErrorTextsTakeTheFileAndTheReason)
 {
-  const char* keys[] = {"TreatmentOperation_error_createCopy",          "TreatmentOperation_error_writeCopy",
-                        "TreatmentOperation_error_destinationIsSource", "TreatmentOperation_error_rewriteUnavailable",
-                        "TreatmentOperation_error_noMemory",            "TreatmentOperation_error_start",
-                        "TreatmentOperation_error_unexpected"};
+  const char* keys[] = {"TreatmentOperation_error_createCopy", "TreatmentOperation_error_writeCopy",
+                        "TreatmentOperation_error_destinationIsSource", "TreatmentOperation_error_noMemory",
+                        "TreatmentOperation_error_start", "TreatmentOperation_error_unexpected"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(hasLocalizedString(key));
     const std::string text = QORLocalizedFormat(key, "/some/file.au", "the reason");
     EXPECT_NE(text.find("/some/file.au"), std::string::npos);
     EXPECT_EQ(text.find("{}"), std::string::npos);

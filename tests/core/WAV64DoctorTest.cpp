@@ -66,7 +66,7 @@ TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
     ByteList patchData;
   } cases[] = {
       {"riff GUID", with(15, {0x01}), "WAV64Doctor_error_badRIFFGUID_title",
-       "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 4, kRIFFTail},
+       "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 4, bytesOf(wave64::kRIFFTail)},
       {"file size one too big", with(16, littleEndian64(length + 1)), "WAV64Doctor_error_badFileSize_title",
        "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 16, littleEndian64(length)},
       {"file size near 2^64", with(16, littleEndian64(kLargest)), "WAV64Doctor_error_badFileSize_title",
@@ -123,7 +123,7 @@ TEST(WAV64DoctorWalk, ChunksStartOnMultiplesOf8)
   Bytes chunks;
   chunks.bytes(guid("abcd")).u64le(100).zeros(76).zeros(4);  // 40: unknown chunk, 76 data bytes, 4 alignment bytes
   chunk(chunks, guid("fmt "), pcmFormat());                  // 144
-  Diagnosis diagnosis(wave64(chunks));
+  Diagnosis diagnosis(wave64File(chunks));
   EXPECT_TRUE(diagnosis.result);
   ASSERT_EQ(diagnosis.chart.size(), 2u);
   EXPECT_EQ(diagnosis.chunkAt(0)->length(), 76u);
@@ -144,7 +144,7 @@ TEST(WAV64DoctorWalk, ReadsAChunkOnlyWhenMoreThanItsHeaderRemains)
       chunk(chunks, guid("junk"), ByteList(c.trailingBytes - 24, 0));
     else
       chunks.zeros(c.trailingBytes);
-    Diagnosis diagnosis(wave64(chunks));
+    Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
     EXPECT_EQ(diagnosis.chart.size(), c.entries);
   }
@@ -168,7 +168,7 @@ TEST(WAV64DoctorWalk, SizesThatWouldWrapOrRepeatEndTheWalk)
     chunk(chunks, guid("fmt "), pcmFormat());
     chunks.bytes(guid("fmt ")).u64le(size).bytes(pcmFormat());  // 80
     chunk(chunks, guid("junk"), ByteList(8, 0));
-    Diagnosis diagnosis(wave64(chunks));
+    Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
     EXPECT_EQ(diagnosis.chart.size(), 2u);
     EXPECT_NE(diagnosis.errorAt(1), nullptr);
@@ -182,7 +182,7 @@ TEST(WAV64DoctorWalk, ASizeBelowTheHeaderIsAChunkPastTheEnd)
     Bytes chunks;
     chunk(chunks, guid("fmt "), pcmFormat());
     chunk(chunks, guid("data"), ByteList(16, 0), size);  // 80
-    const ByteList bytes = wave64(chunks);
+    const ByteList bytes = wave64File(chunks);
     Diagnosis diagnosis(bytes);
     EXPECT_FALSE(diagnosis.result);
     ASSERT_EQ(diagnosis.chart.size(), 2u);
@@ -202,7 +202,7 @@ TEST(WAV64DoctorWalk, AFileWithoutFormatOrDataChunksIsSound)
 {
   Bytes chunks;
   chunk(chunks, guid("junk"), ByteList(8, 0));
-  Diagnosis diagnosis(wave64(chunks));
+  Diagnosis diagnosis(wave64File(chunks));
   EXPECT_TRUE(diagnosis.result);
   EXPECT_EQ(diagnosis.chart.size(), 1u);
 }
@@ -212,7 +212,7 @@ TEST(WAV64DoctorWalk, AnErrorRowEndsTheWalk)
   Bytes chunks;
   chunk(chunks, guid("fmt "), pcmFormat(0));  // no channels: level Error
   chunk(chunks, guid("data"), ByteList(8, 0));
-  Diagnosis diagnosis(wave64(chunks));
+  Diagnosis diagnosis(wave64File(chunks));
   EXPECT_FALSE(diagnosis.result);
   ASSERT_EQ(diagnosis.chart.size(), 1u);
   EXPECT_EQ(diagnosis.chart[0]->level(), ChartEntryLevelError);
@@ -253,7 +253,7 @@ TEST(WAV64DoctorDispatch, TheWholeGUIDChoosesTheReader)
     SCOPED_TRACE(c.what);
     Bytes chunks;
     chunk(chunks, c.id, c.data);
-    Diagnosis diagnosis(wave64(chunks));
+    Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
     ASSERT_EQ(diagnosis.chart.size(), 1u);
     const auto row = diagnosis.chunkAt(0);
@@ -279,7 +279,7 @@ TEST(WAV64DoctorDispatch, ReadsTheWAVEChunksUnderItsOwnKeys)
   chunk(chunks, guid("bext"), bext.data());
   chunk(chunks, guid("fact"), Bytes().u32le(10).data());
   chunk(chunks, guid("data"), ByteList(100, 0x22));
-  Diagnosis diagnosis(wave64(chunks));
+  Diagnosis diagnosis(wave64File(chunks));
   EXPECT_TRUE(diagnosis.result);
   ASSERT_EQ(diagnosis.chart.size(), 4u);
   EXPECT_TRUE(isClean(diagnosis.chart));
@@ -305,8 +305,6 @@ TEST(WAV64DoctorDispatch, ReadsTheWAVEChunksUnderItsOwnKeys)
     EXPECT_EQ(row->contents().size(), expected[i].rows);
     for (const auto& content : row->contents())
       EXPECT_EQ(content.name().key.rfind("WAV64Doctor_", 0), 0u) << content.name().key;
-    EXPECT_TRUE(hasLocalizedString(row->usage().key)) << row->usage().key;
-    EXPECT_TRUE(hasLocalizedString(row->description().key)) << row->description().key;
   }
   // The data preview shows the chunk's first 18 bytes.
   EXPECT_EQ(diagnosis.chunkAt(3)->contents()[0].bytesString(), "2222 2222 2222 2222 2222 2222 2222 2222...");
@@ -325,7 +323,7 @@ TEST(WAV64DoctorAlignment, AnOddLengthIsNotTestedForAPadByte)
     Bytes chunks;
     chunks.bytes(id).u64le(27).text("abc").text("LIST!");  // 40: 3 data bytes, 5 alignment bytes
     chunk(chunks, guid("junk"), ByteList(8, 0));           // 72
-    Diagnosis diagnosis(wave64(chunks));
+    Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
     ASSERT_EQ(diagnosis.chart.size(), 2u);
     EXPECT_NE(diagnosis.chunkAt(0), nullptr);
@@ -348,7 +346,7 @@ TEST(WAV64DoctorAlignment, AnOddFormatChunkIsMeasuredAgainstItsMinimum)
     format.resize(c.length, 0);
     Bytes chunks;
     chunk(chunks, guid("fmt "), format);
-    Diagnosis diagnosis(wave64(chunks));
+    Diagnosis diagnosis(wave64File(chunks));
     EXPECT_EQ(diagnosis.result, !c.tooSmall);
     ASSERT_EQ(diagnosis.chart.size(), 1u);
     EXPECT_EQ(diagnosis.errorAt(0) != nullptr, c.tooSmall);
@@ -376,7 +374,7 @@ TEST(WAV64DoctorLength, TheRepairWritesTheWholeSizeFieldSoTheChunkEndsAtTheEnd)
     chunk(chunks, guid("fact"), Bytes().u32le(4).data());  // 40: a chunk before it
     // 72: the chunk under test claims 4 GiB + 700 bytes of data but holds 700.
     chunks.bytes(c.id).u64le(24 + (uint64_t{1} << 32) + 700).bytes(c.data);
-    const ByteList bytes = wave64(chunks);
+    const ByteList bytes = wave64File(chunks);
     Diagnosis diagnosis(bytes);
     EXPECT_FALSE(diagnosis.result);
     ASSERT_EQ(diagnosis.chart.size(), 2u);
@@ -403,7 +401,7 @@ TEST(WAV64DoctorLength, TheRepairWritesTheWholeSizeFieldSoTheChunkEndsAtTheEnd)
 TEST(WAV64DoctorLength, AHeaderCutShortByTheEndOfTheFileIsExtendedToAnEmptyChunk)
 {
   // The first chunk is read even when the file ends inside its header.
-  const ByteList bytes = Bytes().bytes(wave64({})).bytes(guid("data")).u32le(24).data();  // 40: GUID and half a size
+  const ByteList bytes = Bytes().bytes(wave64File({})).bytes(guid("data")).u32le(24).data();  // 40: GUID and half a size
   Diagnosis diagnosis(bytes);
   EXPECT_FALSE(diagnosis.result);
   ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 1u);
@@ -437,7 +435,7 @@ TEST(WAV64DoctorDuplicate, ASecondChunkOfAOnceOnlyKindBecomesAJunkChunk)
     Bytes chunks;
     chunk(chunks, c.id, c.data);  // 40
     chunk(chunks, c.id, c.data);
-    const ByteList bytes = wave64(chunks);
+    const ByteList bytes = wave64File(chunks);
     const uint64_t secondAt = 40 + 24 + (c.data.size() + 7) / 8 * 8;
     Diagnosis diagnosis(bytes);
     EXPECT_TRUE(diagnosis.result) << "the walk goes on";

@@ -36,7 +36,7 @@ struct MarkerRow {
   {
     Bytes chunks;
     chunk(chunks, markerGUID(), data);
-    diagnosis = std::make_unique<Diagnosis>(wave64(chunks));
+    diagnosis = std::make_unique<Diagnosis>(wave64File(chunks));
     row = diagnosis->chunkAt(0);
   }
   std::unique_ptr<Diagnosis> diagnosis;
@@ -203,7 +203,7 @@ TEST(WAV64Marker, ACountOrNameLengthNeverReadsTheNextChunk)
   Bytes chunks;
   chunk(chunks, markerGUID(), markers.data());
   chunk(chunks, guid("data"), ByteList(4000, 0x41));
-  Diagnosis diagnosis(wave64(chunks));
+  Diagnosis diagnosis(wave64File(chunks));
   EXPECT_TRUE(diagnosis.result);
   ASSERT_EQ(diagnosis.chart.size(), 2u);
   const auto& rows = diagnosis.chunkAt(0)->contents();
@@ -217,7 +217,7 @@ TEST(WAV64Marker, AMarkerChunkPastTheEndOfTheFileIsReported)
 {
   Bytes chunks;
   chunks.bytes(markerGUID()).u64le(24 + 1000).u32le(0);  // 40: claims 1000 bytes, holds 4
-  const ByteList bytes = wave64(chunks);
+  const ByteList bytes = wave64File(chunks);
   Diagnosis diagnosis(bytes);
   EXPECT_FALSE(diagnosis.result);
   ASSERT_EQ(diagnosis.chart.size(), 1u);

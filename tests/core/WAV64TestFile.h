@@ -6,6 +6,8 @@
 #include "chart/ErrorChartEntry.h"
 #include "doctors/WAV64Doctor.h"
 #include "support/Bytes.h"
+#include "support/RIFFFile.h"
+#include "support/Wave64File.h"
 
 #include <memory>
 #include <optional>
@@ -14,62 +16,44 @@
 
 namespace auscult::test {
 
-using ByteList = std::vector<uint8_t>;
-
-// Bytes 4-15 of the Wave64 GUIDs, as the format's table gives them.
-inline const ByteList kRIFFTail = {0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-inline const ByteList kStandardTail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-inline const ByteList kMarkerTail = {0x2D, 0x39, 0xD2, 0x11, 0x86, 0xC7, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+// Thin names over support/Wave64File.h, as the Wave64 tests read them.
 
 // A GUID: four bytes in file order, then TAIL.
-inline ByteList guid(std::string_view first, const ByteList& tail = kStandardTail)
+inline ByteList guid(std::string_view first, const Wave64GUIDTail& tail = wave64::kStandardTail)
 {
-  return Bytes().text(first).bytes(tail).data();
+  return wave64GUID(first, tail);
 }
 inline ByteList markerGUID()
 {
-  return Bytes().u8(0x56).u8(0x62).u8(0xF7).u8(0xAB).bytes(kMarkerTail).data();
+  return wave64MarkerGUID();
 }
 inline ByteList qorvexGUID(std::string_view first)
 {
-  return Bytes().text(first).text("QorvexSystem").data();
+  return wave64PrivateGUID(first);
 }
 
 // One chunk: its GUID, its size (by default 24 + the data), the data, and
 // zeros up to the next multiple of 8.
 inline Bytes& chunk(Bytes& out, const ByteList& id, const ByteList& data, std::optional<uint64_t> size = {})
 {
-  out.bytes(id)                                  // 0: GUID, 16 bytes
-      .u64le(size.value_or(24 + data.size()))    // 16: size Z, header included
-      .bytes(data)                               // 24: data
-      .zeros((8 - data.size() % 8) % 8);         // alignment
-  return out;
+  return out.bytes(wave64Chunk(id, data, size));
 }
 
-// The data of a "fmt " chunk: 16-bit PCM with CHANNELS channels at 44100 Hz.
+// The data of a "fmt " chunk: PCM with CHANNELS channels at 44100 Hz.
 inline ByteList pcmFormat(uint16_t channels = 2, uint16_t depth = 16)
 {
-  const uint16_t blockAlign = static_cast<uint16_t>(channels * (depth / 8));
-  return Bytes()
-      .u16le(1)                  // 0: compression code, PCM
-      .u16le(channels)           // 2: channels
-      .u32le(44100)              // 4: sample rate
-      .u32le(44100 * blockAlign)  // 8: bytes per second
-      .u16le(blockAlign)         // 12: block alignment
-      .u16le(depth)              // 14: bits per sample
-      .data();
+  return fmtPCM(channels, 44100, depth);
 }
 
 // A whole file: the 40-byte header, then CHUNKS. The file size field is the
 // file's length unless FILE_SIZE is given.
-inline ByteList wave64(const ByteList& chunks, std::optional<uint64_t> fileSize = {})
+inline ByteList wave64File(const ByteList& chunks, std::optional<uint64_t> fileSize = {})
 {
-  return Bytes()
-      .bytes(guid("riff", kRIFFTail))               // 0: riff GUID
-      .u64le(fileSize.value_or(40 + chunks.size()))  // 16: file size F
-      .bytes(guid("wave"))                          // 24: wave GUID
-      .bytes(chunks)                                // 40: chunks
-      .data();
+  Wave64File file;
+  file.raw(chunks);
+  if (fileSize)
+    file.fileSize(*fileSize);
+  return file;
 }
 
 // A file of a "fmt " and a "data" chunk, then MORE chunks.
@@ -78,7 +62,7 @@ inline ByteList soundFile(const ByteList& more = {})
   Bytes chunks;
   chunk(chunks, guid("fmt "), pcmFormat());
   chunk(chunks, guid("data"), ByteList(40, 0x11));
-  return wave64(chunks.bytes(more).data());
+  return wave64File(chunks.bytes(more).data());
 }
 
 // One diagnosis of BYTES by a WAV64Doctor.

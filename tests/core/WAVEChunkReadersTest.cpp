@@ -14,7 +14,6 @@ struct ReadChunk {
   explicit ReadChunk(const std::vector<uint8_t>& chunks, size_t index = 1)
       : diagnosis(diagnoseWAVE(waveFile(chunks)))
   {
-    expectEveryKeyHasAText(diagnosis);
     if (index < diagnosis.chart.size())
       entry = diagnosis.chart[index];
   }

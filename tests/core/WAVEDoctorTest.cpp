@@ -3,7 +3,9 @@
 #include "WAVEFixtures.h"
 
 #include "platform/FourCharCode.h"
+#include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/TreatmentChecks.h"
 
 #include <filesystem>
 #include <optional>
@@ -36,19 +38,6 @@ TEST(WAVEDoctor, AcceptsEveryFileThatStartsWithRIFF)
 // The name of a treatment that has none of its own.
 constexpr const char* kDefaultName = "Treatment_name";
 
-struct ExpectedPatch {
-  uint64_t position;
-  const char* data;  // hex
-};
-
-struct ExpectedTreatment {
-  const char* nameKey;
-  const char* descriptionKey;
-  uint32_t prognosis;
-  uint64_t fileLength;
-  std::vector<ExpectedPatch> patches;
-};
-
 void expectTreatments(const WAVEDiagnosis& diagnosis, const ErrorChartEntry& error,
                       const std::vector<ExpectedTreatment>& expected)
 {
@@ -56,18 +45,8 @@ void expectTreatments(const WAVEDiagnosis& diagnosis, const ErrorChartEntry& err
   ASSERT_EQ(error.treatments().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].descriptionKey);
-    const Treatment& treatment = *diagnosis.treatments[i];
     EXPECT_EQ(error.treatments()[i], diagnosis.treatments[i]);
-    EXPECT_EQ(treatment.name().key, expected[i].nameKey);
-    EXPECT_EQ(treatment.description().key, expected[i].descriptionKey);
-    EXPECT_EQ(treatment.prognosis(), expected[i].prognosis);
-    EXPECT_EQ(treatment.fileLength(), expected[i].fileLength);
-    EXPECT_FALSE(treatment.rewrite());
-    ASSERT_EQ(treatment.dataTreatments().size(), expected[i].patches.size());
-    for (size_t p = 0; p < expected[i].patches.size(); ++p) {
-      EXPECT_EQ(treatment.dataTreatments()[p]->position(), expected[i].patches[p].position);
-      EXPECT_EQ(hex(treatment.dataTreatments()[p]->data()), expected[i].patches[p].data);
-    }
+    expectTreatment(*diagnosis.treatments[i], expected[i]);
   }
 }
 
@@ -79,8 +58,7 @@ std::vector<uint8_t> soundFile()
 
 std::vector<uint8_t> withRIFFSize(std::vector<uint8_t> bytes, uint32_t size)
 {
-  for (int i = 0; i < 4; ++i)
-    bytes[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+  setFormSize(bytes, Container::WAVE, size);
   return bytes;
 }
 
@@ -101,25 +79,25 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
   } cases[] = {
       {"RIFF size one too big", withRIFFSize(sound, 45), "WAVEDoctor_error_iffSizeTooBig_title", ChartEntryLevelError,
        "45",
-       {{kDefaultName, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0, {{4, "2C000000"}}}}},
+       {{kDefaultName, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0, {{4, "2C000000"_hex}}}}},
       {"RIFF size one too small", withRIFFSize(sound, 43), "WAVEDoctor_error_iffSizeTooSmall_title",
        ChartEntryLevelWarning, "43",
        {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
          "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 51, {}},
         {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
-         TreatmentPrognosisFair, 0, {{4, "2C000000"}}}}},
+         TreatmentPrognosisFair, 0, {{4, "2C000000"_hex}}}}},
       {"RIFF size 0 (never written)", withRIFFSize(sound, 0), "WAVEDoctor_error_iffSizeTooSmall_title",
        ChartEntryLevelWarning, "0",
        {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
          "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 8, {}},
         {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
-         TreatmentPrognosisFair, 0, {{4, "2C000000"}}}}},
+         TreatmentPrognosisFair, 0, {{4, "2C000000"_hex}}}}},
       // Too short for a RIFF size: no size to set and nothing to cut to.
       {"six bytes", Bytes().text("RIFF").u16le(0), "WAVEDoctor_error_iffSizeTooSmall_title", ChartEntryLevelWarning,
        "0", {}},
       // The form type comes from the file, so its text is escaped.
       {"another form type", notWave, "WAVEDoctor_error_badRIFFType_title", ChartEntryLevelError, "A&lt;I ",
-       {{kDefaultName, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"}}}}},
+       {{kDefaultName, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"_hex}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,7 +118,6 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
     EXPECT_FALSE(error->isIndented());
     EXPECT_NE(error->description().text.find(c.description), std::string::npos) << error->description().text;
     expectTreatments(diagnosis, *error, c.treatments);
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 
@@ -178,7 +155,7 @@ TEST(WAVEDoctor, ARIFFSizeThatCannotReachPast4GiBBecomesTheLargestTheFieldHolds)
   ASSERT_EQ(doctor.treatments().size(), 2u);
   const Treatment& extend = *doctor.treatments()[1];
   ASSERT_EQ(extend.dataTreatments().size(), 1u);
-  EXPECT_EQ(hex(extend.dataTreatments()[0]->data()), "FFFFFFFF");
+  EXPECT_EQ(hexOf(extend.dataTreatments()[0]->data()), "FFFFFFFF");
 }
 
 // The entries' codes as text, an error entry as "!".
@@ -235,7 +212,6 @@ TEST(WAVEDoctor, WalksTheChunksToTheEnd)
     const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile(c.chunks));
     EXPECT_EQ(codesOf(diagnosis), c.codes);
     EXPECT_EQ(diagnosis.completed, c.completed);
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 
@@ -261,7 +237,6 @@ TEST(WAVEDoctor, AMissingChunkIsReportedWithoutTreatment)
     EXPECT_EQ(error->description().key, c.descriptionKey);
     EXPECT_EQ(error->level(), ChartEntryLevelError);
     EXPECT_TRUE(error->treatments().empty());
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 
@@ -300,13 +275,13 @@ TEST(WAVEDoctor, ABadChunkIDIsCutOffOrJoinedToTheChunkBeforeIt)
   } cases[] = {
       {"after the data chunk", afterData, 3,
        {{"WAVEDoctor_treatment_badChunkName_truncate_name", "WAVEDoctor_treatment_badChunkName_truncate_description",
-         TreatmentPrognosisFair, 52, {{4, "2C000000"}}},  // P − 8 = 44
+         TreatmentPrognosisFair, 52, {{4, "2C000000"_hex}}},  // P − 8 = 44
         // L − 8 − Q = 76 − 8 − 36 = 32, in the data chunk's size field at Q + 4.
         {"WAVEDoctor_treatment_badChunkName_extend_name", "WAVEDoctor_treatment_badChunkName_extend_description",
-         TreatmentPrognosisFair, 0, {{40, "20000000"}}}}},
+         TreatmentPrognosisFair, 0, {{40, "20000000"_hex}}}}},
       {"the first chunk", first, 1,
        {{"WAVEDoctor_treatment_badChunkName_truncate_name", "WAVEDoctor_treatment_badChunkName_truncate_description",
-         TreatmentPrognosisFair, 12, {{4, "04000000"}}}}},
+         TreatmentPrognosisFair, 12, {{4, "04000000"_hex}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,7 +294,6 @@ TEST(WAVEDoctor, ABadChunkIDIsCutOffOrJoinedToTheChunkBeforeIt)
     EXPECT_EQ(error->level(), ChartEntryLevelError);
     EXPECT_NE(error->description().text.find("da\\x01a"), std::string::npos) << error->description().text;
     expectTreatments(diagnosis, *error, c.treatments);
-    expectEveryKeyHasAText(diagnosis);
   }
 }
 

@@ -144,14 +144,7 @@ Damage chunkInsertedBefore(Container c, const char* before, std::function<ByteLi
 // A second copy of the chunk ID, inserted before the chunk BEFORE.
 Damage duplicated(Container c, const char* id, const char* before)
 {
-  return chunkInsertedBefore(c, before, [=](const ByteList& file) {
-    const ChunkLayout l = layoutOf(c);
-    const size_t at = *findChunk(file, c, id);
-    uint64_t length = chunkSize(file, c, at) + (l.sizeCountsHeader ? 0 : l.header);
-    length = (length + l.alignment - 1) / l.alignment * l.alignment;
-    return ByteList(file.begin() + static_cast<std::ptrdiff_t>(at),
-                    file.begin() + static_cast<std::ptrdiff_t>(at + length));
-  });
+  return chunkInsertedBefore(c, before, [=](const ByteList& file) { return chunkAt(file, c, *findChunk(file, c, id)); });
 }
 
 // BYTES written over the file at AT (from the chunk ID's start when given).
@@ -168,10 +161,8 @@ Damage overwritten(Container c, const char* chunkID, size_t at, ByteList bytes)
 Damage replacedChunk(Container c, const char* id, ByteList data)
 {
   return [=](ByteList file, const Recipe&) {
-    const ChunkLayout l = layoutOf(c);
     const size_t at = *findChunk(file, c, id);
-    uint64_t length = chunkSize(file, c, at) + (l.sizeCountsHeader ? 0 : l.header);
-    length = (length + l.alignment - 1) / l.alignment * l.alignment;
+    const size_t length = chunkAt(file, c, at).size();
     file.erase(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + length));
     return Damaged{insertedAt(file, c, at, makeChunk(c, id, data)), std::nullopt};
   };

@@ -1,96 +1,164 @@
 #pragma once
 
-// The chunk layouts of the five containers, seen from the outside: enough to
-// find a chunk, rewrite a size field or cut a file, so that a test can damage
-// a file the way recorders and copies do. Independent of the doctors.
+// The five containers seen from the outside, through the layouts of
+// src/containers: enough to find a chunk, rewrite a size field or cut a file,
+// so that a test can damage a file the way recorders and copies do.
+// Independent of the doctors.
 
-#include "support/Bytes.h"
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "platform/ByteOrder.h"
+#include "support/AIFFFile.h"
+#include "support/CAFFile.h"
+#include "support/ChunkBytes.h"
+#include "support/RIFFFile.h"
+#include "support/Wave64File.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace auscult::test {
 
-using ByteList = std::vector<uint8_t>;
-
 enum class Container { WAVE, Wave64, AIFF, AU, CAF };
 
-inline bool bigEndian(Container c)
-{
-  return c == Container::AIFF || c == Container::AU || c == Container::CAF;
-}
-
-inline uint64_t readNumber(const ByteList& file, size_t at, int width, bool big)
-{
-  uint64_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    const size_t index = at + static_cast<size_t>(big ? i : width - 1 - i);
-    value = value << 8 | file.at(index);
-  }
-  return value;
-}
-
-inline void writeNumber(ByteList& file, size_t at, int width, bool big, uint64_t value)
-{
-  for (int i = 0; i < width; ++i) {
-    const int shift = 8 * (big ? width - 1 - i : i);
-    file.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> shift);
-  }
-}
-
-// Where the first chunk starts, how long a chunk header is, and where and how
-// wide its size field is.
-struct ChunkLayout {
-  size_t firstChunk;
-  size_t header;
-  size_t sizeOffset;
-  int sizeWidth;
-  bool sizeCountsHeader;  // Wave64 sizes count the 24-byte header
-  size_t alignment;       // 2: odd sizes get a pad byte; 8: Wave64
-};
-
-inline ChunkLayout layoutOf(Container c)
+// The name of the doctor that diagnoses files of C.
+inline const char* doctorOf(Container c)
 {
   switch (c) {
-  case Container::WAVE:
-  case Container::AIFF: return {12, 8, 4, 4, false, 2};
-  case Container::CAF: return {8, 12, 4, 8, false, 1};
-  case Container::Wave64: return {40, 24, 16, 8, true, 8};
-  case Container::AU: break;
+  case Container::WAVE: return "WAVE";
+  case Container::Wave64: return "Wave64";
+  case Container::AIFF: return "AIFF";
+  case Container::AU: return "AU";
+  case Container::CAF: return "CAF";
   }
-  return {0, 0, 0, 0, false, 1};
+  return "";
 }
 
+inline ByteOrder byteOrderOf(Container c)
+{
+  return c == Container::WAVE || c == Container::Wave64 ? ByteOrder::little : ByteOrder::big;
+}
+
+// The chunk layout of C; AU has no chunks.
+inline const ChunkLayout& layoutOf(Container c)
+{
+  switch (c) {
+  case Container::WAVE: return kRIFFLayout;
+  case Container::Wave64: return kWave64Layout;
+  case Container::AIFF: return kIFFLayout;
+  case Container::CAF: return kCAFLayout;
+  case Container::AU: break;
+  }
+  throw std::logic_error("AU files have no chunks");
+}
+
+inline uint64_t readNumber(const ByteList& file, size_t at, size_t width, ByteOrder order)
+{
+  if (at + width > file.size())
+    throw std::out_of_range("a number past the end of the file");
+  return loadUnsigned(file, at, width, order);
+}
+
+inline void writeNumber(ByteList& file, size_t at, size_t width, ByteOrder order, uint64_t value)
+{
+  if (at + width > file.size())
+    throw std::out_of_range("a number past the end of the file");
+  storeUnsigned(file, at, value, width, order);
+}
+
+// The size field of the chunk at AT.
 inline uint64_t chunkSize(const ByteList& file, Container c, size_t at)
 {
-  const ChunkLayout l = layoutOf(c);
-  return readNumber(file, at + l.sizeOffset, l.sizeWidth, bigEndian(c));
+  const ChunkLayout& l = layoutOf(c);
+  return readNumber(file, at + l.idWidth, l.sizeWidth, l.byteOrder);
 }
 
 inline void setChunkSize(ByteList& file, Container c, size_t at, uint64_t size)
 {
-  const ChunkLayout l = layoutOf(c);
-  writeNumber(file, at + l.sizeOffset, l.sizeWidth, bigEndian(c), size);
+  const ChunkLayout& l = layoutOf(c);
+  writeNumber(file, at + l.idWidth, l.sizeWidth, l.byteOrder, size);
 }
 
-// The offset of the NTH chunk whose ID (for Wave64 the first four bytes of
-// its GUID) is ID, walking sound sizes from the first chunk.
+// Where the chunk after the one at AT starts, as its size field says.
+inline uint64_t nextChunk(const ByteList& file, Container c, size_t at)
+{
+  return nextChunkPosition(layoutOf(c), at, chunkSize(file, c, at));
+}
+
+// What a walk by the size fields finds from the first chunk: the position of
+// every chunk whose header the file holds, and where the walk stopped, the
+// file's length when the last chunk ends the file.
+struct ChunkWalk {
+  std::vector<size_t> positions;
+  uint64_t end = 0;
+};
+
+inline ChunkWalk walkChunks(const ByteList& file, Container c)
+{
+  const ChunkLayout& l = layoutOf(c);
+  ChunkWalk walk;
+  uint64_t at = l.firstChunkOffset;
+  while (at + l.headerSize() <= file.size()) {
+    walk.positions.push_back(static_cast<size_t>(at));
+    at = nextChunk(file, c, static_cast<size_t>(at));
+  }
+  walk.end = at;
+  return walk;
+}
+
+// The four characters that open the chunk at AT (for Wave64 the first four
+// bytes of its GUID).
+inline std::string chunkIDAt(const ByteList& file, size_t at)
+{
+  return std::string(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 4));
+}
+
+// The offset of the NTH chunk whose ID is ID, walking sound sizes from the
+// first chunk; nothing when a size leads past the end first.
 inline std::optional<size_t> findChunk(const ByteList& file, Container c, const std::string& id, int nth = 1)
 {
-  const ChunkLayout l = layoutOf(c);
-  for (size_t at = l.firstChunk; at + l.header <= file.size();) {
-    if (std::equal(id.begin(), id.end(), file.begin() + static_cast<std::ptrdiff_t>(at)) && --nth == 0)
-      return at;
-    uint64_t end = at + chunkSize(file, c, at) + (l.sizeCountsHeader ? 0 : l.header);
-    end = (end + l.alignment - 1) / l.alignment * l.alignment;
-    if (end <= at || end > file.size())
+  const ChunkLayout& l = layoutOf(c);
+  for (uint64_t at = l.firstChunkOffset; at + l.headerSize() <= file.size();) {
+    if (chunkIDAt(file, static_cast<size_t>(at)).starts_with(id) && --nth == 0)
+      return static_cast<size_t>(at);
+    const uint64_t next = nextChunk(file, c, static_cast<size_t>(at));
+    if (next <= at || next > file.size())
       return std::nullopt;
-    at = static_cast<size_t>(end);
+    at = next;
   }
   return std::nullopt;
+}
+
+// The whole chunk at AT: header, data and padding.
+inline ByteList chunkAt(const ByteList& file, Container c, size_t at)
+{
+  const auto end = static_cast<std::ptrdiff_t>(std::min<uint64_t>(nextChunk(file, c, at), file.size()));
+  return ByteList(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + end);
+}
+
+// Where the chunks of FILE end: the bytes after that belong to no chunk. A
+// last chunk whose padding is missing ends with its data; a chunk that runs
+// past the end of the file is not one.
+inline size_t endOfChunks(const ByteList& file, Container c)
+{
+  if (c == Container::AU)
+    throw std::logic_error("AU files have no chunks");
+  const ChunkLayout& l = layoutOf(c);
+  uint64_t at = l.firstChunkOffset;
+  while (at + l.headerSize() <= file.size()) {
+    const uint64_t dataEnd = at + l.headerSize() + l.dataLength(chunkSize(file, c, static_cast<size_t>(at)));
+    if (dataEnd > file.size())
+      return static_cast<size_t>(at);
+    const uint64_t next = nextChunk(file, c, static_cast<size_t>(at));
+    if (next > file.size())
+      return static_cast<size_t>(dataEnd);
+    at = next;
+  }
+  return static_cast<size_t>(at);
 }
 
 // Where the audio starts: after the data chunk's header and, for AIFF and
@@ -98,11 +166,11 @@ inline std::optional<size_t> findChunk(const ByteList& file, Container c, const 
 inline size_t audioStart(const ByteList& file, Container c)
 {
   switch (c) {
-  case Container::WAVE: return *findChunk(file, c, "data") + 8;
-  case Container::Wave64: return *findChunk(file, c, "data") + 24;
-  case Container::AIFF: return *findChunk(file, c, "SSND") + 16;  // offset and block size
-  case Container::CAF: return *findChunk(file, c, "data") + 16;   // edit count
-  case Container::AU: return static_cast<size_t>(readNumber(file, 4, 4, true));
+  case Container::WAVE:
+  case Container::Wave64: return *findChunk(file, c, "data") + layoutOf(c).headerSize();
+  case Container::AIFF: return *findChunk(file, c, "SSND") + layoutOf(c).headerSize() + 8;  // offset and block size
+  case Container::CAF: return *findChunk(file, c, "data") + layoutOf(c).headerSize() + 4;   // edit count
+  case Container::AU: return static_cast<size_t>(readNumber(file, au::kDataOffsetPosition, 4, ByteOrder::big));
   }
   return 0;
 }
@@ -110,45 +178,76 @@ inline size_t audioStart(const ByteList& file, Container c)
 // The header's size field (RIFF, FORM, Wave64 file size) set to VALUE.
 inline void setFormSize(ByteList& file, Container c, uint64_t value)
 {
-  if (c == Container::Wave64)
-    writeNumber(file, 16, 8, false, value);
-  else
-    writeNumber(file, 4, 4, bigEndian(c), value);
+  switch (c) {
+  case Container::WAVE: writeNumber(file, riff::kSizePosition, 4, ByteOrder::little, value); break;
+  case Container::AIFF: writeNumber(file, iff::kSizePosition, 4, ByteOrder::big, value); break;
+  case Container::Wave64: writeNumber(file, wave64::kFileSizePosition, 8, ByteOrder::little, value); break;
+  case Container::AU:
+  case Container::CAF: throw std::logic_error("AU and CAF files have no size of the whole file");
+  }
 }
 
-// The header's size field brought up to the file's length.
+// The header's size field brought up to the file's length; CAF and AU have none.
 inline void fixFormSize(ByteList& file, Container c)
 {
-  if (c == Container::WAVE || c == Container::AIFF || c == Container::Wave64)
-    setFormSize(file, c, c == Container::Wave64 ? file.size() : file.size() - 8);
+  switch (c) {
+  case Container::WAVE: setFormSize(file, c, file.size() - riff::kPreamble); break;
+  case Container::AIFF: setFormSize(file, c, file.size() - iff::kPreamble); break;
+  case Container::Wave64: setFormSize(file, c, file.size()); break;
+  case Container::AU:
+  case Container::CAF: break;
+  }
 }
 
 // A chunk of C's layout holding DATA, with its pad or alignment bytes (zero)
 // unless WITHOUT_PAD.
 inline ByteList makeChunk(Container c, const std::string& id, const ByteList& data, bool withoutPad = false)
 {
-  Bytes bytes;
+  const Padding padding = withoutPad ? kNoPadding : kZeroPadding;
   switch (c) {
-  case Container::WAVE: bytes.text(id).u32le(static_cast<uint32_t>(data.size())); break;
-  case Container::AIFF: bytes.text(id).u32be(static_cast<uint32_t>(data.size())); break;
-  case Container::CAF: bytes.text(id).u64be(data.size()); break;
-  case Container::Wave64:
-    // The tail that the standard Wave64 chunk GUIDs share after their ID.
-    bytes.text(id).bytes({0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}).u64le(24 + data.size());
-    break;
+  case Container::WAVE: return riffChunk(id, data, padding);
+  case Container::AIFF: return aiffChunk(id, data, padding);
+  case Container::CAF: return cafChunk(id, data);
+  case Container::Wave64: return wave64Chunk(id, data, padding);
   case Container::AU: break;
   }
-  bytes.bytes(data);
-  const size_t alignment = layoutOf(c).alignment;
-  if (!withoutPad)
-    bytes.zeros((alignment - bytes.size() % alignment) % alignment);
-  return bytes.data();
+  throw std::logic_error("AU files have no chunks");
 }
 
 // FILE with MORE inserted at AT and its header size brought up to date.
 inline ByteList insertedAt(ByteList file, Container c, size_t at, const ByteList& more)
 {
   file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
+  fixFormSize(file, c);
+  return file;
+}
+
+// FILE with MORE after its last chunk (on the alignment of the layout), and
+// PAD after that when given; the bytes after the chunks are dropped.
+inline ByteList appendedAfterChunks(ByteList file, Container c, const ByteList& more,
+                                    std::optional<uint8_t> pad = std::nullopt)
+{
+  file.resize(endOfChunks(file, c));
+  if (c == Container::Wave64) {
+    const uint64_t alignment = layoutOf(c).alignment;  // a Wave64 chunk starts on a multiple of 8, whatever came before
+    file.resize((file.size() + alignment - 1) / alignment * alignment, 0);
+  }
+  file.insert(file.end(), more.begin(), more.end());
+  if (pad)
+    file.push_back(*pad);
+  fixFormSize(file, c);
+  return file;
+}
+
+// FILE with the chunk ID grown to hold LENGTH bytes of data, zeros after
+// what it held.
+inline ByteList grownChunk(ByteList file, Container c, const std::string& id, uint64_t length)
+{
+  const size_t at = *findChunk(file, c, id);
+  const ChunkLayout& l = layoutOf(c);
+  const uint64_t held = l.dataLength(chunkSize(file, c, at));
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + l.headerSize() + held), length - held, 0);
+  setChunkSize(file, c, at, l.sizeField(length));
   fixFormSize(file, c);
   return file;
 }

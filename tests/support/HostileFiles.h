@@ -5,9 +5,13 @@
 // valid records. Each builder writes one field per call, as the formats'
 // tables give them.
 
-#include "core/WAV64TestFile.h"
+#include "support/AIFFFile.h"
+#include "support/AUFile.h"
 #include "support/Bytes.h"
+#include "support/CAFFile.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/Wave64File.h"
 
 #include <bit>
 #include <cstdint>
@@ -38,129 +42,105 @@ inline std::filesystem::path writeSparse(const TemporaryFolder& folder, const st
   return file;
 }
 
+// A fmt chunk of 16-bit mono PCM at 8000 Hz: 24 bytes.
 inline ByteList waveFmt()
 {
-  return Bytes()
-      .text("fmt ").u32le(16)  // 0: ID, size
-      .u16le(1)                // 8: format tag, PCM
-      .u16le(1)                // 10: channels
-      .u32le(8000)             // 12: sample rate
-      .u32le(16000)            // 16: bytes per second
-      .u16le(2)                // 20: block align
-      .u16le(16)               // 22: bits per sample
-      .data();
+  return riffChunk("fmt ", fmtPCM(1, 8000, 16));
 }
 
+// "RIFF", RIFF_SIZE, "WAVE", the fmt chunk, then CHUNKS.
 inline ByteList wave(uint32_t riffSize, const ByteList& chunks)
 {
-  return Bytes().text("RIFF").u32le(riffSize).text("WAVE").bytes(waveFmt()).bytes(chunks).data();
+  return RIFFFile().raw(waveFmt()).raw(chunks).riffSize(riffSize);
 }
 
-inline ByteList au(uint32_t dataSize)
+// A 24-byte AU header of 16-bit mono PCM at 8000 Hz and no sound data.
+inline AUFile auWithDataSize(uint32_t dataSize)
 {
-  return Bytes()
-      .text(".snd")    // 0: magic
-      .u32be(24)       // 4: data offset
-      .u32be(dataSize) // 8: data size
-      .u32be(3)        // 12: encoding, 16-bit linear
-      .u32be(8000)     // 16: sample rate
-      .u32be(1)        // 20: channels
-      .data();
+  return AUFile().dataSize(dataSize).encoding(3).sampleRate(8000).channels(1).soundBytes(0);
 }
 
+// A cue chunk with one cue point and COUNT in its count field.
 inline ByteList cueChunk(uint32_t count)
 {
   Bytes cue;
-  cue.text("cue ").u32le(4 + 24).u32le(count);  // ID, size for one record, count
-  cue.u32le(1).u32le(0).text("data").u32le(0).u32le(0).u32le(0);  // one 24-byte cue point
-  return cue.data();
+  cue.u32le(count);                                                // 0: count
+  cue.u32le(1).u32le(0).text("data").u32le(0).u32le(0).u32le(0);  // 4: one 24-byte cue point
+  return riffChunk("cue ", cue.data());
 }
 
+// A smpl chunk with one loop and LOOPS in its loop count.
 inline ByteList smplChunk(uint32_t loops)
 {
   Bytes smpl;
-  smpl.text("smpl").u32le(36 + 24);                       // ID, size for one loop
-  smpl.u32le(0).u32le(0).u32le(125000).u32le(60).u32le(0);  // 0: manufacturer .. pitch fraction
-  smpl.u32le(0).u32le(0);                                 // 20: SMPTE format, offset
-  smpl.u32le(loops).u32le(0);                             // 28: loop count, sampler data
+  smpl.u32le(0).u32le(0).u32le(125000).u32le(60).u32le(0);        // 0: manufacturer .. pitch fraction
+  smpl.u32le(0).u32le(0);                                         // 20: SMPTE format, offset
+  smpl.u32le(loops).u32le(0);                                     // 28: loop count, sampler data
   smpl.u32le(0).u32le(0).u32le(0).u32le(100).u32le(0).u32le(0);  // 36: one 24-byte loop
-  return smpl.data();
+  return riffChunk("smpl", smpl.data());
 }
 
+// A Wave64 marker chunk with one marker and COUNT in its count field.
 inline ByteList markerChunk(uint32_t count)
 {
   Bytes data;
-  data.u32le(count);                                   // 0: M
+  data.u32le(count);                                           // 0: M
   data.u32le(1).u32le(0).u64le(0).u64le(0).u32le(0).u32le(0);  // 4: one marker, no name
-  Bytes chunks;
-  chunk(chunks, markerGUID(), data.data());
-  return chunks.data();
+  return wave64Chunk(wave64MarkerGUID(), data.data());
 }
 
+// The header of a Wave64 data chunk whose size says SIZE.
 inline ByteList wave64DataOf(uint64_t size)
 {
-  return Bytes().bytes(guid("data")).u64le(size).data();
+  return wave64Chunk(wave64GUID("data"), {}, size, kNoPadding);
 }
 
 // -- Files whose sizes and counts are all honest, only huge.
 
+// The fmt chunk, CHUNKS, then a data chunk of two silent frames.
 inline ByteList waveFile(const ByteList& chunks)
 {
-  const ByteList data = Bytes().text("data").u32le(4).u32le(0).data();  // ID, size, two silent frames
-  return wave(static_cast<uint32_t>(4 + waveFmt().size() + chunks.size() + data.size()),
-              Bytes().bytes(chunks).bytes(data).data());
+  return RIFFFile().raw(waveFmt()).raw(chunks).chunk("data", ByteList(4, 0));
 }
 
 // COUNT in the count field, then POINTS cue points.
 inline ByteList cuePoints(uint32_t count, uint32_t points)
 {
   Bytes cue;
-  cue.text("cue ").u32le(4 + 24 * points).u32le(count);  // ID, size, count
+  cue.u32le(count);  // 0: count
   for (uint32_t i = 0; i < points; ++i)
     cue.u32le(i + 1).u32le(i).text("data").u32le(0).u32le(0).u32le(i);  // ID, position, chunk, starts, offset
-  return cue.data();
+  return riffChunk("cue ", cue.data());
 }
 
 // LOOPS loops, then 4 bytes of sampler data.
 inline ByteList smplLoops(uint32_t loops)
 {
   Bytes smpl;
-  smpl.text("smpl").u32le(36 + 24 * loops + 4);             // ID, size
   smpl.u32le(0).u32le(0).u32le(125000).u32le(60).u32le(0);  // 0: manufacturer .. pitch fraction
   smpl.u32le(0).u32le(0);                                   // 20: SMPTE format, offset
   smpl.u32le(loops).u32le(4);                               // 28: loop count, sampler data size
   for (uint32_t i = 0; i < loops; ++i)
     smpl.u32le(i).u32le(0).u32le(0).u32le(100).u32le(0).u32le(0);  // 36: one 24-byte loop
   smpl.text("ABCD");                                                // sampler data
-  return smpl.data();
-}
-
-// An AIFF chunk: ID, big-endian size, data and its pad byte.
-inline ByteList aiffChunk(std::string_view id, const ByteList& data, std::optional<uint32_t> size = {})
-{
-  Bytes out;
-  out.text(id).u32be(size.value_or(static_cast<uint32_t>(data.size()))).bytes(data);
-  if (data.size() % 2 != 0)
-    out.u8(0);
-  return out.data();
+  return riffChunk("smpl", smpl.data());
 }
 
 // A COMM chunk of 16-bit mono at 44100 Hz: 26 bytes.
 inline ByteList aiffComm()
 {
-  Bytes comm;
-  comm.u16be(1).u32be(2).u16be(16);                    // 0: channels, frames, bits per sample
-  comm.u8(0x40).u8(0x0E).u8(0xAC).u8(0x44).zeros(6);  // 8: 44100 as an 80-bit float
-  return aiffChunk("COMM", comm.data());
+  return aiffChunk("COMM", commFields(1, 2, 16));
 }
 
 // FORM AIFF with COMM, SSND and CHUNKS; the FORM size counts them all
 // unless FORM_SIZE is given.
 inline ByteList aiff(const ByteList& chunks, std::optional<uint32_t> formSize = {})
 {
-  const ByteList ssnd = aiffChunk("SSND", Bytes().u32be(0).u32be(0).zeros(4).data());  // offset, block size, sound
-  const ByteList body = Bytes().text("AIFF").bytes(aiffComm()).bytes(ssnd).bytes(chunks).data();
-  return Bytes().text("FORM").u32be(formSize.value_or(static_cast<uint32_t>(body.size()))).bytes(body).data();
+  AIFFFile file;
+  file.raw(aiffComm()).chunk("SSND", ssndFields(ByteList(4, 0))).raw(chunks);
+  if (formSize)
+    file.formSize(*formSize);
+  return file;
 }
 
 // COUNT markers with IDs 1, 2, ... and empty names: 8 bytes each.
@@ -201,35 +181,22 @@ inline ByteList wave64Markers(uint32_t count, uint32_t records)
   data.u32le(count);  // 0: M
   for (uint32_t i = 0; i < records; ++i)
     data.u32le(i + 1).u32le(0).u64le(i).u64le(0).u32le(0).u32le(0);  // ID, pad, position, length, K, pad
-  Bytes chunks;
-  chunk(chunks, guid("fmt "), pcmFormat());
-  chunk(chunks, markerGUID(), data.data());
-  chunk(chunks, guid("data"), ByteList(8, 0));
-  return wave64(chunks.data());
-}
-
-inline ByteList cafChunk(std::string_view id, const ByteList& data, std::optional<uint64_t> size = {})
-{
-  return Bytes().text(id).u64be(size.value_or(data.size())).bytes(data).data();  // ID, 64-bit size, data
+  return Wave64File()
+      .chunk("fmt ", fmtPCM(2, 44100, 16))
+      .raw(wave64Chunk(wave64MarkerGUID(), data.data()))
+      .chunk("data", ByteList(8, 0));
 }
 
 // The file header and a desc chunk of 16-bit stereo PCM: 52 bytes.
 inline ByteList cafHeadAndDesc()
 {
-  Bytes desc;
-  desc.u64be(std::bit_cast<uint64_t>(44100.0)).text("lpcm").u32be(0);  // 0: rate, format, flags
-  desc.u32be(4).u32be(1).u32be(2).u32be(16);                             // 16: packet, frames, channels, bits
-  return Bytes().text("caff").u16be(1).u16be(0).bytes(cafChunk("desc", desc.data())).data();  // type, version, flags
+  return CAFFile().chunk("desc", Desc());
 }
 
 // A CAF file: header, desc, CHUNKS, then a data chunk of four silent frames.
-inline ByteList caf(const ByteList& chunks)
+inline ByteList cafWith(const ByteList& chunks)
 {
-  return Bytes()
-      .bytes(cafHeadAndDesc())
-      .bytes(chunks)
-      .bytes(cafChunk("data", Bytes().u32be(0).zeros(16).data()))  // edit count, frames
-      .data();
+  return CAFFile().chunk("desc", Desc()).raw(chunks).chunk("data", soundData(4));
 }
 
 // One 28-byte marker record of mark and regn.

@@ -4,7 +4,7 @@
 // and the title each chunk's row has in the window list, the text chart and
 // the JSON alike: the ID as the file holds it.
 
-#include "support/ContainerBytes.h"
+#include "support/RIFFFile.h"
 
 #include <cstdint>
 #include <string>
@@ -23,23 +23,11 @@ inline constexpr MarkupChunk kMarkupChunks[] = {
 
 inline ByteList waveWithMarkupChunks()
 {
-  Bytes file;
-  file.text("RIFF").u32le(0).text("WAVE");  // form size set below
-  file.bytes(makeChunk(Container::WAVE, "fmt ",
-                       Bytes()
-                           .u16le(1)      // format tag: PCM
-                           .u16le(1)      // channels
-                           .u32le(8000)   // sample rate
-                           .u32le(16000)  // bytes per second
-                           .u16le(2)      // block alignment
-                           .u16le(16)     // bits per sample
-                           .data()));
+  RIFFFile file;
+  file.chunk("fmt ", fmtPCM(1, 8000, 16));
   for (const MarkupChunk& chunk : kMarkupChunks)
-    file.bytes(makeChunk(Container::WAVE, chunk.id, {0, 0}));
-  file.bytes(makeChunk(Container::WAVE, "data", {0, 0, 0, 0}));  // two silent frames
-  ByteList bytes = file.data();
-  fixFormSize(bytes, Container::WAVE);
-  return bytes;
+    file.chunk(chunk.id, {0, 0});
+  return file.chunk("data", {0, 0, 0, 0});  // two silent frames
 }
 
 }  // namespace auscult::test
