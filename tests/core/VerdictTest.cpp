@@ -82,8 +82,9 @@ TEST(Verdict, SetsTheSummarysLevelTitleAndPage)
     EXPECT_EQ(summary->title().key, c.titleKey);
     EXPECT_EQ(nameOfVerdict(c.verdict), c.name);
     EXPECT_EQ(summary->hasDetails(), c.verdict != Verdict::done);
-    if (summary->hasDetails())
+    if (summary->hasDetails()) {
       EXPECT_TRUE(summary->details().has_value());
+    }
   }
 }
 
