@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ClinicDialogs.h"
-#include "support/Bytes.h"
+#include "support/AUFile.h"
 
 #include <QStringList>
 
@@ -49,17 +49,10 @@ private:
 inline std::vector<uint8_t> auFileWithShortDataSize()
 {
   constexpr uint32_t kSampleBytes = 200;
-  constexpr uint32_t kLength = 24 + kSampleBytes;
-  Bytes bytes;
-  bytes.text(".snd")          // 0: magic number
-      .u32be(24)              // 4: header size H, the offset of the sound data
-      .u32be(kLength - 24 - 1)  // 8: data size D, one byte short of the file
-      .u32be(3)               // 12: encoding E, 16-bit linear PCM
-      .u32be(8000)            // 16: sample rate R
-      .u32be(1);              // 20: channels C
+  std::vector<uint8_t> sound(kSampleBytes);
   for (uint32_t i = 0; i < kSampleBytes; ++i)
-    bytes.u8(static_cast<uint8_t>(i * 7));  // 24: sound data
-  return bytes;
+    sound[i] = static_cast<uint8_t>(i * 7);
+  return AUFile().dataSize(kSampleBytes - 1).sampleRate(8000).channels(1).sound(sound);
 }
 
 }  // namespace auscult::test

@@ -21,7 +21,8 @@
 // - More than two channels: FFmpeg writes a CHAN chunk (a channel layout)
 //   before COMM, sndfile-convert after it; SoX writes none.
 #include "support/AudioTools.h"
-#include "support/Process.h"
+#include "support/CliRun.h"
+#include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +35,11 @@ namespace auscult::test {
 namespace {
 
 using nlohmann::json;
-using ByteList = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-uint32_t bigEndianAt(const ByteList& bytes, size_t offset)
+uint64_t bigEndianAt(const ByteList& bytes, size_t offset)
 {
-  return static_cast<uint32_t>(bytes.at(offset)) << 24 | static_cast<uint32_t>(bytes.at(offset + 1)) << 16 |
-         static_cast<uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
-}
-
-std::string fourCharactersAt(const ByteList& bytes, size_t offset)
-{
-  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+  return readNumber(bytes, offset, 4, ByteOrder::big);
 }
 
 // The file as a plain walk over its chunks sees it: the evidence of what the
@@ -61,17 +54,15 @@ struct Layout {
 Layout layoutOf(const ByteList& file)
 {
   Layout layout;
-  layout.formType = fourCharactersAt(file, 8);
-  size_t at = 12;
-  while (at + 8 <= file.size()) {
-    const std::string id = fourCharactersAt(file, at);
-    const uint32_t size = bigEndianAt(file, at + 4);
+  layout.formType = chunkIDAt(file, iff::kFormTypePosition);
+  const ChunkWalk walk = walkChunks(file, Container::AIFF);
+  for (const size_t at : walk.positions) {
+    const std::string id = chunkIDAt(file, at);
     layout.chunks.push_back(id);
-    if (id == "COMM" && size >= 22)
-      layout.compressionType = fourCharactersAt(file, at + 8 + 18);
-    at += 8 + size + (size & 1);
+    if (id == "COMM" && chunkSize(file, Container::AIFF, at) >= 22)
+      layout.compressionType = chunkIDAt(file, at + kIFFLayout.headerSize() + 18);  // after the 18 bytes of AIFF's fields
   }
-  layout.endOfChunks = at;
+  layout.endOfChunks = walk.end;
   return layout;
 }
 
@@ -238,28 +229,19 @@ TEST_P(AIFFConformance, DiagnosesClean)
   // The evidence: the file as the writer wrote it.
   const ByteList bytes = TemporaryFolder::read(*file);
   ASSERT_GE(bytes.size(), 12u);
-  ASSERT_EQ(fourCharactersAt(bytes, 0), "FORM");
-  EXPECT_EQ(bigEndianAt(bytes, 4), bytes.size() - 8);
+  ASSERT_EQ(bigEndianAt(bytes, 0), iff::kMagic);
+  EXPECT_EQ(bigEndianAt(bytes, iff::kSizePosition), bytes.size() - iff::kPreamble);
   const Layout layout = layoutOf(bytes);
   EXPECT_EQ(layout.formType, c.formType);
   EXPECT_EQ(layout.chunks, c.chunks);
   EXPECT_EQ(layout.compressionType, c.compressionType);
   EXPECT_EQ(layout.endOfChunks, bytes.size());
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file->string()});
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  const json chart = json::parse(result.out);
-  EXPECT_EQ(chart["doctor"], "AIFF");
-  EXPECT_EQ(chart["verdict"], "done");
-  EXPECT_EQ(chart["treatments"], json::array());
+  const json chart = expectDiagnosedClean(*file, "AIFF");
   std::vector<std::string> chunks;
   for (const json& entry : chart["entries"]) {
     SCOPED_TRACE(entry.dump());
-    EXPECT_NE(entry["kind"], "error");
-    EXPECT_EQ(entry["errors"], json::array());
     EXPECT_LE(entry["level"].get<int>(), 2) << "no warning or error level";
-    for (const json& field : entry["fields"])
-      EXPECT_FALSE(field["error"].get<bool>()) << field.dump();
     if (entry["kind"] == "chunk")
       chunks.push_back(entry["code"]);
   }
@@ -291,12 +273,10 @@ TEST(AIFFConformanceDefects, SoXLittleEndianWritesAByteSwappedHeader)
     GTEST_SKIP() << "sox is not installed";
   const ByteList bytes = TemporaryFolder::read(file);
   ASSERT_GE(bytes.size(), 12u);
-  const uint32_t littleEndianSize = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
-  EXPECT_EQ(littleEndianSize, bytes.size() - 8);
-  EXPECT_NE(bigEndianAt(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(readNumber(bytes, iff::kSizePosition, 4, ByteOrder::little), bytes.size() - iff::kPreamble);
+  EXPECT_NE(bigEndianAt(bytes, iff::kSizePosition), bytes.size() - iff::kPreamble);
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  const json chart = json::parse(result.out);
+  const json chart = diagnose(file);
   EXPECT_EQ(chart["doctor"], "AIFF");
   ASSERT_EQ(chart["entries"].size(), 4u);
   EXPECT_EQ(chart["entries"][2]["titleKey"], "AIFFDoctor_error_iffSizeTooBig_title");

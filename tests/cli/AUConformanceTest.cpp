@@ -12,17 +12,16 @@
 //   an empty comment: neither is a multiple of 8, so the doctor reports a bad
 //   header size. A 7-character comment gives H = 32, which passes. 24-bit PCM
 //   too is written as encoding 4.
-#include "support/Process.h"
+#include "support/AudioTools.h"
+#include "support/CliRun.h"
+#include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <cstdlib>
 #include <optional>
-#include <sstream>
-#include <unistd.h>
 
 namespace auscult::test {
 namespace {
@@ -30,24 +29,9 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// The full path of PROGRAM found on PATH, or nothing.
-std::optional<std::string> findProgram(const std::string& program)
+uint64_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
-    if (::access(candidate.c_str(), X_OK) == 0)
-      return candidate.string();
-  }
-  return std::nullopt;
-}
-
-uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t offset)
-{
-  return static_cast<uint32_t>(bytes.at(offset)) << 24 | static_cast<uint32_t>(bytes.at(offset + 1)) << 16 |
-         static_cast<uint32_t>(bytes.at(offset + 2)) << 8 | bytes.at(offset + 3);
+  return readNumber(bytes, offset, 4, ByteOrder::big);
 }
 
 // One command of a recipe: a program and its arguments. "OUT" stands for the
@@ -205,24 +189,26 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
 
   // The evidence: the header as the writer wrote it.
   const std::vector<uint8_t> bytes = TemporaryFolder::read(*file);
-  ASSERT_GE(bytes.size(), 24u);
-  ASSERT_EQ(bigEndianAt(bytes, 0), 0x2E736E64u);  // ".snd"
-  EXPECT_EQ(bigEndianAt(bytes, 4), c.headerSize);
+  ASSERT_GE(bytes.size(), au::kFixedHeaderSize);
+  ASSERT_EQ(bigEndianAt(bytes, 0), au::kMagic);
+  EXPECT_EQ(bigEndianAt(bytes, au::kDataOffsetPosition), c.headerSize);
   const uint32_t dataSize = c.dataSize == 0 ? static_cast<uint32_t>(bytes.size() - c.headerSize) : c.dataSize;
-  EXPECT_EQ(bigEndianAt(bytes, 8), dataSize);
-  EXPECT_EQ(bigEndianAt(bytes, 12), c.encoding);
+  EXPECT_EQ(bigEndianAt(bytes, au::kDataSizePosition), dataSize);
+  EXPECT_EQ(bigEndianAt(bytes, au::kEncodingPosition), c.encoding);
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file->string()});
+  const ProcessResult result = runCli({"--json", file->string()});
   EXPECT_EQ(result.status, c.status) << result.out << result.err;
   const json chart = json::parse(result.out);
   EXPECT_EQ(chart["doctor"], "AU");
   EXPECT_EQ(chart["verdict"], c.verdict);
   // Heading, identification, the doctor's row, its notes (a low rate, a
   // header size no multiple of 8), summary.
-  const size_t notes = (bigEndianAt(bytes, 16) < 8000 ? 1 : 0) + (c.headerSize % 8 != 0 ? 1 : 0);
+  const size_t notes =
+      (bigEndianAt(bytes, au::kSampleRatePosition) < 8000 ? 1 : 0) + (c.headerSize % 8 != 0 ? 1 : 0);
   ASSERT_EQ(chart["entries"].size(), 4u + notes) << result.out;
-  for (size_t i = 0; i < notes; ++i)
+  for (size_t i = 0; i < notes; ++i) {
     EXPECT_EQ(chart["entries"][3 + i]["kind"], "note");
+  }
   const json& entry = chart["entries"][2];
   EXPECT_EQ(entry["kind"], c.entryKind);
   EXPECT_EQ(entry["titleKey"], c.entryTitleKey);
@@ -247,12 +233,8 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
     return;
   }
   // The bad-header treatment: the data offset back to the bare 24 bytes.
-  ASSERT_EQ(chart["treatments"].size(), 1u);
-  const json& treatment = chart["treatments"][0];
-  EXPECT_EQ(treatment["descriptionKey"], "AUDoctor_treatment_badHeader_description");
-  EXPECT_EQ(treatment["prognosis"], 2);
-  EXPECT_EQ(treatment["fileLength"], 0);
-  EXPECT_EQ(treatment["patches"], json::parse(R"([{"position": 4, "data": ")" + std::string(c.patchData) + R"("}])"));
+  expectTreatments(chart, {{nullptr, "AUDoctor_treatment_badHeader_description", 2, 0,
+                            {{au::kDataOffsetPosition, bytesOfHex(c.patchData)}}}});
   EXPECT_EQ(entry["treatments"], json::parse("[0]"));
 }
 

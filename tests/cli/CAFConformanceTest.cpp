@@ -17,7 +17,11 @@
 //   a chunk header at the end as padding, not as a chunk.
 // - SoX writes CAF through libsndfile: desc, free, data (see the last test for
 //   more than two channels).
+// - A data size of -1 in the last chunk, as a writer that cannot go back
+//   leaves it, is sound: one case sets it in sndfile-convert's file.
 #include "support/AudioTools.h"
+#include "support/CliRun.h"
+#include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +37,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr uint64_t kToEndOfFile = 18446744073709551615u;
+constexpr uint64_t kToEndOfFile = caf::kSizeToEndOfFile;
 
 struct WriterCase {
   const char* what;
@@ -77,6 +81,22 @@ std::function<bool(const fs::path&, const fs::path&)> sndfile(const std::string&
   };
 }
 
+// A writer that cannot go back leaves the last chunk's size at -1: the data
+// runs to the end of the file, and nothing needs repair.
+std::function<bool(const fs::path&, const fs::path&)> dataSizeLeftAtMinusOne(
+    std::function<bool(const fs::path&, const fs::path&)> write)
+{
+  return [=](const fs::path& folder, const fs::path& out) {
+    if (!write(folder, out))
+      return false;
+    ByteList bytes = TemporaryFolder::read(out);
+    setChunkSize(bytes, Container::CAF, *findChunk(bytes, Container::CAF, "data"), caf::kSizeToEndOfFile);
+    std::ofstream(out, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return true;
+  };
+}
+
 const WriterCase kWriterCases[] = {
     {"ffmpeg 16-bit", "ffmpeg", ffmpeg("pcm_s16be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
     {"ffmpeg 24-bit", "ffmpeg", ffmpeg("pcm_s24be"), {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", 0}}},
@@ -90,6 +110,8 @@ const WriterCase kWriterCases[] = {
     {"ffmpeg to a pipe", "ffmpeg", [](const fs::path&, const fs::path& out) { return ffmpegToPipe(out); },
      {{"desc", 32}, {"chan", 12}, {"info", 0}, {"data", kToEndOfFile}}},
     {"sndfile-convert 16-bit", "sndfile-convert", sndfile("-pcm16"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
+    {"sndfile-convert 16-bit, data size set to -1 after", "sndfile-convert", dataSizeLeftAtMinusOne(sndfile("-pcm16")),
+     {{"desc", 32}, {"free", 0}, {"data", kToEndOfFile}}},
     {"sndfile-convert 24-bit", "sndfile-convert", sndfile("-pcm24"), {{"desc", 32}, {"free", 0}, {"data", 0}}},
     {"sndfile-convert 32-bit float", "sndfile-convert", sndfile("-float32"),
      {{"desc", 32}, {"peak", 0}, {"free", 0}, {"data", 0}}},
@@ -131,19 +153,9 @@ TEST_P(CAFConformance, AFileFromARealWriterIsClean)
   const fs::path file = folder / "made.caf";
   ASSERT_TRUE(c.write(folder.path(), file));
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  const json chart = json::parse(result.out);
-  EXPECT_EQ(chart["doctor"], "CAF");
-  EXPECT_EQ(chart["verdict"], "done");
-  EXPECT_EQ(chart["treatments"], json::array());
-
+  const json chart = expectDiagnosedClean(file, "CAF");
   std::vector<std::pair<std::string, uint64_t>> chunks;
   for (const json& entry : chart["entries"]) {
-    EXPECT_NE(entry["kind"], "error") << entry.dump();
-    EXPECT_EQ(entry["errors"], json::array()) << entry.dump();
-    for (const json& field : entry["fields"])
-      EXPECT_EQ(field["error"], false) << field.dump();
     if (entry["kind"] == "chunk")
       chunks.emplace_back(entry["code"], entry["length"]);
   }
@@ -186,15 +198,9 @@ TEST(CAFConformanceDefects, SoXSixChannelsWithoutAChannelLayout)
   EXPECT_EQ(std::string(bytes.begin() + 52, bytes.begin() + 56), "free");
   EXPECT_EQ(bytes[8 + 12 + 27], 6) << "channels per frame, the desc field at 24 (low byte)";
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  const json chart = json::parse(result.out);
+  const json chart = diagnose(file);
   EXPECT_EQ(chart["doctor"], "CAF");
-  std::vector<std::string> findings;
-  for (const json& entry : chart["entries"]) {
-    if (entry["kind"] == "error")
-      findings.push_back(entry["titleKey"]);
-  }
-  EXPECT_EQ(findings, std::vector<std::string>{"CAFDoctor_error_chanMissing_title"});
+  EXPECT_EQ(findings(chart), std::vector<std::string>{"CAFDoctor_error_chanMissing_title"});
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include "support/AudioTools.h"
 #include "support/Bytes.h"
 #include "support/ChartJsonOracle.h"
+#include "support/CliRun.h"
 #include "support/MarkupChunkFile.h"
-#include "support/Process.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,7 @@ namespace fs = std::filesystem;
 // A RIFF WAVE file of 16-bit mono PCM with CHUNK between fmt and data.
 std::vector<uint8_t> waveWith(const std::vector<uint8_t>& chunk)
 {
-  Bytes body;
-  body.text("WAVE");
-  body.text("fmt ").u32le(16);                       // format chunk header
-  body.u16le(1).u16le(1).u32le(8000).u32le(16000);   // PCM, 1 channel, rate, bytes per second
-  body.u16le(2).u16le(16);                           // block alignment, bits per sample
-  body.bytes(chunk);
-  body.text("data").u32le(4).zeros(4);               // sound data
-  Bytes file;
-  return file.text("RIFF").u32le(static_cast<uint32_t>(body.size())).bytes(body.data()).data();
+  return RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).raw(chunk).chunk("data", ByteList(4, 0));
 }
 
 struct ChartCase {
@@ -59,12 +52,18 @@ const ChartCase kCases[] = {
     {"ffmpeg_WAVE_with_LIST_INFO", "tagged.wav",
      [](const fs::path& f) { return writeWithFFmpeg(f, "pcm_s16le", 2, {"-metadata", "comment=\"quoted\" \\ tab\tand é"}); }},
     // The description quotes the bad ID's bytes, escaped, between curly quotes.
-    {"bad_chunk_ID", "bad id.wav", [](const fs::path& f) { return writeBytes(f, waveWith(Bytes().bytes({0xFF, 0xFE, 0x01, 0x80}).u32le(2).zeros(2))); }},
+    {"bad_chunk_ID", "bad id.wav",
+     [](const fs::path& f) {
+       return writeBytes(f, waveWith(chunkBytes(kRIFFLayout, {0xFF, 0xFE, 0x01, 0x80}, ByteList(2, 0))));
+     }},
     // Text fields with quotes, a backslash, control characters and bytes that are not UTF-8.
     {"odd_text_in_a_chunk", "odd text.wav",
      [](const fs::path& f) {
-       return writeBytes(f, waveWith(Bytes().text("LIST").u32le(4 + 8 + 14).text("INFO").text("ICMT").u32le(14)
-                                         .text("\"a\\b\"\t\n").bytes({0x01, 0xC3, 0xA9, 0xFF, 0xC3, 0x00}).data()));
+       // 13 bytes that ICMT's size calls 14: LIST, which counts 14, ends one
+       // byte into the data chunk, whose ID then reads as "ata\x04".
+       const ByteList comment = Bytes().text("\"a\\b\"\t\n").bytes({0x01, 0xC3, 0xA9, 0xFF, 0xC3, 0x00});
+       const ByteList list = Bytes().text("INFO").bytes(riffChunkWithSize("ICMT", 14, comment));
+       return writeBytes(f, waveWith(riffChunkWithSize("LIST", 4 + 8 + 14, list)));
      }},
     {"chunk_IDs_that_read_like_markup", "markup.wav", [](const fs::path& f) { return writeBytes(f, waveWithMarkupChunks()); }},
     {"unidentified", "notes.txt", [](const fs::path& f) { return writeBytes(f, Bytes().text("Shopping list: tape\n")); }},
@@ -105,7 +104,7 @@ TEST(ChartJsonTextNames, ANameThatIsNotUTF8IsPrintedWithReplacementCharacters)
   clinic.admitPatient(bad);
   EXPECT_EQ(chartJsonText(clinic, 1), chartJson(clinic, 1).dump(-1, ' ', false, json::error_handler_t::replace));
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", bad.string(), good.string()});
+  const ProcessResult result = runCli({"--json", bad.string(), good.string()});
   EXPECT_EQ(result.status, 0) << result.err;
   std::istringstream lines(result.out);
   std::string line;
@@ -149,7 +148,7 @@ TEST(ChartJsonTextNames, ControlCharactersAndMalformedUTF8AreWrittenAsTheLibrary
 // An empty argument names no file: it is reported like a missing file.
 TEST(ChartJsonTextNames, AnEmptyPathExits66)
 {
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", ""});
+  const ProcessResult result = runCli({"--json", ""});
   EXPECT_EQ(result.status, 66);
   EXPECT_TRUE(result.out.empty());
   EXPECT_NE(result.err.find("is not a file"), std::string::npos) << result.err;

@@ -1,6 +1,6 @@
 #include "support/Bytes.h"
+#include "support/CliRun.h"
 #include "support/MarkupChunkFile.h"
-#include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +10,6 @@ namespace auscult::test {
 namespace {
 
 using nlohmann::json;
-
-ProcessResult cli(const std::vector<std::string>& args)
-{
-  return runProcess(AUSCULT_CLI, args);
-}
 
 json onlyObject(const ProcessResult& result)
 {
@@ -26,7 +21,7 @@ TEST(Cli, ATinyFileFailsWithItsLength)
 {
   TemporaryFolder folder;
   const auto file = folder.write("tiny.wav", {1, 2, 3});
-  const ProcessResult result = cli({"--json", file.string()});
+  const ProcessResult result = runCli({"--json", file.string()});
   EXPECT_EQ(result.status, 2);
   const json chart = onlyObject(result);
   EXPECT_EQ(chart["verdict"], "failed");
@@ -48,7 +43,7 @@ TEST(Cli, ATextFileIsUnidentified)
 {
   TemporaryFolder folder;
   const auto file = folder.write("notes.txt", Bytes().text("Shopping list: tape, cables, batteries\n"));
-  const ProcessResult result = cli({"--json", file.string()});
+  const ProcessResult result = runCli({"--json", file.string()});
   EXPECT_EQ(result.status, 2);
   const json chart = onlyObject(result);
   EXPECT_EQ(chart["verdict"], "failed");
@@ -62,7 +57,7 @@ TEST(Cli, APathThatNamesNoFileExits66)
   TemporaryFolder folder;
   for (const std::string& path : {folder.path().string(), (folder / "missing.wav").string()}) {
     SCOPED_TRACE(path);
-    const ProcessResult result = cli({"--json", path});
+    const ProcessResult result = runCli({"--json", path});
     EXPECT_EQ(result.status, 66);
     EXPECT_TRUE(result.out.empty());
     EXPECT_NE(result.err.find("is not a file"), std::string::npos) << result.err;
@@ -74,7 +69,7 @@ TEST(Cli, PrintsOneJsonObjectPerFileAndTheWorstStatus)
   TemporaryFolder folder;
   const auto tiny = folder.write("tiny", {1});
   const auto text = folder.write("text", Bytes().text("hello world"));
-  const ProcessResult result = cli({"--json", tiny.string(), (folder / "gone").string(), text.string()});
+  const ProcessResult result = runCli({"--json", tiny.string(), (folder / "gone").string(), text.string()});
   EXPECT_EQ(result.status, 66);
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
 }
@@ -83,7 +78,7 @@ TEST(Cli, TextChartShowsRowsWithTheirMarks)
 {
   TemporaryFolder folder;
   const auto file = folder.write("tiny.aif", {1, 2});
-  const ProcessResult result = cli({file.string()});
+  const ProcessResult result = runCli({file.string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.out.find("-- Starting diagnosis"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("!! Not enough data"), std::string::npos) << result.out;
@@ -96,8 +91,8 @@ TEST(Cli, ChunkRowTitlesArePlainTextInTheTextChartAndTheJSON)
 {
   TemporaryFolder folder;
   const auto file = folder.write("markup.wav", waveWithMarkupChunks());
-  const ProcessResult text = cli({file.string()});
-  const json chart = onlyObject(cli({"--json", file.string()}));
+  const ProcessResult text = runCli({file.string()});
+  const json chart = onlyObject(runCli({"--json", file.string()}));
   for (const MarkupChunk& chunk : kMarkupChunks) {
     SCOPED_TRACE(chunk.id);
     // Mark of a plain row, a blank, the indentation of a chunk row, the title.
@@ -120,11 +115,11 @@ TEST(Cli, UsageErrorsExit64)
       {"repair", "x.wav", "--treatment"},
   };
   for (const auto& args : cases) {
-    const ProcessResult result = cli(args);
+    const ProcessResult result = runCli(args);
     EXPECT_EQ(result.status, 64) << ::testing::PrintToString(args);
     EXPECT_NE(result.err.find("usage:"), std::string::npos);
   }
-  EXPECT_EQ(cli({"--help"}).status, 0);
+  EXPECT_EQ(runCli({"--help"}).status, 0);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // stopwatch. From wait4's resource use, each run must have exited on its own
 // and kept its peak memory under the bound. A bound on hostile input, not a
 // measure of speed: nothing here is timed.
+#include "support/CliRun.h"
 #include "support/HostileFiles.h"
-#include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ LimitedRun diagnoseUnderLimits(const std::filesystem::path& file)
   // includes: what this process freed goes back to the system first.
   ::malloc_trim(0);
   LimitedRun run;
-  run.result = runProcess(AUSCULT_CLI, {"--json", file.string()}, [] {
+  run.result = runCli({"--json", file.string()}, [] {
     // SIGXCPU at the soft limit, SIGKILL a second later.
     const rlimit cpu = {kCPUSeconds, kCPUSeconds + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);

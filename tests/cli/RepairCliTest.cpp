@@ -1,5 +1,9 @@
+// `auscult-cli repair` from the outside: how it prints the copy's chart, its
+// usage errors and the failures it reports. The copies themselves, each
+// treatment applied to damaged real files, are the efficacy table's.
+#include "support/AUFile.h"
 #include "support/Bytes.h"
-#include "support/Process.h"
+#include "support/CliRun.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,89 +18,30 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kHeaderSize = 24;
-
-// An AU file whose data size field is one byte short of the DATA_BYTES that
-// follow its header. The AU doctor offers to truncate the copy to the
-// declared size or to extend the field over all the data.
+// An AU file of 16-bit mono at 8000 Hz whose data size field is one byte
+// short of the DATA_BYTES that follow its header. The AU doctor offers to
+// truncate the copy to the declared size or to extend the field over all the
+// data.
 std::vector<uint8_t> auWithShortDataSize(uint32_t dataBytes)
 {
-  Bytes au;
-  au.text(".snd")            // 0: magic number
-      .u32be(kHeaderSize)    // 4: header size H, no annotation
-      .u32be(dataBytes - 1)  // 8: data size D, one byte too small
-      .u32be(3)              // 12: encoding E, 16-bit linear PCM
-      .u32be(8000)           // 16: sample rate R
-      .u32be(1);             // 20: channel count C
+  std::vector<uint8_t> sound(dataBytes);
   for (uint32_t i = 0; i < dataBytes; ++i)
-    au.u8(static_cast<uint8_t>(i % 251));
-  return au.data();
-}
-
-ProcessResult cli(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {})
-{
-  return runProcess(AUSCULT_CLI, args, beforeExec);
-}
-
-ProcessResult repair(const fs::path& file, int treatment, const fs::path& output,
-                     const std::function<void()>& beforeExec = {})
-{
-  return cli({"repair", file.string(), "--treatment", std::to_string(treatment), "--output", output.string(), "--json"},
-             beforeExec);
+    sound[i] = static_cast<uint8_t>(i % 251);
+  return AUFile().dataSize(dataBytes - 1).sampleRate(8000).channels(1).sound(sound);
 }
 
 // The 1-based number of the treatment named by NAME_KEY in FILE's chart; 0
 // when the chart has none such.
-int treatmentNumber(const fs::path& file, const std::string& nameKey)
+int treatmentNamed(const fs::path& file, const std::string& nameKey)
 {
-  const ProcessResult result = cli({"--json", file.string()});
-  const json chart = json::parse(result.out);
-  for (size_t i = 0; i < chart["treatments"].size(); ++i) {
-    if (chart["treatments"][i]["nameKey"] == nameKey)
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
-TEST(RepairCli, BothDataSizeTreatmentsGiveACopyThatDiagnosesClean)
-{
-  TemporaryFolder folder;
-  const std::vector<uint8_t> original = auWithShortDataSize(1000);
-  const fs::path source = folder.write("short data size.au", original);
-
-  std::vector<uint8_t> truncated(original.begin(), original.end() - 1);
-  std::vector<uint8_t> extended = original;
-  extended[11] = 0xE8;  // data size 1000 = 0x000003E8, big-endian at offset 8
-
-  const struct {
-    const char* nameKey;
-    std::vector<uint8_t> expected;
-  } cases[] = {
-      {"AUDoctor_treatment_dataSizeTooSmall_truncate_name", truncated},
-      {"AUDoctor_treatment_dataSizeTooSmall_extend_name", extended},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.nameKey);
-    const int number = treatmentNumber(source, c.nameKey);
-    ASSERT_NE(number, 0) << "the AU doctor offers no such treatment";
-    const fs::path output = folder / "repaired.au";
-    const ProcessResult result = repair(source, number, output);
-    EXPECT_EQ(result.status, 0) << result.err;
-    const json chart = json::parse(result.out);
-    EXPECT_EQ(chart["file"], output.string());
-    EXPECT_EQ(chart["doctor"], "AU");
-    EXPECT_EQ(chart["verdict"], "done");
-    EXPECT_TRUE(TemporaryFolder::read(output) == c.expected);
-    EXPECT_TRUE(TemporaryFolder::read(source) == original);
-  }
+  return treatmentNumber(diagnose(file), "nameKey", nameKey);
 }
 
 TEST(RepairCli, PrintsTheCopysChartAsText)
 {
   TemporaryFolder folder;
   const fs::path source = folder.write("take.au", auWithShortDataSize(100));
-  const ProcessResult result = cli({"repair", source.string(), "--treatment", "1", "--output",
-                                    (folder / "take repaired.au").string()});
+  const ProcessResult result = repair(source, 1, folder / "take repaired.au", ChartOutput::text);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("take repaired.au"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find('{'), std::string::npos) << "text, not JSON";
@@ -152,10 +97,10 @@ TEST(RepairCli, AWriteThatFailsHalfwayLeavesTheOutputAsItWas)
     const fs::path output = folder / "repaired.au";
     if (outputExists)
       folder.write("repaired.au", earlierCopy);
-    const int extend = treatmentNumber(source, "AUDoctor_treatment_dataSizeTooSmall_extend_name");
+    const int extend = treatmentNamed(source, "AUDoctor_treatment_dataSizeTooSmall_extend_name");
     ASSERT_NE(extend, 0);
 
-    const ProcessResult result = repair(source, extend, output, limitFileSize);
+    const ProcessResult result = repair(source, extend, output, ChartOutput::json, limitFileSize);
     EXPECT_EQ(result.status, 74);
     EXPECT_TRUE(result.out.empty()) << result.out;
     EXPECT_NE(result.err.find(output.string()), std::string::npos) << result.err;

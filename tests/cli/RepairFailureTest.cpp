@@ -3,8 +3,10 @@
 // leaves the destination exactly as it was, no temporary file behind, and the
 // file under examination untouched and never opened for writing. Both ways of
 // writing a copy are covered: copy-and-patch and the container rebuild.
+#include "support/AUFile.h"
 #include "support/Bytes.h"
-#include "support/Process.h"
+#include "support/CliRun.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,38 +34,23 @@ ByteList audioBytes()
   return audio;
 }
 
-// An AU file whose data size is one byte short: repaired by copy and patch.
+// An AU file of 16-bit mono at 8000 Hz whose data size is one byte short:
+// repaired by copy and patch.
 ByteList auWithShortDataSize()
 {
-  return Bytes()
-      .text(".snd")               // 0: magic number
-      .u32be(24)                  // 4: header size, no annotation
-      .u32be(kAudioBytes - 1)     // 8: data size, one byte too small
-      .u32be(3)                   // 12: encoding, 16-bit linear PCM
-      .u32be(8000)                // 16: sample rate
-      .u32be(1)                   // 20: channels
-      .bytes(audioBytes())
-      .data();
+  return AUFile().dataSize(kAudioBytes - 1).sampleRate(8000).channels(1).sound(audioBytes());
 }
 
 // A WAVE file with an odd-sized LIST chunk whose pad byte is missing before
 // the chunk after it: repaired by rebuilding the container.
 ByteList waveWithUnpaddedList()
 {
-  const ByteList list = Bytes().text("INFOICMT").u32le(1).text("x").data();  // 13 bytes
-  return Bytes()
-      .text("RIFF").u32le(4 + 24 + 8 + kAudioBytes + 8 + 13 + 8).text("WAVE")
-      .text("fmt ").u32le(16)     // chunk header
-      .u16le(1)                   // 8: format tag, PCM
-      .u16le(2)                   // 10: channels
-      .u32le(44100)               // 12: sample rate
-      .u32le(176400)              // 16: bytes per second
-      .u16le(4)                   // 20: block align
-      .u16le(16)                  // 22: bits per sample
-      .text("data").u32le(kAudioBytes).bytes(audioBytes())
-      .text("LIST").u32le(13).bytes(list)
-      .text("JUNK").u32le(0)  // right after the LIST's data, where its pad byte belongs
-      .data();
+  const ByteList info = Bytes().text("INFO").bytes(riffChunk("ICMT", textBytes("x"), kNoPadding));  // 13 bytes
+  return RIFFFile()
+      .chunk("fmt ", fmtPCM(2, 44100, 16))
+      .chunk("data", audioBytes())
+      .chunk("LIST", info, kNoPadding)
+      .chunk("JUNK", {});  // right after the LIST's data, where its pad byte belongs
 }
 
 struct Step {
@@ -94,15 +81,9 @@ const Patient kPatients[] = {
 
 // The 1-based number of FILE's first treatment that writes its copy the
 // way REWRITE says; 0 when there is none.
-int treatmentNumber(const fs::path& file, bool rewrite)
+int treatmentWritingBy(const fs::path& file, bool rewrite)
 {
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  const json chart = json::parse(result.out);
-  for (size_t i = 0; i < chart["treatments"].size(); ++i) {
-    if (chart["treatments"][i]["rewrite"] == rewrite)
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
+  return treatmentNumber(diagnose(file), "rewrite", rewrite);
 }
 
 // Runs the repair with STEP refused by the system (none when STEP is null).
@@ -118,9 +99,7 @@ ProcessResult repairRefusing(const Step* step, const fs::path& source, int treat
       ::setenv("AUSCULT_FAIL_ERRNO", std::to_string(step->error).c_str(), 1);
     }
   };
-  return runProcess(AUSCULT_CLI,
-                    {"repair", source.string(), "--treatment", std::to_string(treatment), "--output", output.string()},
-                    preload);
+  return repair(source, treatment, output, ChartOutput::text, preload);
 }
 
 class RepairFailure : public ::testing::Test {
@@ -147,7 +126,7 @@ TEST_F(RepairFailure, ARefusedStepLeavesTheDestinationAsItWasAndNothingBehind)
         const fs::path output = folder / (std::string("repaired-") + patient.file);
         if (outputExists)
           folder.write(output.filename().string(), earlierCopy);
-        const int treatment = treatmentNumber(source, patient.rewrite);
+        const int treatment = treatmentWritingBy(source, patient.rewrite);
         ASSERT_NE(treatment, 0);
 
         const ProcessResult result = repairRefusing(&step, source, treatment, output);
@@ -175,7 +154,7 @@ TEST_F(RepairFailure, WithNothingRefusedEachRepairCompletesWithoutWritingTheSour
     const ByteList original = patient.bytes();
     const fs::path source = folder.write(patient.file, original);
     const fs::path output = folder / (std::string("repaired-") + patient.file);
-    const ProcessResult result = repairRefusing(nullptr, source, treatmentNumber(source, patient.rewrite), output);
+    const ProcessResult result = repairRefusing(nullptr, source, treatmentWritingBy(source, patient.rewrite), output);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(fs::exists(output));
     EXPECT_EQ(folder.entries().size(), 2u);
@@ -205,10 +184,7 @@ TEST(RepairAcrossFileSystems, ADestinationOnAnotherFileSystemReceivesTheCopy)
     const ByteList original = patient.bytes();
     const fs::path source = sourceFolder.write(patient.file, original);
     const fs::path output = destinationFolder / (std::string("repaired-") + patient.file);
-    const ProcessResult result =
-        runProcess(AUSCULT_CLI, {"repair", source.string(), "--treatment",
-                                 std::to_string(treatmentNumber(source, patient.rewrite)), "--output", output.string(),
-                                 "--json"});
+    const ProcessResult result = repair(source, treatmentWritingBy(source, patient.rewrite), output);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(json::parse(result.out)["verdict"], "done");
     EXPECT_TRUE(TemporaryFolder::read(source) == original);

@@ -141,6 +141,7 @@ TEST_P(RewriteRepair, TheCommandLineRewriteGivesACopyThatDiagnosesClean)
   ASSERT_EQ(result.status, 0) << result.err;
   const json repaired = json::parse(result.out);
   EXPECT_EQ(repaired["verdict"], "done") << result.out;
+  expectClean(copy, doctorOf(GetParam().container));
   expectSameAudio(copy);
 }
 

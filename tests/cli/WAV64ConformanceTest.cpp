@@ -14,6 +14,8 @@
 // - The last chunk's data need not end on a multiple of 8 (24-bit stereo
 //   data of 26460 bytes): the file ends without alignment bytes.
 #include "support/AudioTools.h"
+#include "support/CliRun.h"
+#include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +28,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-uint64_t littleEndian64At(const std::vector<uint8_t>& bytes, size_t offset)
-{
-  uint64_t value = 0;
-  for (size_t i = 0; i < 8; ++i)
-    value |= static_cast<uint64_t>(bytes.at(offset + i)) << (8 * i);
-  return value;
-}
 
 enum class Writer { ffmpeg, sndfileConvert, sox };
 
@@ -115,27 +109,19 @@ TEST_P(WAV64Conformance, AFileFromARealWriterDiagnosesClean)
 
   // The evidence: a Wave64 header whose file size is the file's length.
   const std::vector<uint8_t> bytes = TemporaryFolder::read(file);
-  ASSERT_GE(bytes.size(), 40u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "riff");
-  EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "wave");
-  EXPECT_EQ(littleEndian64At(bytes, 16), bytes.size());
+  ASSERT_GE(bytes.size(), wave64::kHeaderLength);
+  EXPECT_TRUE(std::equal(wave64::kRIFFGUID.begin(), wave64::kRIFFGUID.end(), bytes.begin())) << "the riff GUID";
+  EXPECT_TRUE(std::equal(wave64::kWAVEGUID.begin(), wave64::kWAVEGUID.end(),
+                         bytes.begin() + wave64::kWaveGUIDPosition))
+      << "the wave GUID";
+  EXPECT_EQ(readNumber(bytes, wave64::kFileSizePosition, 8, ByteOrder::little), bytes.size());
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  const json chart = json::parse(result.out);
-  EXPECT_EQ(chart["doctor"], "Wave64");
-  EXPECT_EQ(chart["verdict"], "done");
-  EXPECT_EQ(chart["treatments"], json::array());
-
+  const json chart = expectDiagnosedClean(file, "Wave64");
   bool sawFormat = false;
   bool sawData = false;
   for (const json& entry : chart["entries"]) {
     SCOPED_TRACE(entry.dump());
-    EXPECT_NE(entry["kind"], "error");
-    EXPECT_EQ(entry["errors"], json::array());
     EXPECT_LE(entry["level"].get<int>(), 2) << "no warning and no error";
-    for (const json& field : entry["fields"])
-      EXPECT_FALSE(field["error"].get<bool>()) << field.dump();
     if (entry["kind"] != "chunk" || entry["fields"].empty())
       continue;
     const json& first = entry["fields"][0];

@@ -17,6 +17,7 @@
 //   files carry a PEAK chunk, which the doctor shows as an unknown chunk; IMA
 //   (17) and MS ADPCM (2) with a fact chunk.
 #include "support/AudioTools.h"
+#include "support/CliRun.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -145,24 +146,13 @@ TEST_P(WAVEConformance, ASoundFileDiagnosesClean)
   const fs::path file = folder / "take.wav";
   ASSERT_TRUE(make(c, folder, file)) << c.what;
 
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  const json chart = json::parse(result.out);
-  EXPECT_EQ(chart["doctor"], "WAVE");
-  EXPECT_EQ(chart["verdict"], "done");
-  EXPECT_EQ(chart["treatments"], json::array());
-
+  const json chart = expectDiagnosedClean(file, "WAVE");
   std::vector<std::string> codes;
   json fmt;
   for (const json& entry : chart["entries"]) {
-    SCOPED_TRACE(entry.dump());
-    EXPECT_NE(entry["kind"], "error");
-    EXPECT_EQ(entry["errors"], json::array());
-    for (const json& field : entry["fields"])
-      EXPECT_EQ(field["error"], false) << field["nameKey"];
     if (entry["kind"] != "chunk")
       continue;
-    EXPECT_EQ(entry["level"], 0);
+    EXPECT_EQ(entry["level"], 0) << entry.dump();
     codes.push_back(entry["code"]);
     if (entry["code"] == "fmt ")
       fmt = entry;
@@ -193,8 +183,7 @@ TEST(WAVEConformance, FFmpegsBextFieldsAreDecoded)
   ASSERT_TRUE(writeWithFFmpeg(file, "pcm_s16le", 1,
                               {"-write_bext", "1", "-metadata", "description=Take <1>", "-metadata",
                                "originator=Auscult", "-metadata", "coding_history=A=PCM,F=44100,W=16,M=mono,T=test"}));
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"--json", file.string()});
-  const json chart = json::parse(result.out);
+  const json chart = diagnose(file);
   for (const json& entry : chart["entries"]) {
     if (entry["kind"] != "chunk" || entry["code"] != "bext")
       continue;
@@ -207,7 +196,7 @@ TEST(WAVEConformance, FFmpegsBextFieldsAreDecoded)
     EXPECT_NE(fields[7]["value"].get<std::string>().find("A=PCM,F=44100,W=16,M=mono,T=test"), std::string::npos);
     return;
   }
-  ADD_FAILURE() << "no bext chunk in " << result.out;
+  ADD_FAILURE() << "no bext chunk in " << chart.dump();
 }
 
 }  // namespace

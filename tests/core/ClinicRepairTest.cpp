@@ -1,6 +1,7 @@
 #include "clinic/Clinic.h"
 #include "clinic/ClinicRepair.h"
 #include "core/RecordingWindow.h"
+#include "support/AUFile.h"
 #include "support/Bytes.h"
 #include "support/TemporaryFolder.h"
 #include "support/UnchangingDoctor.h"
@@ -27,16 +28,10 @@ constexpr uint32_t kSampleBytes = 200;
 // over all the data, and either copy diagnoses clean.
 std::vector<uint8_t> auWithShortDataSize()
 {
-  Bytes au;
-  au.text(".snd")              // 0: magic number
-      .u32be(24)               // 4: header size H, the offset of the sound data
-      .u32be(kSampleBytes - 1) // 8: data size D, one byte short
-      .u32be(3)                // 12: encoding E, 16-bit linear PCM
-      .u32be(8000)             // 16: sample rate R
-      .u32be(1);               // 20: channels C
+  std::vector<uint8_t> sound(kSampleBytes);
   for (uint32_t i = 0; i < kSampleBytes; ++i)
-    au.u8(static_cast<uint8_t>(i * 7));  // 24: sound data
-  return au.data();
+    sound[i] = static_cast<uint8_t>(i * 7);
+  return test::AUFile().dataSize(kSampleBytes - 1).sampleRate(8000).channels(1).sound(sound);
 }
 
 // The real doctors, and the one whose treatment changes nothing.

@@ -1,4 +1,5 @@
 #include "WAV64TestFile.h"
+#include "support/TreatmentChecks.h"
 
 #include "platform/QORLocalizedString.h"
 
@@ -60,21 +61,21 @@ TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
     const char* what;
     ByteList bytes;
     const char* titleKey;
-    const char* treatmentKey;
-    uint32_t prognosis;
-    uint64_t patchPosition;
-    ByteList patchData;
+    ExpectedTreatment treatment;
   } cases[] = {
       {"riff GUID", with(15, {0x01}), "WAV64Doctor_error_badRIFFGUID_title",
-       "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 4, bytesOf(wave64::kRIFFTail)},
+       {nullptr, "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 0,
+        {{4, bytesOf(wave64::kRIFFTail)}}}},
       {"file size one too big", with(16, littleEndian64(length + 1)), "WAV64Doctor_error_badFileSize_title",
-       "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 16, littleEndian64(length)},
+       {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
+        {{16, littleEndian64(length)}}}},
       {"file size near 2^64", with(16, littleEndian64(kLargest)), "WAV64Doctor_error_badFileSize_title",
-       "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 16, littleEndian64(length)},
+       {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
+        {{16, littleEndian64(length)}}}},
       {"wave GUID", with(24, guid("WAVE")), "WAV64Doctor_error_badRIFFHeader_title",
-       "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 24, guid("wave")},
+       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}}},
       {"file of 30 bytes", cutShort, "WAV64Doctor_error_badRIFFHeader_title",
-       "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 24, guid("wave")},
+       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,13 +89,7 @@ TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
     ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 1u);
     const auto& treatment = *diagnosis.doctor.treatmentAtIndex(0);
     EXPECT_EQ(error->treatments().at(0).get(), &treatment);
-    EXPECT_EQ(treatment.description().key, c.treatmentKey);
-    EXPECT_EQ(treatment.prognosis(), c.prognosis);
-    EXPECT_FALSE(treatment.rewrite());
-    EXPECT_EQ(treatment.fileLength(), 0u);
-    ASSERT_EQ(treatment.countOfDataTreatments(), 1u);
-    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->position(), c.patchPosition);
-    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->data(), c.patchData);
+    expectTreatment(treatment, c.treatment);
     if (c.bytes.size() == sound.size()) {
       Diagnosis repaired(treated(c.bytes, treatment));
       EXPECT_TRUE(repaired.result);
@@ -446,13 +441,9 @@ TEST(WAV64DoctorDuplicate, ASecondChunkOfAOnceOnlyKindBecomesAJunkChunk)
     EXPECT_EQ(error->title().text, localizedFormat("Doctor_duplicateChunk_title", c.name).text);
     ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 1u);
     const Treatment& treatment = *diagnosis.doctor.treatmentAtIndex(0);
-    EXPECT_EQ(treatment.description().key, "WAV64Doctor_duplicateChunk_treatment_description");
-    EXPECT_EQ(treatment.prognosis(), TreatmentPrognosisGood);
-    EXPECT_EQ(treatment.fileLength(), 0u);
-    ASSERT_EQ(treatment.countOfDataTreatments(), 1u);
     // The 16-byte junk GUID over the second chunk's GUID; its size stays.
-    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->position(), secondAt);
-    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->data(), guid("junk"));
+    expectTreatment(treatment, {nullptr, "WAV64Doctor_duplicateChunk_treatment_description", TreatmentPrognosisGood, 0,
+                                {{secondAt, guid("junk")}}});
 
     Diagnosis repaired(treated(bytes, treatment));
     EXPECT_TRUE(repaired.result);

@@ -9,10 +9,15 @@
 // and holds every frame the damaged file still held, unless the case says
 // why not: directly, or after at most two more treatments that the copies
 // propose (a recording whose sizes were never written needs its header size
-// and then its data size set). With AUSCULT_EFFICACY_REPORT naming a file, the run also writes
-// the table as markdown there (scripts/repair-efficacy.sh).
-#include "support/ContainerBytes.h"
+// and then its data size set). A row may pin more: the damaged file's error
+// rows, every treatment with the copy it writes, or a course of treatments
+// applied in turn and what each copy shows. With AUSCULT_EFFICACY_REPORT
+// naming a file, the run also writes the table as markdown there
+// (scripts/repair-efficacy.sh).
 #include "support/AudioTools.h"
+#include "support/CliRun.h"
+#include "support/ContainerBytes.h"
+#include "support/ExpectedTreatment.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +61,14 @@ Recipe sox(const char* label, const char* extension, std::vector<std::string> op
           bytesPerFrame};
 }
 
-// 0.1 s of a stereo tone at 44100 Hz: 4410 frames.
+// 0.1 s of a tone of CHANNELS at 44100 Hz: 4410 frames.
 Recipe ffmpeg(const char* label, const char* extension, const std::string& codec, std::vector<std::string> extra,
-              size_t bytesPerFrame)
+              size_t bytesPerFrame, int channels = 2)
 {
   return {label, "ffmpeg", extension,
-          [codec, extra](const TemporaryFolder&, const fs::path& out) { return writeWithFFmpeg(out, codec, 2, extra); },
+          [codec, extra, channels](const TemporaryFolder&, const fs::path& out) {
+            return writeWithFFmpeg(out, codec, channels, extra);
+          },
           bytesPerFrame};
 }
 
@@ -77,8 +84,11 @@ Recipe sndfile(const char* label, const char* extension, const std::string& enco
 
 const Recipe kSoxWAV16 = sox("sox, 16-bit", "wav", {"-b", "16"}, 4);
 const Recipe kSoxWAVFloat = sox("sox, 32-bit float", "wav", {"-e", "floating-point", "-b", "32"}, 8);
+// SoX takes the last of repeated options: six channels, not two.
+const Recipe kSoxWAVSixChannels = sox("sox, 24-bit, 6 channels, extensible", "wav", {"-c", "6", "-b", "24"}, 18);
 const Recipe kFFmpegWAV = ffmpeg("ffmpeg, 16-bit, bext and LIST", "wav", "pcm_s16le",
                                  {"-write_bext", "1", "-metadata", "title=Take 1"}, 4);
+const Recipe kFFmpegWAVFloat = ffmpeg("ffmpeg, 32-bit float, mono, extensible", "wav", "pcm_f32le", {}, 4, 1);
 const Recipe kSndfileWAV24 = sndfile("sndfile-convert, 24-bit", "wav", "-pcm24", 6);
 const Recipe kSndfileW64 = sndfile("sndfile-convert, 16-bit", "w64", "-pcm16", 4);
 const Recipe kFFmpegW64 = ffmpeg("ffmpeg, 24-bit", "w64", "pcm_s24le", {"-f", "w64"}, 6);
@@ -90,6 +100,9 @@ const Recipe kSndfileAU = sndfile("sndfile-convert, 16-bit", "au", "-pcm16", 4);
 const Recipe kFFmpegAU = ffmpeg("ffmpeg, 16-bit", "au", "pcm_s16be", {}, 4);
 const Recipe kSndfileCAF = sndfile("sndfile-convert, 16-bit, free", "caf", "-pcm16", 4);
 const Recipe kFFmpegCAF = ffmpeg("ffmpeg, 16-bit, chan and info", "caf", "pcm_s16be", {}, 4);
+const Recipe kFFmpegCAFFloat = ffmpeg("ffmpeg, 32-bit float, mono", "caf", "pcm_f32be", {}, 4, 1);
+const Recipe kSndfileCAF24 = sndfile("sndfile-convert, 24-bit, free", "caf", "-pcm24", 6);
+const Recipe kSndfileCAFFloat = sndfile("sndfile-convert, float, peak and free", "caf", "-float32", 8);
 
 // ---------------------------------------------------------------------------
 // Damage, applied in code.
@@ -168,23 +181,81 @@ Damage replacedChunk(Container c, const char* id, ByteList data)
   };
 }
 
+// The header's size DELTA bytes off the file's length.
+Damage formSizeOff(Container c, int64_t delta)
+{
+  return [=](ByteList file, const Recipe&) {
+    setFormSize(file, c, formSizeOf(c, file.size()) + static_cast<uint64_t>(delta));
+    return Damaged{file, std::nullopt};
+  };
+}
+
+// The file cut like cutInsideAudio, then its header's size set to the cut length.
+Damage cutInsideAudioAndSized(Container c, int64_t frames, size_t extra)
+{
+  return [=](ByteList file, const Recipe& recipe) {
+    Damaged damaged = cutInsideAudio(c, frames, extra)(std::move(file), recipe);
+    fixFormSize(damaged.bytes, c);
+    return damaged;
+  };
+}
+
 ByteList bigEndian32(uint32_t value)
 {
   return Bytes().u32be(value).data();
 }
 
+// COUNT bytes 0xA1, 0xA2, ... that belong to no chunk.
+ByteList strayBytes(size_t count)
+{
+  ByteList bytes;
+  for (size_t i = 1; i <= count; ++i)
+    bytes.push_back(static_cast<uint8_t>(0xA0 + i));
+  return bytes;
+}
+
 // ---------------------------------------------------------------------------
 // The table.
 
+// The copy a treatment writes, from the clean file's bytes and the damaged file's.
+using CopyOf = std::function<ByteList(const ByteList& clean, const ByteList& damaged)>;
+
+// A treatment the doctor must propose, and the copy it must write, which
+// must diagnose clean.
+struct ExpectedRepair {
+  ExpectedTreatment treatment;
+  CopyOf copy;
+};
+
+// One treatment of a course, chosen by its name or its description key, and
+// the error rows of the copy it writes (none: the copy diagnoses clean).
+struct Step {
+  const char* treatmentKey;
+  std::vector<std::string> findings;
+};
+
+// What a row pins beyond the table's rule, each only where given.
+struct Pinned {
+  std::vector<std::string> findings = {};  // the damaged file's error rows, all of them, in order
+  // Every treatment proposed for the damaged file, in order.
+  std::function<std::vector<ExpectedRepair>(const ByteList& damaged)> repairs = {};
+  // Treatments applied in turn from the damaged file, which must be
+  // repairable; each copy but the last is still repairable, the last clean
+  // and holding every frame the damaged file held.
+  std::vector<Step> course = {};
+  CopyOf courseCopy = {};  // the last copy of the course, byte for byte
+};
+
 struct Corruption {
   const char* format;
-  const char* corruption;
+  std::string corruption;
   const Recipe& recipe;
   Container container;
   Damage damage;
   const char* finding;  // the title key of the error row that reports it
   // Why no treatment gives a clean copy with every frame; nothing when one must.
   const char* whyNot = nullptr;
+  Pinned pinned = {};
 };
 
 void PrintTo(const Corruption& c, std::ostream* out)
@@ -199,14 +270,143 @@ const char* const kBadIDInMidFile =
 
 const ByteList kStray = {0x4A, 0x55, 0x4E, 0x4B, 0x21};  // "JUNK!": five bytes that belong to no chunk
 
+// Prognoses as the JSON gives them.
+constexpr uint32_t kGood = 1;
+constexpr uint32_t kFair = 2;
+constexpr uint32_t kPoor = 3;
+
+// The copies that are the clean file, or the damaged one changed.
+ByteList theCleanFile(const ByteList& clean, const ByteList&)
+{
+  return clean;
+}
+
+// A recording whose sizes were never written: the RIFF size is extended to
+// the file, which shows the empty data chunk and, after it, samples that
+// read as a bad chunk ID; extending the data chunk over them gives back the
+// very file the recorder meant to write.
+const Pinned kWAVEPowerLoss = {
+    {"WAVEDoctor_error_iffSizeTooSmall_title"},
+    {},
+    {{"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", {"WAVEDoctor_error_badChunkName_title"}},
+     {"WAVEDoctor_treatment_badChunkName_extend_name", {}}},
+    theCleanFile,
+};
+
+Corruption wavePowerLoss(const Recipe& recipe)
+{
+  return {"WAVE", "RIFF and data sizes 0, never written after a power loss", recipe, Container::WAVE,
+          sizesLeftAt(Container::WAVE, "data", 0), "WAVEDoctor_error_iffSizeTooSmall_title", nullptr, kWAVEPowerLoss};
+}
+
+// The damaged file with its file size and its data chunk's size set to
+// what the file holds: the only bytes the Wave64 repairs of a cut change.
+ByteList wave64SizedToTheEnd(const ByteList&, const ByteList& damaged)
+{
+  ByteList copy = damaged;
+  fixFormSize(copy, Container::Wave64);
+  const size_t data = *findChunk(copy, Container::Wave64, "data");
+  setChunkSize(copy, Container::Wave64, data, copy.size() - data);
+  return copy;
+}
+
+// The damaged file with the data size set to what the file holds after the header.
+ByteList auDataSizeToTheEnd(const ByteList&, const ByteList& damaged)
+{
+  ByteList copy = damaged;
+  writeNumber(copy, au::kDataSizePosition, 4, ByteOrder::big, copy.size() - audioStart(copy, Container::AU));
+  return copy;
+}
+
+// COUNT stray bytes after SSND, the last chunk of SoX's AIFF files, that the
+// FORM size counts: the copy is cut back to the clean file, or SSND extended
+// over them with a zero pad byte after an odd count.
+Corruption aiffStrayBytes(size_t count)
+{
+  const auto repairs = [count](const ByteList& damaged) {
+    const uint64_t cleanLength = damaged.size() - count;
+    const size_t ssnd = *findChunk(damaged, Container::AIFF, "SSND");
+    const uint64_t extendedSize = chunkSize(damaged, Container::AIFF, ssnd) + count;
+    const auto extended = [ssnd, extendedSize](const ByteList&, const ByteList& damaged) {
+      ByteList copy = damaged;
+      setChunkSize(copy, Container::AIFF, ssnd, extendedSize);
+      if (extendedSize % 2 == 1)
+        copy.push_back(0);
+      fixFormSize(copy, Container::AIFF);
+      return copy;
+    };
+    ExpectedTreatment extend = {"AIFFDoctor_treatment_lastChunkTooShort_extend_name",
+                                "AIFFDoctor_treatment_lastChunkTooShort_extend_description", kGood,
+                                extendedSize % 2 == 1 ? damaged.size() + 1 : 0,
+                                {{ssnd + kIFFLayout.idWidth, Bytes().u32be(static_cast<uint32_t>(extendedSize)).data()}}};
+    if (extendedSize % 2 == 1) {  // the FORM size grows with the pad byte
+      const auto formSize = static_cast<uint32_t>(formSizeOf(Container::AIFF, damaged.size() + 1));
+      extend.patches.insert(extend.patches.begin(), {iff::kSizePosition, Bytes().u32be(formSize).data()});
+    }
+    return std::vector<ExpectedRepair>{
+        {{"AIFFDoctor_treatment_lastChunkTooShort_truncate_name",
+          "AIFFDoctor_treatment_lastChunkTooShort_truncate_description", kGood, cleanLength,
+          {{iff::kSizePosition, Bytes().u32be(static_cast<uint32_t>(formSizeOf(Container::AIFF, cleanLength))).data()}}},
+         theCleanFile},
+        {extend, extended},
+    };
+  };
+  return {"AIFF",
+          std::to_string(count) + (count == 1 ? " stray byte" : " stray bytes") +
+              " after the last chunk, counted by the FORM size",
+          kSoxAIFF,
+          Container::AIFF,
+          strayBytesAtTheEnd(Container::AIFF, strayBytes(count), true),
+          "AIFFDoctor_error_lastChunkTooShort_title",
+          nullptr,
+          {{"AIFFDoctor_error_lastChunkTooShort_title"}, repairs}};
+}
+
+// A download of a CAF file stopped 1000 whole frames and EXTRA bytes into
+// its audio: the one treatment sets the data size to what arrived.
+Corruption cafCutShort(const Recipe& recipe, size_t extra)
+{
+  const auto repairs = [](const ByteList& damaged) {
+    const size_t data = *findChunk(damaged, Container::CAF, "data");
+    const uint64_t held = damaged.size() - data - kCAFLayout.headerSize();  // the edit count and the frames that arrived
+    return std::vector<ExpectedRepair>{
+        {{nullptr, "Doctor_lengthError_treatment_description", kPoor, 0,
+          {{data + kCAFLayout.idWidth, Bytes().u64be(held).data()}}},
+         [data, held](const ByteList&, const ByteList& damaged) {
+           ByteList copy = damaged;
+           setChunkSize(copy, Container::CAF, data, held);
+           return copy;
+         }},
+    };
+  };
+  return {"CAF",
+          extra == 0 ? std::string("cut 1000 whole frames into the audio")
+                     : "cut 1000 frames and " + std::to_string(extra) + " bytes into the audio",
+          recipe,
+          Container::CAF,
+          cutInsideAudio(Container::CAF, 1000, extra),
+          "Doctor_error_title",
+          nullptr,
+          {{"Doctor_error_title"}, repairs}};
+}
+
 const Corruption kCorruptions[] = {
     // RIFF WAVE
-    {"WAVE", "RIFF and data sizes 0, never written after a power loss", kSoxWAV16, Container::WAVE,
-     sizesLeftAt(Container::WAVE, "data", 0), "WAVEDoctor_error_iffSizeTooSmall_title"},
+    wavePowerLoss(kSoxWAV16),
+    wavePowerLoss(kSoxWAVSixChannels),
+    wavePowerLoss(kFFmpegWAV),
+    wavePowerLoss(kFFmpegWAVFloat),
     {"WAVE", "RIFF and data sizes 0xFFFFFFFF, left by a streaming writer", kFFmpegWAV, Container::WAVE,
      sizesLeftAt(Container::WAVE, "data", 0xFFFFFFFF), "WAVEDoctor_error_iffSizeTooBig_title"},
     {"WAVE", "cut 3000 frames and 4 bytes into the audio", kSndfileWAV24, Container::WAVE,
      cutInsideAudio(Container::WAVE, 3000, 4), "WAVEDoctor_error_iffSizeTooBig_title"},
+    // The RIFF size first, then the data chunk's: every whole frame that arrived.
+    {"WAVE", "cut 1000 whole frames into the audio", kSoxWAV16, Container::WAVE,
+     cutInsideAudio(Container::WAVE, 1000, 0), "WAVEDoctor_error_iffSizeTooBig_title", nullptr,
+     {{"WAVEDoctor_error_iffSizeTooBig_title"},
+      {},
+      {{"WAVEDoctor_treatment_iffSizeTooBig_description", {"Doctor_error_title"}},
+       {"Doctor_lengthError_treatment_description", {}}}}},
     {"WAVE", "five stray bytes after the last chunk", kSoxWAV16, Container::WAVE,
      strayBytesAtTheEnd(Container::WAVE, kStray), "WAVEDoctor_error_iffSizeTooSmall_title"},
     {"WAVE", "odd-sized chunk before the audio with a blank as its pad byte", kSoxWAV16, Container::WAVE,
@@ -237,6 +437,21 @@ const Corruption kCorruptions[] = {
      sizesLeftAt(Container::Wave64, "data", 0), "Doctor_error_title"},
     {"Wave64", "cut 2000 frames and 3 bytes into the audio", kFFmpegW64, Container::Wave64,
      cutInsideAudio(Container::Wave64, 2000, 3), "WAV64Doctor_error_badFileSize_title"},
+    // Cut inside a frame: the copy keeps the whole frames, and only its two
+    // size fields (all 8 bytes of each) change.
+    {"Wave64", "cut 250 frames and 1 byte into the audio", kSndfileW64, Container::Wave64,
+     cutInsideAudio(Container::Wave64, 250, 1), "WAV64Doctor_error_badFileSize_title", nullptr,
+     {{},
+      {},
+      {{"WAV64Doctor_treatment_badFileSize_description", {"Doctor_error_title"}},
+       {"Doctor_lengthError_treatment_description", {}}},
+      wave64SizedToTheEnd}},
+    {"Wave64", "cut 250 frames and 1 byte into the audio, the file size written again", kSndfileW64,
+     Container::Wave64, cutInsideAudioAndSized(Container::Wave64, 250, 1), "Doctor_error_title", nullptr,
+     {{}, {}, {{"Doctor_lengthError_treatment_description", {}}}, wave64SizedToTheEnd}},
+    {"Wave64", "file size 4096 bytes more than the file holds", kSndfileW64, Container::Wave64,
+     formSizeOff(Container::Wave64, 4096), "WAV64Doctor_error_badFileSize_title", nullptr,
+     {{}, {}, {{"WAV64Doctor_treatment_badFileSize_description", {}}}, theCleanFile}},
     {"Wave64", "riff GUID damaged", kSndfileW64, Container::Wave64, overwritten(Container::Wave64, nullptr, 6, {0xFF}),
      "WAV64Doctor_error_badRIFFGUID_title"},
     {"Wave64", "wave GUID damaged", kFFmpegW64, Container::Wave64, overwritten(Container::Wave64, nullptr, 30, {0xFF}),
@@ -253,8 +468,23 @@ const Corruption kCorruptions[] = {
      sizesLeftAt(Container::AIFF, "SSND", 0xFFFFFFFF), "AIFFDoctor_error_iffSizeTooBig_title"},
     {"AIFF-C", "cut 1500 frames and 5 bytes into the audio", kSndfileAIFC, Container::AIFF,
      cutInsideAudio(Container::AIFF, 1500, 5), "AIFFDoctor_error_iffSizeTooBig_title"},
-    {"AIFF", "five stray bytes after the last chunk, counted by the FORM size", kSoxAIFF, Container::AIFF,
-     strayBytesAtTheEnd(Container::AIFF, kStray, true), "AIFFDoctor_error_lastChunkTooShort_title"},
+    aiffStrayBytes(1),
+    aiffStrayBytes(2),
+    aiffStrayBytes(3),
+    aiffStrayBytes(4),
+    aiffStrayBytes(5),
+    aiffStrayBytes(6),
+    aiffStrayBytes(7),
+    aiffStrayBytes(8),
+    {"AIFF", "FORM size one more than the file holds", kSoxAIFF, Container::AIFF, formSizeOff(Container::AIFF, 1),
+     "AIFFDoctor_error_iffSizeTooBig_title", nullptr,
+     {{"AIFFDoctor_error_iffSizeTooBig_title"}, [](const ByteList& damaged) {
+        return std::vector<ExpectedRepair>{
+            {{nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", kGood, 0,
+              {{iff::kSizePosition,
+                Bytes().u32be(static_cast<uint32_t>(formSizeOf(Container::AIFF, damaged.size()))).data()}}},
+             theCleanFile}};
+      }}},
     {"AIFF", "five stray bytes after the FORM", kFFmpegAIFF, Container::AIFF,
      strayBytesAtTheEnd(Container::AIFF, kStray), "AIFFDoctor_error_iffSizeTooSmall_title"},
     {"AIFF", "odd-sized ANNO chunk before the audio with a non-zero pad byte", kFFmpegAIFF, Container::AIFF,
@@ -281,6 +511,19 @@ const Corruption kCorruptions[] = {
      cutInsideAudio(Container::AU, 2000, 1), "AUDoctor_error_dataSizeTooBig_title"},
     {"AU", "five stray bytes after the audio", kSndfileAU, Container::AU, strayBytesAtTheEnd(Container::AU, kStray),
      "AUDoctor_error_dataSizeTooSmall_title"},
+    // Both treatments of a data size one byte short give a clean copy.
+    {"AU", "one stray byte after the audio", kSndfileAU, Container::AU, strayBytesAtTheEnd(Container::AU, {0x4A}),
+     "AUDoctor_error_dataSizeTooSmall_title", nullptr,
+     {{"AUDoctor_error_dataSizeTooSmall_title"}, [](const ByteList& damaged) {
+        const uint64_t held = damaged.size() - audioStart(damaged, Container::AU);
+        return std::vector<ExpectedRepair>{
+            {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+              "AUDoctor_treatment_dataSizeTooSmall_truncate_description", kGood, damaged.size() - 1, {}},
+             theCleanFile},
+            {{"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
+              kFair, 0, {{au::kDataSizePosition, Bytes().u32be(static_cast<uint32_t>(held)).data()}}},
+             auDataSizeToTheEnd}};
+      }}},
     {"AU", "header size 20, less than the 24 bytes of the header", kSndfileAU, Container::AU,
      overwritten(Container::AU, nullptr, 4, bigEndian32(20)), "AUDoctor_error_badHeader_title"},
     {"AU", "encoding 99, out of range", kFFmpegAU, Container::AU, overwritten(Container::AU, nullptr, 12, bigEndian32(99)),
@@ -295,8 +538,15 @@ const Corruption kCorruptions[] = {
      overwritten(Container::CAF, "data", 4, ByteList(8, 0)), "CAFDoctor_error_unknownChunk_title",
      "a CAF data chunk may be of any size, so the walk goes on into the audio, reads it as a chunk header and ends "
      "with an unknown chunk, for which the doctor proposes no treatment"},
-    {"CAF", "cut 2000 frames and 3 bytes into the audio", kFFmpegCAF, Container::CAF,
-     cutInsideAudio(Container::CAF, 2000, 3), "Doctor_error_title"},
+    // Whole frames, and whole frames with part of the next: only whole ones count.
+    cafCutShort(kFFmpegCAF, 0),
+    cafCutShort(kFFmpegCAF, 3),
+    cafCutShort(kFFmpegCAFFloat, 0),
+    cafCutShort(kFFmpegCAFFloat, 3),
+    cafCutShort(kSndfileCAF24, 0),
+    cafCutShort(kSndfileCAF24, 5),
+    cafCutShort(kSndfileCAFFloat, 0),
+    cafCutShort(kSndfileCAFFloat, 7),
     {"CAF", "five stray bytes after the last chunk", kSndfileCAF, Container::CAF,
      strayBytesAtTheEnd(Container::CAF, kStray), "Doctor_error_title"},
     {"CAF", "free chunk ID overwritten with zeros", kSndfileCAF, Container::CAF,
@@ -313,27 +563,11 @@ const Corruption kCorruptions[] = {
 // ---------------------------------------------------------------------------
 // Running auscult-cli and reading the copies.
 
-json diagnose(const fs::path& file)
-{
-  return json::parse(runProcess(AUSCULT_CLI, {"--json", file.string()}).out);
-}
-
-std::vector<std::string> findings(const json& chart)
-{
-  std::vector<std::string> keys;
-  for (const json& entry : chart["entries"]) {
-    if (entry["kind"] == "error" && entry["titleKey"].is_string())
-      keys.push_back(entry["titleKey"]);
-  }
-  return keys;
-}
-
 // Applies treatment NUMBER (1-based) of SOURCE into OUTPUT: the copy's chart,
 // or nothing with the error when the repair failed.
-std::optional<json> repair(const fs::path& source, size_t number, const fs::path& output, std::string& error)
+std::optional<json> repairedChart(const fs::path& source, size_t number, const fs::path& output, std::string& error)
 {
-  const ProcessResult result = runProcess(AUSCULT_CLI, {"repair", source.string(), "--treatment", std::to_string(number),
-                                                        "--output", output.string(), "--json"});
+  const ProcessResult result = repair(source, static_cast<int>(number), output);
   if (result.status == 74 || result.out.empty()) {
     error = result.err;
     return std::nullopt;
@@ -423,7 +657,7 @@ struct RepairRun {
       const std::string name = chart["treatments"][i]["name"];
       const fs::path next = folder / ("step" + std::to_string(++copies) + "." + extension);
       std::string error;
-      const std::optional<json> repaired = repair(file, i + 1, next, error);
+      const std::optional<json> repaired = repairedChart(file, i + 1, next, error);
       Continuation tried{", then " + name + ": repair failed", {}, false};
       if (repaired) {
         tried = continueFrom(next, *repaired, depth - 1);
@@ -444,6 +678,51 @@ struct RepairRun {
 // its audio chunk's size, the pad byte the odd chunk lacks and the frame
 // count its header claims.
 constexpr int kFurtherSteps = 3;
+
+// The copy of a treatment the row pins, written by RESULT: the expected
+// bytes, a clean diagnosis, and every frame the damaged file held.
+void expectPinnedCopy(const Corruption& c, const ProcessResult& result, const fs::path& copy, const ByteList& expected,
+                      const RepairRun& run)
+{
+  EXPECT_EQ(result.status, 0) << result.err;
+  const json repaired = json::parse(result.out);
+  EXPECT_EQ(repaired["file"], copy.string());
+  expectCleanChart(repaired, doctorOf(c.container));
+  expectClean(copy, doctorOf(c.container));
+  EXPECT_TRUE(TemporaryFolder::read(copy) == expected) << "the copy is not the one expected";
+  EXPECT_EQ(compare(run.clean, copy).matching, run.held) << "the frames the damaged file held, sample for sample";
+}
+
+// The row's course, from the damaged FILE and its CHART: each step's copy
+// shows the step's findings; the last is clean and holds every frame.
+void expectCourse(const Corruption& c, const fs::path& file, const json& chart, const ByteList& clean,
+                  const ByteList& damaged, const RepairRun& run)
+{
+  EXPECT_EQ(chart["verdict"], "repairable");
+  fs::path from = file;
+  json fromChart = chart;
+  for (size_t i = 0; i < c.pinned.course.size(); ++i) {
+    const Step& step = c.pinned.course[i];
+    SCOPED_TRACE(step.treatmentKey);
+    int number = treatmentNumber(fromChart, "nameKey", step.treatmentKey);
+    if (number == 0)
+      number = treatmentNumber(fromChart, "descriptionKey", step.treatmentKey);
+    ASSERT_NE(number, 0) << "no such treatment in " << fromChart.dump();
+    const fs::path copy = run.folder / ("course" + std::to_string(i + 1) + "." + run.extension);
+    const ProcessResult result = repair(from, number, copy);
+    const bool last = i + 1 == c.pinned.course.size();
+    ASSERT_EQ(result.status, last ? 0 : 1) << "0: a clean copy; 1: one still repairable. " << result.out << result.err;
+    fromChart = json::parse(result.out);
+    EXPECT_EQ(findings(fromChart), step.findings);
+    from = copy;
+  }
+  expectCleanChart(fromChart, doctorOf(c.container));
+  expectClean(from, doctorOf(c.container));
+  EXPECT_TRUE(run.holdsAll(compare(run.clean, from))) << "the copy does not hold the " << run.held << " frames";
+  if (c.pinned.courseCopy) {
+    EXPECT_TRUE(TemporaryFolder::read(from) == c.pinned.courseCopy(clean, damaged)) << "the copy is not the one expected";
+  }
+}
 
 class RepairEfficacy : public ::testing::TestWithParam<Corruption> {};
 
@@ -466,9 +745,22 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
   const int64_t held = damaged.framesHeld.value_or(cleanAudio->frames);
   const fs::path file = folder.write(std::string("damaged.") + recipe.extension, damaged.bytes);
   const json chart = diagnose(file);
+  EXPECT_EQ(chart["doctor"], doctorOf(c.container));
   const std::vector<std::string> found = findings(chart);
   const bool reported = std::find(found.begin(), found.end(), c.finding) != found.end();
   EXPECT_TRUE(reported) << "expected " << c.finding << " in " << chart.dump();
+  if (!c.pinned.findings.empty()) {
+    EXPECT_EQ(found, c.pinned.findings);
+  }
+  const ByteList cleanBytes = TemporaryFolder::read(clean);
+  std::vector<ExpectedRepair> pinnedRepairs;
+  if (c.pinned.repairs) {
+    pinnedRepairs = c.pinned.repairs(damaged.bytes);
+    std::vector<ExpectedTreatment> treatments;
+    for (const ExpectedRepair& r : pinnedRepairs)
+      treatments.push_back(r.treatment);
+    expectTreatments(chart, treatments);
+  }
 
   const std::string written = std::to_string(cleanAudio->frames);
   ReportRow base{c.format, c.corruption, recipe.label, reported ? "`" + std::string(c.finding) + "`" : std::string("**not found**"), "", "", "", "",
@@ -488,15 +780,18 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
     row.treatment = treatment["name"].get<std::string>() + " (`" + treatment["descriptionKey"].get<std::string>() + "`)";
     row.prognosis = prognosisWord(treatment["prognosis"].get<int>());
     const fs::path copy = folder / ("copy" + std::to_string(i + 1) + "." + recipe.extension);
-    std::string error;
-    const std::optional<json> repaired = repair(file, i + 1, copy, error);
-    if (!repaired) {
-      ADD_FAILURE() << "the repair failed: " << error;
+    const ProcessResult result = repair(file, static_cast<int>(i + 1), copy);
+    EXPECT_TRUE(TemporaryFolder::read(file) == damaged.bytes) << "the repair changed the file under examination";
+    if (result.status == 74 || result.out.empty()) {
+      ADD_FAILURE() << "the repair failed: " << result.err;
       row.verdict = "repair failed";
       reportRows().push_back(row);
       continue;
     }
-    const std::string verdict = (*repaired)["verdict"];
+    const json repaired = json::parse(result.out);
+    if (i < pinnedRepairs.size())
+      expectPinnedCopy(c, result, copy, pinnedRepairs[i].copy(cleanBytes, damaged.bytes), run);
+    const std::string verdict = repaired["verdict"];
     const Recovered recovered = compare(*cleanAudio, copy);
     row.verdict = verdict;
     row.frames = !recovered.readable ? "unreadable of " + written
@@ -506,7 +801,7 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
     const bool allHeld = run.holdsAll(recovered);
     if (held < cleanAudio->frames)
       row.frames += ", held " + std::to_string(held);
-    const Continuation continuation = run.continueFrom(copy, *repaired, kFurtherSteps);
+    const Continuation continuation = run.continueFrom(copy, repaired, kFurtherSteps);
     if (continuation.complete)
       someTreatmentRecoversAll = true;
     if (!continuation.steps.empty()) {
@@ -520,6 +815,9 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
     reportRows().push_back(row);
   }
 
+  if (!c.pinned.course.empty())
+    expectCourse(c, file, chart, cleanBytes, damaged.bytes, run);
+
   if (c.whyNot == nullptr) {
     EXPECT_TRUE(someTreatmentRecoversAll)
         << "no treatment (with at most " << kFurtherSteps << " further steps) gave a copy that diagnoses done with the "
@@ -532,7 +830,8 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
 
 std::string caseName(const ::testing::TestParamInfo<Corruption>& info)
 {
-  std::string name = std::string(info.param.format) + "_" + info.param.corruption;
+  // The writer tells apart rows of one corruption.
+  std::string name = std::string(info.param.format) + "_" + info.param.corruption + "_" + info.param.recipe.label;
   for (char& ch : name) {
     if (!std::isalnum(static_cast<unsigned char>(ch)))
       ch = '_';

@@ -87,14 +87,23 @@ inline void expectCleanChart(const nlohmann::json& chart, const std::string& doc
   }
 }
 
-// FILE diagnoses clean by DOCTOR, with exit status 0, and libsndfile reads
-// it. The chart, for what a test checks besides.
-inline nlohmann::json expectClean(const std::filesystem::path& file, const std::string& doctor)
+// FILE diagnoses clean by DOCTOR, with exit status 0. The chart, for what a
+// test checks besides.
+inline nlohmann::json expectDiagnosedClean(const std::filesystem::path& file, const std::string& doctor)
 {
   const ProcessResult result = runCli({"--json", file.string()});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   const nlohmann::json chart = nlohmann::json::parse(result.out);
   expectCleanChart(chart, doctor);
+  return chart;
+}
+
+// FILE diagnoses clean by DOCTOR and libsndfile, an independent reader, reads
+// it: what a repaired copy must be. (Some writers' sound files, such as ALAC
+// in CAF, are beyond libsndfile: their tests ask the doctor alone.)
+inline nlohmann::json expectClean(const std::filesystem::path& file, const std::string& doctor)
+{
+  const nlohmann::json chart = expectDiagnosedClean(file, doctor);
   EXPECT_TRUE(readWithLibsndfile(file)) << "libsndfile cannot open " << file;
   return chart;
 }

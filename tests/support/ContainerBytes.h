@@ -187,16 +187,24 @@ inline void setFormSize(ByteList& file, Container c, uint64_t value)
   }
 }
 
-// The header's size field brought up to the file's length; CAF and AU have none.
-inline void fixFormSize(ByteList& file, Container c)
+// The header's size field (RIFF, FORM, Wave64 file size) of a file of LENGTH bytes.
+inline uint64_t formSizeOf(Container c, uint64_t length)
 {
   switch (c) {
-  case Container::WAVE: setFormSize(file, c, file.size() - riff::kPreamble); break;
-  case Container::AIFF: setFormSize(file, c, file.size() - iff::kPreamble); break;
-  case Container::Wave64: setFormSize(file, c, file.size()); break;
+  case Container::WAVE: return length - riff::kPreamble;
+  case Container::AIFF: return length - iff::kPreamble;
+  case Container::Wave64: return length;
   case Container::AU:
   case Container::CAF: break;
   }
+  throw std::logic_error("AU and CAF files have no size of the whole file");
+}
+
+// The header's size field brought up to the file's length; CAF and AU have none.
+inline void fixFormSize(ByteList& file, Container c)
+{
+  if (c != Container::AU && c != Container::CAF)
+    setFormSize(file, c, formSizeOf(c, file.size()));
 }
 
 // A chunk of C's layout holding DATA, with its pad or alignment bytes (zero)
