@@ -26,6 +26,9 @@ inline constexpr Wave64GUIDTail kMarkerTail = {0x2D, 0x39, 0xD2, 0x11, 0x86, 0xC
 // The tail of this system's private chunks: the ASCII bytes "QorvexSystem".
 inline constexpr Wave64GUIDTail kPrivateTail = {'Q', 'o', 'r', 'v', 'e', 'x', 'S', 'y', 's', 't', 'e', 'm'};
 
+// A Wave64 file's first four bytes: the start of the riff GUID.
+inline constexpr uint32_t kMagic = fourCharCode("riff");
+
 // The marker GUID's first four bytes 56 62 F7 AB, as a code.
 inline constexpr uint32_t kMarkerCode = 0x5662F7AB;
 
@@ -44,7 +47,7 @@ constexpr Wave64GUID guid(uint32_t code, const Wave64GUIDTail& tail)
   return bytes;
 }
 
-inline constexpr Wave64GUID kRIFFGUID = guid(fourCharCode("riff"), kRIFFTail);
+inline constexpr Wave64GUID kRIFFGUID = guid(kMagic, kRIFFTail);
 inline constexpr Wave64GUID kWAVEGUID = guid(fourCharCode("wave"), kStandardTail);
 
 // The code of a GUID: its first four bytes when its tail is the standard one

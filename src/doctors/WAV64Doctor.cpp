@@ -155,7 +155,7 @@ bool WAV64Doctor::canDiagnosePatient(QORFileReader& patient)
   uint32_t magic = 0;
   patient.setPositionToBeginning();
   patient.getIntValue(magic);
-  return byteReversed(magic) == fourCharCode("riff");
+  return byteReversed(magic) == wave64::kMagic;
 }
 
 bool WAV64Doctor::diagnose()

@@ -218,6 +218,16 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
     const uint64_t prefix = container == AudioContainer::CAF ? 4 : isIFF(container) ? 8 : 0;
     placeAudio(defaultIdentifier(container, MetadataItem::Role::audio), 0, 0, prefix);
   }
+  // AIFF-C asks for its version chunk ahead of the others; a file that lacks
+  // one gets the standard one.
+  if (container == AudioContainer::AIFC &&
+      std::none_of(chunks_.begin(), chunks_.end(),
+                   [](const Chunk& chunk) { return chunk.identifier.code == fourCharCode("FVER"); })) {
+    ChunkIdentifier version;
+    version.code = fourCharCode("FVER");
+    addChunk(version, {Piece{Piece::Kind::bytes, 0, 0, bytesOfUnsigned(iff::kAIFCVersion1, 4, ByteOrder::big)}});
+    std::rotate(chunks_.begin(), chunks_.end() - 1, chunks_.end());
+  }
 
   fileLength_ = fileHeader().size();
   for (const Chunk& chunk : chunks_)

@@ -116,7 +116,7 @@ public:
     magic = byteReversed(magic);  // the first character in the most significant byte
     if (magic == riff::kMagic)
       return parseWAVE(error);
-    if (magic == fourCharCode("riff"))
+    if (magic == wave64::kMagic)
       return parseWave64(error);
     if (magic == iff::kMagic)
       return parseAIFF(error);

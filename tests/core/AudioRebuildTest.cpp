@@ -190,8 +190,10 @@ TEST(AudioRebuild, AIFFChunksComeOutSizedAndPaddedByTheirKinds)
       {"an odd NAME at the end with a pad byte of 0xFF", "aif",
        aiffFile("AIFF", join({common, sound, aiffChunk("NAME", counting(3), 0xFF)})),
        aiffFile("AIFF", join({common, sound, aiffChunk("NAME", counting(3))}))},
+      // Without an FVER, the copy gets the standard one ahead of the others.
       {"an AIFF-C COMM of 300 bytes is cut to its 278", "aifc", aiffFile("AIFC", join({aiffChunk("COMM", longCommon), sound})),
-       aiffFile("AIFC", join({aiffChunk("COMM", ByteList(longCommon.begin(), longCommon.begin() + 278)), sound}))},
+       aiffFile("AIFC", join({aiffChunk("FVER", Bytes().u32be(0xA2805140).data()),
+                              aiffChunk("COMM", ByteList(longCommon.begin(), longCommon.begin() + 278)), sound}))},
       {"a plain AIFF COMM of 300 bytes is cut to the 18 bytes of its fields", "aif",
        aiffFile("AIFF", join({aiffChunk("COMM", longCommon), sound})), aiffFile("AIFF", join({common, sound}))},
       {"an INST of 18 bytes is made up with zeros to its 20", "aif",
