@@ -2,11 +2,14 @@
 
 #include "platform/ByteOrder.h"
 #include "chart/AUHeaderChartEntry.h"
+#include "chart/Html.h"
 #include "chart/NoteChartEntry.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <fmt/format.h>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -44,6 +47,27 @@ std::optional<uint32_t> bitsPerSampleOf(uint32_t encoding)
   case 27: return 8;   // 8-bit A-law
   default: return std::nullopt;
   }
+}
+
+// The encoding row's value: the number, and the encoding's name where the
+// format defines it, so that 4 reads as the 24-bit linear PCM it is.
+std::string encodingText(uint32_t encoding)
+{
+  struct Name {
+    uint32_t encoding;
+    const char* key;
+  };
+  static constexpr Name kNames[] = {
+      {1, "AUDoctor_encoding_1"},   {2, "AUDoctor_encoding_2"},   {3, "AUDoctor_encoding_3"},
+      {4, "AUDoctor_encoding_4"},   {5, "AUDoctor_encoding_5"},   {6, "AUDoctor_encoding_6"},
+      {7, "AUDoctor_encoding_7"},   {23, "AUDoctor_encoding_23"}, {25, "AUDoctor_encoding_25"},
+      {27, "AUDoctor_encoding_27"},
+  };
+  for (const Name& name : kNames) {
+    if (name.encoding == encoding)
+      return fmt::format("{} ({})", encoding, htmlEscape(QORLocalizedString(name.key)));
+  }
+  return std::to_string(encoding);
 }
 
 // The value for the data size field that covers every byte after the header.
@@ -282,7 +306,9 @@ void AUDoctor::appendHeaderEntry(const Header& header)
     entry->addContentItem(localized("AUDoctor_contentItem_magicNumber"), "646E 732E", "dns.", false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_headerSize"), header.headerSize, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_dataSize"), header.dataSize, false);
-  entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_encoding"), header.encoding, false);
+  entry->addContentItem(localized("AUDoctor_contentItem_encoding"),
+                        ChartEntry::hexStringForIntValue(static_cast<int32_t>(header.encoding)),
+                        encodingText(header.encoding), false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_sampleRate"), header.sampleRate, false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_channels"), header.channels, false);
   if (header.headerSize > kFixedHeaderSize) {

@@ -221,7 +221,8 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
     ASSERT_EQ(fields.size(), c.headerSize > 24 ? 7u : 6u);
     EXPECT_EQ(fields[1]["value"], std::to_string(c.headerSize));
     EXPECT_EQ(fields[2]["value"], std::to_string(dataSize));
-    EXPECT_EQ(fields[3]["value"], std::to_string(c.encoding));
+    // The number, then the encoding's name.
+    EXPECT_EQ(fields[3]["value"].get<std::string>().rfind(std::to_string(c.encoding) + " (", 0), 0u);
     EXPECT_EQ(fields[4]["error"], c.entryLevel == kWarning);
     EXPECT_EQ(entry["errors"].size(), c.entryLevel == kWarning ? 1u : 0u);
     EXPECT_EQ(chart["treatments"], json::array());

@@ -277,6 +277,24 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
   }
 }
 
+TEST(AUDoctor, TheEncodingRowNamesTheEncoding)
+{
+  const struct {
+    uint32_t encoding;
+    const char* value;
+  } cases[] = {{3, "3 (16-bit linear PCM)"}, {4, "4 (24-bit linear PCM)"}, {27, "27 (8-bit A-law)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const auto diagnosis = diagnose(AUFile().encoding(c.encoding));
+    const auto& rows = diagnosis->chart.front()->contents();
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const ChartEntryContent& content) {
+      return content.name().key == "AUDoctor_contentItem_encoding";
+    });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->valueString(), c.value);
+  }
+}
+
 TEST(AUDoctor, AcceptsEverySupportedEncoding)
 {
   for (const uint32_t encoding : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 23u, 25u, 27u}) {
@@ -311,7 +329,7 @@ TEST(AUDoctor, HeaderEntryShowsTheFields)
       {"AUDoctor_contentItem_magicNumber", "2E73 6E64", ".snd", false},
       {"AUDoctor_contentItem_headerSize", "0000 0030", "48", false},
       {"AUDoctor_contentItem_dataSize", "0000 0010", "16", false},
-      {"AUDoctor_contentItem_encoding", "0000 0006", "6", false},
+      {"AUDoctor_contentItem_encoding", "0000 0006", "6 (32-bit float)", false},
       {"AUDoctor_contentItem_sampleRate", "0000 1F3F", "7999", false},
       {"AUDoctor_contentItem_channels", "0000 0001", "1", false},
       // The first 18 annotation bytes, of which 16 are shown.
