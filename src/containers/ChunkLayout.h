@@ -91,4 +91,12 @@ constexpr bool isChunkIDValid(uint32_t code)
   return true;
 }
 
+// An odd chunk whose writer left out its pad byte: the next chunk's ID
+// stands right after the data (CODE_AT_PAD), and none a byte later
+// (CODE_AFTER_PAD). The doctors and the rebuild read files by this one rule.
+constexpr bool padByteIsMissing(uint32_t codeAtPad, uint32_t codeAfterPad)
+{
+  return isChunkIDValid(codeAtPad) && !isChunkIDValid(codeAfterPad);
+}
+
 }  // namespace auscult

@@ -100,16 +100,6 @@ bool AIFFDoctor::checkFormType(uint32_t formType)
   return false;
 }
 
-std::shared_ptr<DataTreatment> AIFFDoctor::containerSizePatch(uint64_t fileLength) const
-{
-  uint32_t formSize = 0;
-  patient()->setPosition(4);
-  patient()->getIntValue(formSize);
-  if (fileLength < 8 || byteReversed(formSize) == fileLength - 8)
-    return nullptr;
-  return std::make_shared<DataTreatment>(4, bigEndianBytes(static_cast<uint32_t>(fileLength - 8)));
-}
-
 uint32_t AIFFDoctor::readBigEndianIntAt(uint64_t position)
 {
   uint32_t value = 0;  // unreadable counts as 0

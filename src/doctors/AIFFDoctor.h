@@ -34,7 +34,6 @@ public:
 
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
-  std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const override;
 
 private:
   // -- The header, the walk and its structural findings (AIFFDoctor.cpp).

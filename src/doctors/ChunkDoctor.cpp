@@ -1,6 +1,7 @@
 #include "doctors/ChunkDoctor.h"
 
 #include "chart/Html.h"
+#include "containers/ContainerHeaders.h"
 #include "containers/SharedChunkKinds.h"
 #include "platform/ByteOrder.h"
 
@@ -165,8 +166,7 @@ ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t l
   }
   // Or go on with the next chunk right after the data: its ID stands where
   // the pad byte belongs, and none stands a byte later.
-  if (fileLength - padPosition >= 8 && isChunkTypeValid(codeAt(padPosition)) &&
-      !isChunkTypeValid(codeAt(padPosition + 1))) {
+  if (fileLength - padPosition >= 8 && padByteIsMissing(codeAt(padPosition), codeAt(padPosition + 1))) {
     file.setPosition(position);
     return LengthOutcome::padMissingMidFile;
   }
@@ -275,6 +275,24 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fil
     treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
   addTreatment(treatment, *finding);
   return finding;
+}
+
+std::shared_ptr<DataTreatment> ChunkDoctor::containerSizePatch(uint64_t fileLength) const
+{
+  const ByteOrder order = lengthFieldIsLittleEndian() ? ByteOrder::little : ByteOrder::big;
+  // Read from the header and put back: the reader asking goes on decoding
+  // its chunk from where it stood.
+  const uint64_t position = patientPosition();
+  uint32_t field = 0;
+  patient()->setPosition(riff::kSizePosition);
+  patient()->getIntValue(field);
+  patient()->setPosition(position);
+  const uint32_t size = order == ByteOrder::big ? byteReversed(field) : field;
+  if (fileLength < riff::kPreamble || size == fileLength - riff::kPreamble)
+    return nullptr;
+  // A size past the field's reach is its largest: low bits would declare less.
+  const uint64_t wanted = std::min<uint64_t>(fileLength - riff::kPreamble, 0xFFFFFFFF);
+  return std::make_shared<DataTreatment>(riff::kSizePosition, bytesOfUnsigned(wanted, 4, order));
 }
 
 // The walk goes on from the next chunk; a rebuild writes every pad byte.

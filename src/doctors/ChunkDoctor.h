@@ -139,10 +139,11 @@ protected:
   // check then tests.
   virtual bool chunksHavePadByte() const { return true; }
 
-  // The patch that sets the container's size field (RIFF, FORM) for a file
-  // of FILE_LENGTH bytes; none when the field says so already, or the
-  // container has none.
-  virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t /*fileLength*/) const { return nullptr; }
+  // The patch that sets the container's size field for a file of
+  // FILE_LENGTH bytes; none when the field says so already. The containers
+  // with pad bytes (RIFF, FORM) keep it at 4, counting what follows it, in
+  // their chunk sizes' byte order.
+  std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
   // Where the walk goes on after the chunk at POSITION of SIZE: past its
   // padding, or right after its data when its pad byte was found missing.
   uint64_t nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size);

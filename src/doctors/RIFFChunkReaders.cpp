@@ -4,6 +4,7 @@
 #include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
+#include "containers/WaveFormatTags.h"
 #include "doctors/ChunkDoctor.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
@@ -15,20 +16,20 @@
 namespace auscult {
 namespace {
 
-// The format tags whose every frame takes the block alignment's bytes.
-constexpr uint16_t kFormatPCM = 1;
-constexpr uint16_t kFormatFloat = 3;
-constexpr uint16_t kFormatALaw = 6;
-constexpr uint16_t kFormatMuLaw = 7;
-// The tag of a format named by the subformat GUID at offset 24.
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr uint64_t kSubformatOffset = 24;
-// Valid bits, channel mask and subformat GUID.
-constexpr uint16_t kExtensibleExtensionSize = 22;
+using wave::kExtensibleExtensionSize;
+using wave::kFormatExtensible;
+using wave::kSubformatOffset;
+using wave::storesFramedSamples;
 
-bool framesTakeTheBlockAlignment(uint32_t encoding)
+// The format tag, the subformat's for WAVE_FORMAT_EXTENSIBLE when the chunk
+// holds it.
+uint16_t formatTagOf(ChunkFieldReader& fields)
 {
-  return encoding == kFormatPCM || encoding == kFormatFloat || encoding == kFormatALaw || encoding == kFormatMuLaw;
+  const uint16_t tag = fields.u16le(0);  // 0, 2: the format tag
+  // 24, 16: the subformat GUID, whose first two bytes are the format tag.
+  if (tag == kFormatExtensible && fields.holds(kSubformatOffset, 2))
+    return fields.u16le(kSubformatOffset);
+  return tag;
 }
 
 // The bext fields before the coding history, which starts at 602.
@@ -124,10 +125,10 @@ void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& field
 {
   if (fields.u16le(0) != kFormatExtensible)  // 0, 2: the format tag
     return;
-  const uint16_t extensionSize = fields.u16le(16);  // 16, 2
-  if (!fields.holds(16, 2) || extensionSize < kExtensibleExtensionSize)
+  const uint16_t extensionSize = fields.u16le(wave::kExtensionSizeOffset);  // 16, 2
+  if (!fields.holds(wave::kExtensionSizeOffset, 2) || extensionSize < kExtensibleExtensionSize)
     Doctor::flag(entry, "Doctor_fmtChunk_error_shortExtension", ChartEntryLevelWarning);
-  else if (extensionSize > fields.bytesFrom(18))
+  else if (extensionSize > fields.bytesFrom(wave::kExtensionSizeOffset + 2))
     Doctor::flag(entry, "Doctor_fmtChunk_error_extensionPastChunk", ChartEntryLevelWarning);
 }
 
@@ -164,13 +165,12 @@ void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
 }
 
 // PCM, IEEE float, A-law and µ-law, directly or as the subformat of
-// WAVE_FORMAT_EXTENSIBLE: the encodings whose samples have a bit depth.
+// WAVE_FORMAT_EXTENSIBLE (whose subformat the chunk may not hold): the
+// encodings whose samples have a bit depth.
 bool RIFFChunkReaders::storesSamples(ChunkFieldReader& fields)
 {
-  uint16_t tag = fields.u16le(0);  // 0, 2: the format tag
-  if (tag == kFormatExtensible && fields.holds(kSubformatOffset, 2))
-    tag = fields.u16le(kSubformatOffset);
-  return tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007 || tag == kFormatExtensible;
+  const uint16_t tag = formatTagOf(fields);
+  return storesFramedSamples(tag) || tag == kFormatExtensible;
 }
 
 void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
@@ -178,11 +178,7 @@ void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
   if (formatRead_)
     return;
   formatRead_ = true;
-  uint32_t encoding = fields.u16le(0);  // 0, 2: the format tag
-  // 24, 16: the subformat GUID, whose first two bytes are the format tag.
-  if (encoding == kFormatExtensible && fields.holds(kSubformatOffset, 2))
-    encoding = fields.u16le(kSubformatOffset);
-  facts_.encoding = encoding;
+  facts_.encoding = formatTagOf(fields);
   facts_.channels = fields.u16le(2);                          // 2, 2
   facts_.sampleRate = static_cast<double>(fields.u32le(4));  // 4, 4
   facts_.bitsPerSample = fields.u16le(14);                    // 14, 2
@@ -202,7 +198,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryFordataChunk(uint64_t length)
   entry->addGenericDataItem(localized(keys_.dataSoundData),
                             doctor_.fieldsOf(length).upTo(0, ChunkDoctor::kChunkPreviewLength));
   // Bytes after the last whole frame: readers leave them out.
-  if (facts_.blockAlignment && facts_.encoding && framesTakeTheBlockAlignment(*facts_.encoding) &&
+  if (facts_.blockAlignment && facts_.encoding && storesFramedSamples(*facts_.encoding) &&
       length % *facts_.blockAlignment != 0)
     doctor_.appendAfterNextEntry(Doctor::makeNote(
         "Doctor_note_partialFrame_title",
@@ -273,7 +269,7 @@ void RIFFChunkReaders::completeFacts()
 {
   if (!facts_.encoding)
     return;  // without a format, the frames are unknown
-  if (framesTakeTheBlockAlignment(*facts_.encoding))
+  if (storesFramedSamples(*facts_.encoding))
     facts_.setFramesFromLength();
   else if (factSampleCount_)
     facts_.frames = *factSampleCount_;

@@ -210,16 +210,6 @@ bool WAVEDoctor::checkSizeCountingMissingPad()
   return false;
 }
 
-std::shared_ptr<DataTreatment> WAVEDoctor::containerSizePatch(uint64_t fileLength) const
-{
-  uint32_t riffSize = 0;
-  patient()->setPosition(kRIFFSizePosition);
-  patient()->getIntValue(riffSize);
-  if (fileLength < kRIFFPreamble || riffSize == fileLength - kRIFFPreamble)
-    return nullptr;
-  return std::make_shared<DataTreatment>(kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
-}
-
 // The file's last byte is zero: the pad byte of an odd last chunk, which
 // some writers leave out of the RIFF size.
 bool WAVEDoctor::lastByteIsZero()

@@ -52,7 +52,6 @@ private:
   bool lastByteIsZero();
   bool checkSizeShortOfLastPad();
   bool checkSizeCountingMissingPad();
-  std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const override;
   bool walkChunks();
   bool checkRequiredChunks();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);

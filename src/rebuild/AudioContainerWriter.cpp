@@ -5,6 +5,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/Wave64GUID.h"
+#include "containers/WaveFormatTags.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORLocalizedString.h"
 
@@ -19,7 +20,6 @@
 namespace auscult {
 namespace {
 
-constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 // RIFF and IFF sizes are 32-bit.
 constexpr uint64_t kMaximum32BitSize = std::numeric_limits<uint32_t>::max();
 
@@ -280,13 +280,13 @@ std::vector<uint8_t> AudioContainerWriter::formatChunkData() const
   case AudioContainer::WAVE:
   case AudioContainer::Wave64:
     // WAVE_FORMAT_EXTENSIBLE: the channel mask at 20 holds the speaker labels.
-    if (u16le(data, 0) == kWaveFormatExtensible && data.size() >= 24) {
+    if (u16le(data, 0) == wave::kFormatExtensible && data.size() >= 24) {
       uint32_t mask = 0;
       for (const ChannelLabel& label : input_.labels) {
         if (label.kind == ChannelLabel::Kind::speakerPosition)
           mask |= label.value;
       }
-      storeUnsigned(data, 20, mask, 4, ByteOrder::little);
+      storeUnsigned(data, wave::kChannelMaskOffset, mask, 4, ByteOrder::little);
     }
     break;
   case AudioContainer::AIFF:

@@ -1,5 +1,6 @@
 #include "rebuild/AudioFormat.h"
 
+#include "containers/WaveFormatTags.h"
 #include "platform/FourCharCode.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORExtended80.h"
@@ -10,7 +11,6 @@
 namespace auscult {
 namespace {
 
-constexpr uint32_t kWaveFormatIEEEFloat = 0x0003;
 constexpr uint32_t kCAFLinearPCM = fourCharCode("lpcm");
 constexpr uint32_t kCAFFlagIsFloat = 0x1;
 
@@ -33,7 +33,7 @@ AudioFormatProperties propertiesOfFormat(const AudioFormat& format)
     properties.numberOfChannels = u16le(d, 2);
     properties.sampleRate = u32le(d, 4);
     properties.bitDepth = u16le(d, 14);
-    properties.floatingPoint = format.encoding == kWaveFormatIEEEFloat;
+    properties.floatingPoint = format.encoding == wave::kFormatIEEEFloat;
     break;
   case AudioContainer::AIFF:
   case AudioContainer::AIFC: {

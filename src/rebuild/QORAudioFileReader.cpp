@@ -6,6 +6,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/Wave64GUID.h"
+#include "containers/WaveFormatTags.h"
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
@@ -29,13 +30,6 @@ constexpr uint64_t kMaximumLayoutLength = 1 << 20;
 // The COMM fields of a plain AIFF file: channels, frames, sample size, rate.
 constexpr uint64_t kPlainAIFFCommonLength = 18;
 
-constexpr uint16_t kWaveFormatPCM = 0x0001;
-constexpr uint16_t kWaveFormatMSADPCM = 0x0002;
-constexpr uint16_t kWaveFormatIEEEFloat = 0x0003;
-constexpr uint16_t kWaveFormatALaw = 0x0006;
-constexpr uint16_t kWaveFormatMuLaw = 0x0007;
-constexpr uint16_t kWaveFormatIMAADPCM = 0x0011;
-constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
 // One AudioChannelDescription: label, flags, three coordinates.
 constexpr uint64_t kChannelDescriptionLength = 20;
@@ -161,7 +155,7 @@ private:
   {
     if (padPosition > length_ || length_ - padPosition < 9)
       return false;
-    return isChunkIDValid(codeAt(padPosition)) && !isChunkIDValid(codeAt(padPosition + 1));
+    return auscult::padByteIsMissing(codeAt(padPosition), codeAt(padPosition + 1));
   }
 
   // Wave64: 16-byte GUID, 8-byte size counting the 24-byte header, data,
@@ -282,25 +276,24 @@ private:
     if (d.size() < 16)
       return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "fmt", d.size(), 16);
     uint16_t tag = u16le(d, 0);
-    if (tag == kWaveFormatExtensible) {
+    if (tag == wave::kFormatExtensible) {
       if (d.size() < 40)
         return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "fmt", d.size(), 40);
-      tag = u16le(d, 24);  // the sub-format GUID begins with the format tag
-      addSpeakerLabels(u32le(d, 20));
+      tag = u16le(d, wave::kSubformatOffset);  // the sub-format GUID begins with the format tag
+      addSpeakerLabels(u32le(d, wave::kChannelMaskOffset));
     }
     format.encoding = tag;
     const uint32_t channels = u16le(d, 2);
     if (channels == 0)
       return fail(error, "QORAudioFileReader_reason_noChannels", "fmt");
     const uint32_t bits = u16le(d, 14);
-    const bool framed = tag == kWaveFormatPCM || tag == kWaveFormatIEEEFloat || tag == kWaveFormatALaw ||
-                        tag == kWaveFormatMuLaw;
+    const bool framed = wave::storesFramedSamples(tag);
     format.bytesPerPacket = u16le(d, 12);
     if (format.bytesPerPacket == 0 && framed)
       format.bytesPerPacket = static_cast<uint64_t>(channels) * ((bits + 7) / 8);
     if (framed)
       format.framesPerPacket = 1;
-    else if ((tag == kWaveFormatMSADPCM || tag == kWaveFormatIMAADPCM) && d.size() >= 20)
+    else if ((tag == wave::kFormatMSADPCM || tag == wave::kFormatIMAADPCM) && d.size() >= 20)
       format.framesPerPacket = u16le(d, 18);  // samples per block
 
     const RawChunk* data = firstChunk(fourCharCode("data"));

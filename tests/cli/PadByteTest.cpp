@@ -90,6 +90,11 @@ TEST(PadBytes, TheLastChunkWithoutItsPadIsReadAndTheCopyGetsTheByte)
     rows.pop_back();                              // the summary
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(chart["verdict"], "repairable");
+    // The audio row shows the audio's own first bytes: the size check that
+    // looks at the file's header leaves the reader where it stood.
+    const json& audioRow = chart["entries"][3];
+    const std::string preview = audioRow["fields"].back()["bytes"];
+    EXPECT_EQ(preview.rfind("0102 0304", 0), 0u) << audioRow.dump();
     ASSERT_EQ(chart["treatments"].size(), 1u);
     const json& treatment = chart["treatments"][0];
     EXPECT_EQ(treatment["nameKey"], "Doctor_padMissing_lastChunk_treatment_name");
