@@ -21,6 +21,11 @@ public:
   std::string plainDescription() const;
   void addTreatment(std::shared_ptr<Treatment> treatment) { treatments_.push_back(std::move(treatment)); }
   const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
+  // Withdraws TREATMENT, one that trial showed would do harm.
+  void removeTreatment(const Treatment* treatment)
+  {
+    std::erase_if(treatments_, [treatment](const auto& offered) { return offered.get() == treatment; });
+  }
 
   bool hasDetails() const override { return true; }
   std::optional<std::string> details() const override;

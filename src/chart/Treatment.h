@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chart/DataTreatment.h"
+#include "chart/TreatmentOutcome.h"
+#include "platform/CopyPlan.h"
 #include "platform/QORLocalizedString.h"
 
 #include <cstdint>
@@ -45,6 +47,18 @@ public:
   uint64_t fileLength() const { return fileLength_; }
   void setFileLength(uint64_t fileLength) { fileLength_ = fileLength; }
 
+  // The copy this treatment's trial found; not tried until a trial sets it.
+  const TreatmentOutcome& outcome() const { return outcome_; }
+  void setOutcome(TreatmentOutcome outcome) { outcome_ = std::move(outcome); }
+
+  // A repair of several steps, composed into one plan over the file: the
+  // copy is written as the plan says, with no patches or length of its own.
+  const std::shared_ptr<const CopyPlan>& copyPlan() const { return copyPlan_; }
+  void setCopyPlan(std::shared_ptr<const CopyPlan> plan) { copyPlan_ = std::move(plan); }
+  // The treatments the plan applies, in order.
+  const std::vector<std::shared_ptr<const Treatment>>& steps() const { return steps_; }
+  void setSteps(std::vector<std::shared_ptr<const Treatment>> steps) { steps_ = std::move(steps); }
+
   uint64_t countOfDataTreatments() const { return dataTreatments_.size(); }
   const std::vector<std::shared_ptr<DataTreatment>>& dataTreatments() const { return dataTreatments_; }
   const std::shared_ptr<DataTreatment>& objectInDataTreatmentsAtIndex(uint64_t index) const
@@ -69,6 +83,9 @@ private:
   bool rewrite_ = false;
   uint64_t fileLength_ = 0;
   std::vector<std::shared_ptr<DataTreatment>> dataTreatments_;
+  TreatmentOutcome outcome_;
+  std::shared_ptr<const CopyPlan> copyPlan_;
+  std::vector<std::shared_ptr<const Treatment>> steps_;
 };
 
 }  // namespace auscult

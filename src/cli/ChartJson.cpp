@@ -118,6 +118,7 @@ public:
   JsonWriter& textOrNull(std::string_view text) { return text.empty() ? literal("null") : string(text); }
   JsonWriter& number(uint64_t value) { return literal(fmt::format_int(value).str()); }
   JsonWriter& boolean(bool value) { return literal(value ? "true" : "false"); }
+  JsonWriter& null() { return literal("null"); }
 
 private:
   JsonWriter& literal(std::string_view text)
@@ -223,6 +224,50 @@ void writeEntry(JsonWriter& out, const ChartEntry& entry, const std::vector<std:
   out.close('}');
 }
 
+// What the treatment's trial found, or null when it was not tried.
+void writeOutcome(JsonWriter& out, const TreatmentOutcome& outcome)
+{
+  if (!outcome.tried) {
+    out.null();
+    return;
+  }
+  out.open('{');
+  out.key("audioBytesInSource").number(outcome.audioBytesInSource);
+  out.key("audioBytesKept").number(outcome.audioBytesKept);
+  out.key("frames");
+  if (outcome.frames)
+    out.number(*outcome.frames);
+  else
+    out.null();
+  out.key("steps").number(outcome.steps);
+  out.key("stillNeeds").open('[');
+  for (const std::string& name : outcome.stillNeeds)
+    out.string(name);
+  out.close(']');
+  out.key("verdict").string(nameOfVerdict(outcome.verdict));
+  out.close('}');
+}
+
+// The repair plan, or null when no plan reaches a clean copy.
+void writeRepairPlan(JsonWriter& out, const Treatment* plan)
+{
+  if (plan == nullptr) {
+    out.null();
+    return;
+  }
+  out.open('{');
+  out.key("description").string(plan->plainDescription());
+  out.key("name").string(plan->plainName());
+  out.key("outcome");
+  writeOutcome(out, plan->outcome());
+  out.key("prognosis").number(plan->prognosis());
+  out.key("steps").open('[');
+  for (const auto& step : plan->steps())
+    out.string(step->plainName());
+  out.close(']');
+  out.close('}');
+}
+
 // One treatment, its keys in sorted order.
 void writeTreatment(JsonWriter& out, const Treatment& treatment)
 {
@@ -232,6 +277,8 @@ void writeTreatment(JsonWriter& out, const Treatment& treatment)
   out.key("fileLength").number(treatment.fileLength());
   out.key("name").string(treatment.plainName());
   out.key("nameKey").textOrNull(treatment.name().key);
+  out.key("outcome");
+  writeOutcome(out, treatment.outcome());
   out.key("patches").open('[');
   for (const auto& patch : treatment.dataTreatments()) {
     out.open('{');
@@ -267,6 +314,8 @@ std::string chartJsonText(const Clinic& clinic, uint64_t size)
     writeEntry(out, *entry, clinic.treatments());
   out.close(']');
   out.key("file").string(clinic.patientURL().string());
+  out.key("repair");
+  writeRepairPlan(out, clinic.repairPlan().get());
   out.key("size").number(size);
   out.key("treatments").open('[');
   for (const auto& treatment : clinic.treatments())

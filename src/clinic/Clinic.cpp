@@ -7,35 +7,15 @@
 #include "doctors/DoctorTable.h"
 #include "platform/FileURL.h"
 #include "platform/QORFileReader.h"
-#include "rebuild/QORAudioFileReader.h"
+#include "clinic/Examination.h"
+#include "clinic/TreatmentTrials.h"
 
 namespace auscult {
 namespace {
 
-// A doctor reads at least a magic number.
-constexpr uint64_t kMinimumPatientLength = 4;
-
-// Where the doctor could not find the audio (a damaged file whose walk
-// stopped early), the rebuild's lenient reader often still can: it takes
-// what the doctor left empty.
-void completeFromLenientReader(AudioFacts& facts, const std::filesystem::path& path)
-{
-  if (facts.container.empty() || (facts.audioOffset && facts.audioLength))
-    return;
-  const std::unique_ptr<QORAudioFileReader> reader = QORAudioFileReader::open(path);
-  if (!reader)
-    return;
-  facts.encoding = facts.encoding.value_or(reader->format().encoding);
-  facts.channels = facts.channels.value_or(reader->numberOfChannels());
-  facts.sampleRate = facts.sampleRate.value_or(reader->sampleRate());
-  facts.bitsPerSample = facts.bitsPerSample.value_or(reader->bitDepth());
-  if (!facts.blockAlignment && reader->format().bytesPerPacket != 0)
-    facts.blockAlignment = reader->format().bytesPerPacket;
-  facts.audioOffset = reader->audioOffset();
-  facts.audioLength = reader->audioLength();
-  if (reader->length() > 0)
-    facts.frames = static_cast<uint64_t>(reader->length());
-}
+// The diagnosis and the trials of its treatments share this time, within
+// the bound on one file's diagnosis.
+constexpr auto kTrialBudget = std::chrono::milliseconds(1500);
 
 }  // namespace
 
@@ -53,12 +33,10 @@ void Clinic::admitPatient(const std::filesystem::path& url)
 
   QORError error;
   std::unique_ptr<QORFileReader> patient = QORFileReader::open(patientURL_, &error);
-  if (patient) {
+  if (patient)
     diagnosePatient(*patient);
-    completeFromLenientReader(audioFacts_, patientURL_);
-  } else {
+  else
     showOpenError(error);
-  }
 }
 
 void Clinic::diagnosePatient(QORFileReader& patient)
@@ -66,11 +44,7 @@ void Clinic::diagnosePatient(QORFileReader& patient)
   if (treating_)
     return;
   beginChart();
-  if (patient.length() < kMinimumPatientLength)
-    appendError(localized("Clinic_error_notEnoughData_title"),
-                localizedFormat("Clinic_error_notEnoughData_description", patient.length()));
-  else
-    diagnose(patient);
+  diagnose(patient);
   showChart();
 }
 
@@ -96,6 +70,7 @@ void Clinic::beginChart()
   treatments_.clear();
   doctorName_.clear();
   audioFacts_ = {};
+  repairPlan_.reset();
   auto heading = ChartEntry::entry();
   heading->setTitle(localized("Clinic_startingDiagnosis"));
   heading->setLevel(ChartEntryLevelHeading);
@@ -110,36 +85,40 @@ void Clinic::showChart()
 
 void Clinic::diagnose(QORFileReader& patient)
 {
-  std::unique_ptr<Doctor> doctor;
-  for (const DoctorClass& doctorClass : doctors_) {
-    if (doctorClass.canDiagnosePatient != nullptr && doctorClass.canDiagnosePatient(patient)) {
-      doctor = doctorClass.create();
-      break;
-    }
+  const auto start = TreatmentTrials::Clock::now();
+  Examination examination = Examination::of(patient, doctors_);
+  if (trialsEnabled_ && !examination.treatments.empty()) {
+    TreatmentTrials trials(patient, doctors_, start + kTrialBudget);
+    trials.run(examination);
+    repairPlan_ = trials.bestPlan();
   }
-  if (!doctor) {
-    appendError(localized("Clinic_unidentified_title"), localized("Clinic_unidentified_description"));
-    return;
-  }
-  doctor->setChart(&chart_);
-  doctor->setPatient(&patient);
-  doctorName_ = doctor->name();
-
-  auto identification = ChartEntry::entry();
-  identification->setTitle(localizedFormat("Clinic_identifiedAs", doctorName_));
-  chart_.push_back(identification);
-
-  const bool completed = doctor->diagnose();
-  audioFacts_ = doctor->audioFacts();
+  chart_.insert(chart_.end(), examination.chart.begin(), examination.chart.end());
+  if (examination.doctorName.empty())
+    return;  // too short or not recognised: the error row says so
+  doctorName_ = examination.doctorName;
+  audioFacts_ = examination.facts;
+  treatments_ = examination.treatments;
   auto summary = SummaryChartEntry::entry();
-  treatments_ = doctor->treatments();
-  summary->setVerdict(verdictOnChart(chart_, completed, !treatments_.empty()));
+  // Decided after the trials: a finding whose every treatment was withdrawn
+  // counts as one without treatment.
+  summary->setVerdict(examination.verdict());
   summary->setTreatments(treatments_);
   chart_.push_back(summary);
   for (const auto& treatment : treatments_)
     treatment->setClinic(this);
-  for (size_t i = 0; i < treatments_.size() && i < kRepairButtonCount; ++i)
-    setRepairButton(i, RepairButton{true, false, treatments_[i]->plainName(), treatments_[i]});
+  if (repairPlan_)
+    repairPlan_->setClinic(this);
+  setRepairButtons();
+}
+
+void Clinic::setRepairButtons()
+{
+  // The plan first, as "Repair"; then the single treatments, as many as fit.
+  size_t button = 0;
+  if (repairPlan_)
+    setRepairButton(button++, RepairButton{true, false, repairPlan_->plainName(), repairPlan_});
+  for (size_t i = 0; i < treatments_.size() && button < kRepairButtonCount; ++i)
+    setRepairButton(button++, RepairButton{true, false, treatments_[i]->plainName(), treatments_[i]});
 }
 
 void Clinic::showParticulars()

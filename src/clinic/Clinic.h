@@ -50,6 +50,15 @@ public:
   // Every treatment of the last diagnosis, in the summary's order; a fourth
   // and later one has no button but is listed here.
   const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
+  // The repair plan that trials found to reach a clean copy keeping the most
+  // audio, written in one pass; null when none does. It is not one of
+  // treatments(), which counts only the single treatments.
+  const std::shared_ptr<Treatment>& repairPlan() const { return repairPlan_; }
+  // Trials of the treatments run with every diagnosis unless turned off (to
+  // measure what they cost); without them prognoses are the tables' and
+  // there is no repair plan.
+  void setTrialsEnabled(bool enabled) { trialsEnabled_ = enabled; }
+
   // The name of the doctor that diagnosed the last patient, or empty.
   const std::string& doctorName() const { return doctorName_; }
   // What the last patient's audio is, as far as its diagnosis could tell.
@@ -65,6 +74,7 @@ private:
   void showChart();
   void showOpenError(const QORError& error);
   void diagnose(QORFileReader& patient);
+  void setRepairButtons();
 
   ClinicWindow& window_;
   std::span<const DoctorClass> doctors_;
@@ -73,6 +83,8 @@ private:
   Chart chart_;
   std::array<RepairButton, kRepairButtonCount> repairButtons_;
   std::vector<std::shared_ptr<Treatment>> treatments_;
+  std::shared_ptr<Treatment> repairPlan_;
+  bool trialsEnabled_ = true;
   std::string doctorName_;
   AudioFacts audioFacts_;
   // Last: it ends a running repair before the rest goes.

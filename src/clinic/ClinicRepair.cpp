@@ -72,6 +72,8 @@ void ClinicRepair::waitUntilEnded()
 
 bool ClinicRepair::isPatientsTreatment(const Treatment& treatment) const
 {
+  if (clinic_.repairPlan().get() == &treatment)
+    return true;
   const auto& treatments = clinic_.treatments();
   return std::any_of(treatments.begin(), treatments.end(),
                      [&](const std::shared_ptr<Treatment>& proposed) { return proposed.get() == &treatment; });

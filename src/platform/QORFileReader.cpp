@@ -56,6 +56,16 @@ std::unique_ptr<QORFileReader> QORFileReader::fromBytes(std::vector<uint8_t> byt
   return reader;
 }
 
+std::unique_ptr<QORFileReader> QORFileReader::overPlan(QORFileReader& base, CopyPlan plan)
+{
+  std::unique_ptr<QORFileReader> reader(new QORFileReader());
+  reader->path_ = base.path_;
+  reader->length_ = plan.length();
+  reader->base_ = &base;
+  reader->plan_ = std::make_unique<CopyPlan>(std::move(plan));
+  return reader;
+}
+
 QORFileReader::~QORFileReader()
 {
   if (descriptor_ >= 0)
@@ -216,6 +226,8 @@ bool QORFileReader::readAt(uint64_t position, void* destination, uint64_t count,
 {
   got = 0;
   auto* bytes = static_cast<uint8_t*>(destination);
+  if (plan_)
+    return readPlanAt(position, bytes, count, got, error);
   if (!memory_.empty() || descriptor_ < 0) {
     got = position < memory_.size() ? std::min<uint64_t>(count, memory_.size() - position) : 0;
     if (got > 0)
@@ -233,6 +245,37 @@ bool QORFileReader::readAt(uint64_t position, void* destination, uint64_t count,
     if (result == 0)
       break;
     got += static_cast<uint64_t>(result);
+  }
+  return true;
+}
+
+bool QORFileReader::readPlanAt(uint64_t position, uint8_t* destination, uint64_t count, uint64_t& got,
+                               QORError* error)
+{
+  const std::vector<CopyPlan::Piece>& pieces = plan_->pieces();
+  for (size_t index = plan_->pieceAt(position); index < pieces.size() && got < count; ++index) {
+    const CopyPlan::Piece& piece = pieces[index];
+    const uint64_t within = position + got - plan_->starts()[index];
+    const uint64_t length = std::min(piece.length - within, count - got);
+    switch (piece.kind) {
+    case CopyPlan::Piece::Kind::source: {
+      uint64_t read = 0;
+      if (!base_->readAt(piece.offset + within, destination + got, length, read, error))
+        return false;
+      got += read;
+      if (read != length)
+        return true;  // the source is shorter than the plan says
+      break;
+    }
+    case CopyPlan::Piece::Kind::bytes:
+      std::memcpy(destination + got, piece.bytes.data() + within, length);
+      got += length;
+      break;
+    case CopyPlan::Piece::Kind::zeros:
+      std::memset(destination + got, 0, length);
+      got += length;
+      break;
+    }
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CopyPlan.h"
 #include "platform/QORError.h"
 
 #include <cstdint>
@@ -20,6 +21,9 @@ public:
   // A reader over bytes in memory, for tests, fuzzing and benchmarks.
   static std::unique_ptr<QORFileReader> fromBytes(std::vector<uint8_t> bytes,
                                                   std::filesystem::path name = "memory");
+  // A reader over the file PLAN makes of BASE's bytes, written nowhere: a
+  // repair's copy examined before it exists. BASE must outlive the reader.
+  static std::unique_ptr<QORFileReader> overPlan(QORFileReader& base, CopyPlan plan);
 
   ~QORFileReader();
   QORFileReader(const QORFileReader&) = delete;
@@ -51,11 +55,14 @@ private:
   QORFileReader() = default;
   bool readExactly(void* destination, uint64_t count, QORError* error);
   bool readAt(uint64_t position, void* destination, uint64_t count, uint64_t& got, QORError* error);
+  bool readPlanAt(uint64_t position, uint8_t* destination, uint64_t count, uint64_t& got, QORError* error);
   bool fillCache(uint64_t position, QORError* error);
 
   std::filesystem::path path_;
   int descriptor_ = -1;
   std::vector<uint8_t> memory_;  // the whole file, for readers made from bytes
+  QORFileReader* base_ = nullptr;  // not owned: the source of a reader over a plan
+  std::unique_ptr<CopyPlan> plan_;
   uint64_t length_ = 0;
   uint64_t position_ = 0;
   bool cached_ = true;

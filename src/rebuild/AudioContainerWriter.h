@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rebuild/AudioFormat.h"
-#include "rebuild/CopyPlan.h"
+#include "platform/CopyPlan.h"
 #include "platform/QORError.h"
 #include "platform/QORFileWriter.h"
 

@@ -141,12 +141,27 @@ private:
       chunk.dataOffset = position + layout.headerSize();
       chunk.declaredLength = size;
       chunk.availableLength = std::min<uint64_t>(size, length_ - chunk.dataOffset);
+      if (sizeNeverWritten(chunk)) {
+        // A recording cut off before its sizes were written: its audio runs to the end.
+        chunk.availableLength = length_ - chunk.dataOffset;
+        chunks_.push_back(chunk);
+        break;
+      }
       chunks_.push_back(chunk);
       uint64_t next = nextChunkPosition(layout, position, size);
       if ((size & 1) != 0 && padByteIsMissing(chunk.dataOffset + size))
         next = chunk.dataOffset + size;
       position = next;
     }
+  }
+
+  // An audio chunk of size 0 followed by bytes that are no chunk.
+  bool sizeNeverWritten(const RawChunk& chunk)
+  {
+    const uint32_t code = chunk.identifier.code;
+    if (chunk.declaredLength != 0 || (code != fourCharCode("data") && code != fourCharCode("SSND")))
+      return false;
+    return length_ - chunk.dataOffset >= 8 && !isChunkIDValid(codeAt(chunk.dataOffset));
   }
 
   // An odd-sized chunk whose writer left out the pad byte: the next chunk's

@@ -152,9 +152,14 @@ private:
       error = QORError(QORLocalizedFormat("TreatmentOperation_error_noMemory", source_.string()), ENOMEM);
       return false;
     }
-    std::unique_ptr<QORFileReader> reader = QORFileReader::open(source_, &error);
-    if (!reader)
+    std::unique_ptr<QORFileReader> file = QORFileReader::open(source_, &error);
+    if (!file)
       return false;
+    // A repair of several steps reads its plan over the source.
+    std::unique_ptr<QORFileReader> planned;
+    if (treatment_.copyPlan())
+      planned = QORFileReader::overPlan(*file, *treatment_.copyPlan());
+    QORFileReader* reader = planned ? planned.get() : file.get();
     // One sequential pass in large blocks: a read-ahead cache would only copy twice.
     reader->setCached(false);
 
@@ -388,7 +393,8 @@ TreatmentOperation::~TreatmentOperation()
 
 bool TreatmentOperation::changesNothing(const Treatment& treatment)
 {
-  return !treatment.rewrite() && treatment.countOfDataTreatments() == 0 && treatment.fileLength() == 0;
+  return !treatment.rewrite() && !treatment.copyPlan() && treatment.countOfDataTreatments() == 0 &&
+         treatment.fileLength() == 0;
 }
 
 void TreatmentOperation::start()

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "clinic/Examination.h"
+#include "platform/CopyPlan.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace auscult {
+
+// Tries each treatment of a diagnosis before it is offered: the copy it
+// would write is laid out as a plan over the file, read as a file without
+// being written, and diagnosed by the same doctors. The outcome replaces the
+// fixed prognosis; a treatment whose copy would be worse than the file is
+// withdrawn. Where a copy still needs repair, its own treatments are tried
+// in turn, which finds the best repair plan of up to three steps.
+class TreatmentTrials {
+public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kMostTrials = 27;
+  static constexpr uint32_t kMostSteps = 3;
+
+  TreatmentTrials(QORFileReader& patient, std::span<const DoctorClass> doctors, Clock::time_point deadline)
+      : patient_(patient), doctors_(doctors), deadline_(deadline)
+  {
+  }
+
+  // Tries the treatments of EXAMINATION, the patient's own, and withdraws
+  // those that would do harm. Treatments left when the time is spent keep
+  // their prognosis and are marked as not tried.
+  void run(Examination& examination);
+
+  // The plan whose copy reads clean and keeps the most audio, as one
+  // treatment that writes it in one pass; null when no plan reaches a clean copy.
+  std::shared_ptr<Treatment> bestPlan() const;
+  // Trials run, the patient's treatments and the further steps together.
+  int trialCount() const { return trialCount_; }
+
+private:
+  struct Trial {
+    std::shared_ptr<Treatment> treatment;
+    CopyPlan plan;  // over the patient's bytes
+    Examination examination;
+    uint64_t audioBytesKept = 0;
+    uint64_t audioBytes = 0;  // of the copy
+    const Trial* parent = nullptr;
+    uint32_t steps = 1;
+    size_t first = 0;  // the index of the patient's treatment the plan starts with
+  };
+
+  std::unique_ptr<Trial> tryTreatment(const std::shared_ptr<Treatment>& treatment, const Trial* parent,
+                                      size_t first);
+  bool isWorse(const Trial& trial, Verdict before, uint64_t audioBefore) const;
+  bool equalsPatient(const CopyPlan& plan) const;
+  uint64_t audioBytesKept(const CopyPlan& plan, const AudioByteRange& audio) const;
+  void searchFurtherSteps();
+  bool timeLeft() const { return trialCount_ < kMostTrials && Clock::now() < deadline_; }
+  bool reachesAll(const Trial& trial) const
+  {
+    return trial.examination.verdict() == Verdict::done && trial.audioBytesKept >= sourceAudio_.length;
+  }
+  const Trial* bestDescendantOf(size_t first) const;
+  void recordOutcome(const Trial& trial) const;
+
+  QORFileReader& patient_;
+  std::span<const DoctorClass> doctors_;
+  Clock::time_point deadline_;
+  AudioByteRange sourceAudio_;
+  int trialCount_ = 0;
+  bool finished_ = false;  // a plan keeps every audio byte
+  std::deque<std::unique_ptr<Trial>> trials_;  // in the order they were run
+};
+
+}  // namespace auscult

@@ -1,0 +1,49 @@
+#include "repair/TreatmentCopyPlan.h"
+
+#include "rebuild/AudioContainerWriter.h"
+#include "rebuild/QORAudioFileReader.h"
+
+namespace auscult {
+
+std::optional<CopyPlan> TreatmentCopyPlan::of(const Treatment& treatment, QORFileReader& source, QORError* error)
+{
+  if (treatment.copyPlan())
+    return *treatment.copyPlan();
+  if (treatment.rewrite())
+    return rebuild(source, error);
+  return copyAndPatch(treatment, source.length());
+}
+
+CopyPlan TreatmentCopyPlan::copyAndPatch(const Treatment& treatment, uint64_t sourceLength)
+{
+  CopyPlan plan = CopyPlan::wholeSource(sourceLength);
+  if (treatment.fileLength() != 0)
+    plan.resize(treatment.fileLength());
+  for (const std::shared_ptr<DataTreatment>& patch : treatment.dataTreatments()) {
+    // A resource patch addresses no byte of the file.
+    if (patch == nullptr || dynamic_cast<const ResourceTreatment*>(patch.get()) != nullptr)
+      continue;
+    plan.overwrite(patch->position(), patch->data());
+  }
+  return plan;
+}
+
+std::optional<CopyPlan> TreatmentCopyPlan::rebuild(QORFileReader& source, QORError* error)
+{
+  const std::unique_ptr<QORAudioFileReader> audio =
+      QORAudioFileReader::withFile(QORFileReader::overPlan(source, CopyPlan::wholeSource(source.length())), error);
+  if (!audio)
+    return std::nullopt;
+  AudioContainerWriter::Input input;
+  input.format = audio->format();
+  input.labels = audio->labels();
+  input.metadata = audio->metadata();
+  if (!audio->byteRangeOfFrames(0.0, audio->length(), input.audioOffset, input.audioLength, error))
+    return std::nullopt;
+  AudioContainerWriter writer;
+  if (!writer.prepare(std::move(input), error))
+    return std::nullopt;
+  return writer.plan();
+}
+
+}  // namespace auscult
