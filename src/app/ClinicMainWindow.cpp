@@ -312,6 +312,11 @@ void ClinicMainWindow::makeMenus()
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
 
+  // Every treatment, and the plan, however many there are: the buttons show
+  // only the first ones.
+  repairMenu_ = menuBar()->addMenu(text("Application_menu_repair"));
+  repairMenu_->setEnabled(false);
+
   QMenu* help = menuBar()->addMenu(text("Application_menu_help"));
   QAction* about = help->addAction(text("Application_menu_about"), this, [this] { AboutBox::openAbout(this); });
   about->setMenuRole(QAction::AboutRole);
@@ -335,8 +340,12 @@ void ClinicMainWindow::repair(size_t index)
 {
   if (index >= repairButtons_.size() || clinic_.treating())
     return;
-  std::shared_ptr<const Treatment> treatment = clinic_.repairButtons()[index].treatment;
-  if (!treatment)
+  chooseDestinationFor(clinic_.repairButtons()[index].treatment);
+}
+
+void ClinicMainWindow::chooseDestinationFor(const std::shared_ptr<const Treatment>& treatment)
+{
+  if (!treatment || clinic_.treating())
     return;
   dialogs_->chooseRepairDestination(this, proposedRepairDestination(clinic_.patientURL()),
                                     [this, treatment](const std::filesystem::path& destination) {
@@ -367,6 +376,7 @@ void ClinicMainWindow::showTreating(bool treating)
 {
   chooseButton_->setEnabled(!treating);
   openAction_->setEnabled(!treating);
+  repairMenu_->setEnabled(!treating && !repairMenu_->isEmpty());
   if (treating) {
     // Their titles and visibility stay; they come back with the next admission.
     for (QPushButton* button : repairButtons_)
@@ -422,6 +432,23 @@ void ClinicMainWindow::setRepairButton(size_t index, const RepairButton& button)
 void ClinicMainWindow::reloadChart()
 {
   chartModel_->reload(clinic_.chart());
+  fillRepairMenu();
+}
+
+void ClinicMainWindow::fillRepairMenu()
+{
+  repairMenu_->clear();
+  const auto add = [this](const std::shared_ptr<Treatment>& treatment, const QString& title) {
+    return repairMenu_->addAction(title, this, [this, treatment] { chooseDestinationFor(treatment); });
+  };
+  if (const std::shared_ptr<Treatment>& plan = clinic_.repairPlan())
+    add(plan, QString::fromStdString(plan->plainName()))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  const auto& treatments = clinic_.treatments();
+  if (clinic_.repairPlan() && !treatments.empty())
+    repairMenu_->addSeparator();
+  for (size_t i = 0; i < treatments.size(); ++i)
+    add(treatments[i], QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromStdString(treatments[i]->plainName())));
+  repairMenu_->setEnabled(!repairMenu_->isEmpty() && !clinic_.treating());
 }
 
 void ClinicMainWindow::updateDetails()

@@ -15,6 +15,7 @@
 class QAction;
 class QLabel;
 class QListView;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTextBrowser;
@@ -79,6 +80,8 @@ public:
   QWidget* progressView() const { return progressView_; }
   QProgressBar* progressIndicator() const { return progressIndicator_; }
   QPushButton* repairButton(size_t index) const { return repairButtons_.at(index); }
+  // The Repair menu: the plan, then every single treatment.
+  QMenu* repairMenu() const { return repairMenu_; }
   const QTimer& progressTimer() const { return progressTimer_; }
 
 signals:
@@ -92,6 +95,9 @@ private:
   QWidget* makeBody();
   QWidget* makeFooter();
   void makeMenus();
+  void fillRepairMenu();
+  // Asks where the copy goes, then repairs with TREATMENT.
+  void chooseDestinationFor(const std::shared_ptr<const Treatment>& treatment);
   void startRepair(const std::shared_ptr<const Treatment>& treatment, const std::filesystem::path& destination);
   // The clinic's repair has ended: finish it, alert its error.
   void repairDidEnd();
@@ -115,6 +121,7 @@ private:
   QLabel* progressText_ = nullptr;
   QProgressBar* progressIndicator_ = nullptr;
   std::array<QPushButton*, Clinic::kRepairButtonCount> repairButtons_{};
+  QMenu* repairMenu_ = nullptr;
   QTimer progressTimer_;
 
   // The clinic's repair reports its end here; the destructor lets a running

@@ -6,6 +6,30 @@
 #include <algorithm>
 
 namespace auscult {
+namespace {
+
+// 22050 as "22,050".
+std::string grouped(uint64_t value)
+{
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+  std::string text;
+  for (const std::string& name : names)
+    text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
 
 Treatment::Treatment() : name_(localized("Treatment_name")) {}
 
@@ -32,13 +56,35 @@ const char* Treatment::prognosisKey(uint32_t prognosis)
   return prognosis < std::size(kKeys) ? kKeys[prognosis] : nullptr;
 }
 
+std::string Treatment::outcomeText() const
+{
+  const TreatmentOutcome& o = outcome_;
+  if (!o.tried)
+    return copyPlan_ ? std::string() : QORLocalizedString("Treatment_outcome_notTried");
+  if (o.verdict == Verdict::done) {
+    if (!o.keepsAllAudio())
+      return QORLocalizedFormat("Treatment_outcome_cleanLosingAudio", grouped(o.audioBytesKept),
+                                grouped(o.audioBytesInSource));
+    if (o.frames)
+      return QORLocalizedFormat("Treatment_outcome_cleanFrames", grouped(*o.frames));
+    return QORLocalizedFormat("Treatment_outcome_cleanBytes", grouped(o.audioBytesKept));
+  }
+  if (o.stillNeeds.empty())
+    return QORLocalizedFormat("Treatment_outcome_unreadable", nameOfVerdict(o.verdict));
+  if (o.steps > 1)
+    return QORLocalizedFormat("Treatment_outcome_needsThenClean", joined(o.stillNeeds), o.steps);
+  return QORLocalizedFormat("Treatment_outcome_needs", joined(o.stillNeeds));
+}
+
 std::string Treatment::render() const
 {
   std::optional<PageTemplate> page = PageTemplate::load("Clinic_treatment");
   if (!page)
     return {};
   const char* key = prognosisKey(prognosis_);
-  page->replace("%description%", description_.text).replace("%prognosis%", key ? QORLocalizedString(key) : "");
+  page->replace("%description%", description_.text)
+      .replace("%outcome%", htmlEscape(outcomeText()))
+      .replace("%prognosis%", key ? QORLocalizedString(key) : "");
   return page->text();
 }
 

@@ -69,6 +69,10 @@ public:
   // in the reverse of the order they were added.
   void insertObjectInDataTreatmentsAtIndex(std::shared_ptr<DataTreatment> patch, uint64_t index);
 
+  // What the trial found, in words: "The copy will read as a sound file
+  // with all 22,050 frames."; empty when nothing was tried.
+  std::string outcomeText() const;
+
   // The HTML fragment that presents the treatment in the pages.
   std::string render() const;
 

@@ -96,7 +96,20 @@ void appendTreatments(std::string& out, const std::vector<std::shared_ptr<Treatm
     const char* key = Treatment::prognosisKey(treatment.prognosis());
     out += fmt::format("  {}. {} (prognosis: {})\n", i + 1, treatment.plainName(), key ? QORLocalizedString(key) : "");
     out += fmt::format("     {}\n", treatment.plainDescription());
+    if (const std::string outcome = treatment.outcomeText(); !outcome.empty())
+      out += fmt::format("     {}\n", outcome);
   }
+}
+
+// The plan `repair` applies when no treatment is named.
+void appendRepairPlan(std::string& out, const Treatment* plan)
+{
+  if (plan == nullptr)
+    return;
+  const char* key = Treatment::prognosisKey(plan->prognosis());
+  out += fmt::format("\n{} (prognosis: {})\n", plan->plainName(), key ? QORLocalizedString(key) : "");
+  out += fmt::format("     {}\n", plan->plainDescription());
+  out += fmt::format("     {}\n", plan->outcomeText());
 }
 
 }  // namespace
@@ -107,6 +120,7 @@ std::string chartText(const Clinic& clinic, uint64_t size)
   for (const auto& entry : clinic.chart())
     appendEntry(out, *entry);
   appendTreatments(out, clinic.treatments());
+  appendRepairPlan(out, clinic.repairPlan().get());
   return out;
 }
 

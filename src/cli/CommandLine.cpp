@@ -18,12 +18,15 @@ std::optional<unsigned long> positiveNumber(const std::string& text)
 
 const char* CommandLine::usage()
 {
-  return "usage: auscult-cli [--json] FILE...\n"
-         "       auscult-cli repair FILE --treatment N --output OUT [--json]\n"
+  return "usage: auscult-cli [--json] [--no-trials] FILE...\n"
+         "       auscult-cli repair FILE --output OUT [--treatment N] [--json]\n"
+         "       auscult-cli repair FILE --dry-run [--json]\n"
          "\n"
          "Diagnoses audio files (WAV, Wave64, AIFF, AIFF-C, AU, CAF) and prints their chart.\n"
-         "repair applies treatment N (1-based, as numbered in the chart) to FILE, writes the\n"
-         "repaired copy to OUT and prints the copy's chart. FILE is only ever read.\n"
+         "repair writes the repaired copy of FILE to OUT and prints the copy's chart: with the\n"
+         "plan that reaches a clean copy keeping the most audio, or with treatment N alone\n"
+         "(1-based, as numbered in the chart). --dry-run prints the trials and the plan and\n"
+         "writes nothing. FILE is only ever read.\n"
          "\n"
          "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
          "66 a path names no file, 74 the repair failed.\n";
@@ -46,6 +49,10 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       onlyFiles = true;
     } else if (arg == "--json") {
       command.json = true;
+    } else if (arg == "--no-trials" && command.action == Action::Diagnose) {
+      command.trials = false;
+    } else if (arg == "--dry-run" && command.action == Action::Repair) {
+      command.dryRun = true;
     } else if (arg == "-h" || arg == "--help") {
       command.action = Action::Help;
       return command;
@@ -78,8 +85,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       error = "repair takes exactly one file";
       return std::nullopt;
     }
-    if (!command.treatment || command.output.empty()) {
-      error = "repair needs --treatment N and --output OUT";
+    if (command.output.empty() && !command.dryRun) {
+      error = "repair needs --output OUT (or --dry-run)";
       return std::nullopt;
     }
   }

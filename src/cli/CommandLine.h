@@ -23,10 +23,12 @@ struct CommandLine {
 
   Action action = Action::Diagnose;
   bool json = false;
+  bool trials = true;  // --no-trials turns them off, to measure what they cost
   std::vector<std::filesystem::path> files;
   // repair only
-  std::optional<unsigned long> treatment;  // 1-based
+  std::optional<unsigned long> treatment;  // 1-based; none: the repair plan
   std::filesystem::path output;
+  bool dryRun = false;  // print the trials and the plan, write nothing
 
   // Parses ARGS (without the program name); a usage error puts its text in ERROR.
   static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);

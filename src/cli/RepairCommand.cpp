@@ -69,20 +69,21 @@ void waitForRepair(const ClinicRepair& repair, RepairWatch& watch)
     fmt::print(stderr, "\r{}\r", std::string(drawn, ' '));
 }
 
-// Repairs the patient with treatment NUMBER into OUTPUT; the clinic then
-// admits the copy. The exit status when no copy was written, its reason on
-// stderr.
-std::optional<ExitStatus> repairInto(Clinic& clinic, unsigned long number, const std::filesystem::path& output,
+// Repairs the patient with TREATMENT (called WHAT in messages) into OUTPUT;
+// the clinic then admits the copy. The exit status when no copy was written,
+// its reason on stderr.
+std::optional<ExitStatus> repairInto(Clinic& clinic, const std::shared_ptr<Treatment>& treatment,
+                                     const std::string& what, const std::filesystem::path& output,
                                      RepairWatch& watch)
 {
-  switch (clinic.repair().start(clinic.treatments()[number - 1], output, watch)) {
+  switch (clinic.repair().start(treatment, output, watch)) {
   case ClinicRepair::Start::started:
     break;
   case ClinicRepair::Start::changesNothing:
-    fmt::print(stderr, "auscult-cli: treatment {} changes nothing, so no copy was written\n", number);
+    fmt::print(stderr, "auscult-cli: {} changes nothing, so no copy was written\n", what);
     return ExitRepairFailed;
   case ClinicRepair::Start::refused:
-    fmt::print(stderr, "auscult-cli: treatment {} could not be started\n", number);
+    fmt::print(stderr, "auscult-cli: {} could not be started\n", what);
     return ExitRepairFailed;
   }
   waitForRepair(clinic.repair(), watch);
@@ -114,14 +115,29 @@ int runRepair(const CommandLine& command, const std::function<ExitStatus(const C
     return ExitNoInput;
   }
 
-  const size_t offered = clinic.treatments().size();
-  const unsigned long number = *command.treatment;
-  if (number > offered) {
-    fmt::print(stderr, "auscult-cli: there is no treatment {}: the chart of “{}” offers {}\n", number,
-               source.string(), treatmentCount(offered));
-    return ExitUsage;
+  if (command.dryRun)
+    return printChart(clinic, command.json);
+
+  std::shared_ptr<Treatment> treatment = clinic.repairPlan();
+  std::string what = "the repair plan";
+  if (command.treatment) {
+    const size_t offered = clinic.treatments().size();
+    const unsigned long number = *command.treatment;
+    if (number > offered) {
+      fmt::print(stderr, "auscult-cli: there is no treatment {}: the chart of “{}” offers {}\n", number,
+                 source.string(), treatmentCount(offered));
+      return ExitUsage;
+    }
+    treatment = clinic.treatments()[number - 1];
+    what = fmt::format("treatment {}", number);
+  } else if (!treatment) {
+    fmt::print(stderr, "auscult-cli: no repair of “{}” reaches a clean copy (the chart offers {}), so no copy was "
+                       "written; choose one with --treatment N\n",
+               source.string(), treatmentCount(clinic.treatments().size()));
+    return ExitRepairFailed;
   }
-  if (std::optional<ExitStatus> failed = repairInto(clinic, number, std::filesystem::absolute(command.output), watch))
+  if (std::optional<ExitStatus> failed =
+          repairInto(clinic, treatment, what, std::filesystem::absolute(command.output), watch))
     return *failed;
   if (std::optional<std::string> alert = window.takeAlert()) {
     fmt::print(stderr, "auscult-cli: {}\n", *alert);

@@ -66,6 +66,7 @@ int diagnoseFiles(const CommandLine& command)
 {
   ConsoleWindow window;
   Clinic clinic(window);
+  clinic.setTrialsEnabled(command.trials);
   AbsolutePaths absolutePath;
   int worst = ExitClean;
   bool first = true;

@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -268,13 +269,29 @@ void ClinicMainWindowTest::admissionWhileRepairingChangesNothing()
 void ClinicMainWindowTest::treatmentsGoOnTheRepairButtons()
 {
   ADMIT_REPAIRABLE_PATIENT("take one.au");
-  const auto& treatments = window_->clinic().treatments();
-  for (size_t i = 0; i < 2; ++i) {
-    QVERIFY(window_->repairButton(i)->isEnabled());
-    QVERIFY(!window_->repairButton(i)->isHidden());
-    QCOMPARE(window_->repairButton(i)->text(), QString::fromStdString(treatments[i]->name().text));
+  // The plan first, as "Repair", then the single treatments.
+  const auto& plan = window_->clinic().repairPlan();
+  QVERIFY(plan != nullptr);
+  std::vector<std::shared_ptr<Treatment>> offered{plan};
+  for (const auto& treatment : window_->clinic().treatments())
+    offered.push_back(treatment);
+  for (size_t i = 0; i < Clinic::kRepairButtonCount; ++i) {
+    QCOMPARE(window_->repairButton(i)->isHidden(), i >= offered.size());
+    if (i < offered.size()) {
+      QVERIFY(window_->repairButton(i)->isEnabled());
+      QCOMPARE(window_->repairButton(i)->text(), QString::fromStdString(offered[i]->plainName()));
+    }
   }
-  QVERIFY(window_->repairButton(2)->isHidden());
+  QCOMPARE(window_->repairButton(0)->text(), QStringLiteral("Repair"));
+
+  // The menu reaches every one of them; the plan has its shortcut.
+  const QList<QAction*> actions = window_->repairMenu()->actions();
+  QVERIFY(window_->repairMenu()->isEnabled());
+  QCOMPARE(actions.front()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  qsizetype named = 0;
+  for (const QAction* action : actions)
+    named += action->isSeparator() ? 0 : 1;
+  QCOMPARE(named, qsizetype(offered.size()));
 }
 
 void ClinicMainWindowTest::cancelledSaveChooserStartsNoRepair()
@@ -359,6 +376,8 @@ void ClinicMainWindowTest::treatmentThatChangesNothingWritesAndAdmitsNothing()
 {
   const DoctorClass doctors[] = {UnchangingDoctor::doctorClass()};
   ClinicMainWindow window(nullptr, doctors);
+  // Trials would withdraw such a treatment; offered anyway, it must write nothing.
+  window.clinic().setTrialsEnabled(false);
   window.setDialogs(std::make_unique<RecordingDialogs>(record_));
   const auto patient = folder_->write("same.wav", UnchangingDoctor::patient());
   // Chosen as the destination: admitting it would show its chart as the repair's.

@@ -137,6 +137,8 @@ TEST_F(ClinicRepairFixture, OneRepairAtATime)
 
 TEST_F(ClinicRepairFixture, ATreatmentThatChangesNothingWritesAndAdmitsNothing)
 {
+  // Trials withdraw such a treatment; the repair must still refuse it when offered.
+  clinic.setTrialsEnabled(false);
   const fs::path unchanging = folder.write("same.wav", UnchangingDoctor::patient());
   const fs::path existing = folder.write("earlier take.wav", Bytes().text("an earlier recording"));
   const struct {

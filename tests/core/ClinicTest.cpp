@@ -77,6 +77,10 @@ struct ClinicFixture : ::testing::Test {
     return keys;
   }
 
+  // The test doctors' treatments patch nothing real; trials would withdraw
+  // them, and these tests are about what the clinic does with what is offered.
+  ClinicFixture() { clinic.setTrialsEnabled(false); }
+
   TemporaryFolder folder;
   RecordingWindow window;
   Clinic clinic{window, kTestDoctors};

@@ -91,6 +91,36 @@ inline json entryJson(const ChartEntry& entry, const std::vector<std::shared_ptr
   return object;
 }
 
+inline json outcomeJson(const TreatmentOutcome& outcome)
+{
+  if (!outcome.tried)
+    return nullptr;
+  return {
+      {"verdict", std::string(nameOfVerdict(outcome.verdict))},
+      {"audioBytesKept", outcome.audioBytesKept},
+      {"audioBytesInSource", outcome.audioBytesInSource},
+      {"frames", outcome.frames ? json(*outcome.frames) : json(nullptr)},
+      {"steps", outcome.steps},
+      {"stillNeeds", outcome.stillNeeds},
+  };
+}
+
+inline json repairPlanJson(const Treatment* plan)
+{
+  if (plan == nullptr)
+    return nullptr;
+  json steps = json::array();
+  for (const auto& step : plan->steps())
+    steps.push_back(step->plainName());
+  return {
+      {"name", plan->plainName()},
+      {"description", plan->plainDescription()},
+      {"prognosis", plan->prognosis()},
+      {"outcome", outcomeJson(plan->outcome())},
+      {"steps", steps},
+  };
+}
+
 inline json treatmentJson(const Treatment& treatment)
 {
   json patches = json::array();
@@ -105,6 +135,7 @@ inline json treatmentJson(const Treatment& treatment)
       {"rewrite", treatment.rewrite()},
       {"fileLength", treatment.fileLength()},
       {"patches", patches},
+      {"outcome", outcomeJson(treatment.outcome())},
   };
 }
 
@@ -128,6 +159,7 @@ inline nlohmann::json chartJson(const Clinic& clinic, uint64_t size)
       {"verdict", verdictOf(clinic.chart())},
       {"entries", entries},
       {"treatments", treatments},
+      {"repair", oracle::repairPlanJson(clinic.repairPlan().get())},
   };
 }
 
