@@ -65,6 +65,8 @@ std::string Treatment::outcomeText() const
     if (!o.keepsAllAudio())
       return QORLocalizedFormat("Treatment_outcome_cleanLosingAudio", grouped(o.audioBytesKept),
                                 grouped(o.audioBytesInSource));
+    if (!o.keepsExactlyTheAudio())
+      return QORLocalizedFormat("Treatment_outcome_cleanWithExtra", grouped(o.audioBytesInCopy - o.audioBytesKept));
     if (o.frames)
       return QORLocalizedFormat("Treatment_outcome_cleanFrames", grouped(*o.frames));
     return QORLocalizedFormat("Treatment_outcome_cleanBytes", grouped(o.audioBytesKept));

@@ -18,6 +18,7 @@ struct TreatmentOutcome {
   // the audio (a shifted byte is not kept).
   uint64_t audioBytesKept = 0;
   uint64_t audioBytesInSource = 0;
+  uint64_t audioBytesInCopy = 0;  // more than kept: bytes taken for audio that were not
   std::optional<uint64_t> frames;  // in the copy, where the format gives a frame size
   // The treatments applied, this one first, to reach the verdict: more than
   // one when the copy needs further steps.
@@ -26,6 +27,8 @@ struct TreatmentOutcome {
   std::vector<std::string> stillNeeds;
 
   bool keepsAllAudio() const { return audioBytesKept >= audioBytesInSource; }
+  // The copy's audio is the file's, every byte of it and nothing more.
+  bool keepsExactlyTheAudio() const { return keepsAllAudio() && audioBytesInCopy == audioBytesKept; }
 };
 
 }  // namespace auscult

@@ -232,6 +232,7 @@ void writeOutcome(JsonWriter& out, const TreatmentOutcome& outcome)
     return;
   }
   out.open('{');
+  out.key("audioBytesInCopy").number(outcome.audioBytesInCopy);
   out.key("audioBytesInSource").number(outcome.audioBytesInSource);
   out.key("audioBytesKept").number(outcome.audioBytesKept);
   out.key("frames");

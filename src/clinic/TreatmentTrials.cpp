@@ -162,13 +162,24 @@ const TreatmentTrials::Trial* TreatmentTrials::bestDescendantOf(size_t first) co
 {
   const Trial* best = nullptr;
   for (const auto& trial : trials_) {
-    if (trial->first != first || trial->examination.verdict() != Verdict::done)
-      continue;
-    if (best == nullptr || trial->audioBytesKept > best->audioBytesKept ||
-        (trial->audioBytesKept == best->audioBytesKept && trial->steps < best->steps))
+    if (trial->first == first && trial->examination.verdict() == Verdict::done &&
+        (best == nullptr || isBetter(*trial, *best)))
       best = trial.get();
   }
   return best;
+}
+
+// More of the file's audio, then fewer bytes taken for audio that were not,
+// then fewer steps; on a tie the one tried first stays.
+bool TreatmentTrials::isBetter(const Trial& trial, const Trial& than)
+{
+  const uint64_t added = trial.audioBytes - std::min(trial.audioBytes, trial.audioBytesKept);
+  const uint64_t addedThan = than.audioBytes - std::min(than.audioBytes, than.audioBytesKept);
+  if (trial.audioBytesKept != than.audioBytesKept)
+    return trial.audioBytesKept > than.audioBytesKept;
+  if (added != addedThan)
+    return added < addedThan;
+  return trial.steps < than.steps;
 }
 
 void TreatmentTrials::recordOutcome(const Trial& trial) const
@@ -178,13 +189,14 @@ void TreatmentTrials::recordOutcome(const Trial& trial) const
   outcome.verdict = trial.examination.verdict();
   outcome.audioBytesKept = trial.audioBytesKept;
   outcome.audioBytesInSource = sourceAudio_.length;
+  outcome.audioBytesInCopy = trial.audioBytes;
   if (outcome.verdict == Verdict::done)
     outcome.frames = trial.examination.facts.frames;
   outcome.stillNeeds = namesOf(trial.examination.treatments);
   const Trial* clean = bestDescendantOf(trial.first);
   outcome.steps = clean ? clean->steps : 0;
   const bool done = outcome.verdict == Verdict::done;
-  if (done && outcome.keepsAllAudio())
+  if (done && outcome.keepsExactlyTheAudio())
     trial.treatment->setPrognosis(TreatmentPrognosisGood);
   else if (done || clean != nullptr)
     trial.treatment->setPrognosis(TreatmentPrognosisFair);
@@ -196,13 +208,9 @@ void TreatmentTrials::recordOutcome(const Trial& trial) const
 std::shared_ptr<Treatment> TreatmentTrials::bestPlan() const
 {
   const Trial* best = nullptr;
-  for (const auto& trial : trials_) {
-    if (trial->examination.verdict() != Verdict::done)
-      continue;
-    if (best == nullptr || trial->audioBytesKept > best->audioBytesKept ||
-        (trial->audioBytesKept == best->audioBytesKept && trial->steps < best->steps))
+  for (const auto& trial : trials_)
+    if (trial->examination.verdict() == Verdict::done && (best == nullptr || isBetter(*trial, *best)))
       best = trial.get();
-  }
   if (best == nullptr)
     return nullptr;
   std::vector<std::shared_ptr<const Treatment>> steps;
@@ -222,9 +230,10 @@ std::shared_ptr<Treatment> TreatmentTrials::bestPlan() const
   outcome.verdict = Verdict::done;
   outcome.audioBytesKept = best->audioBytesKept;
   outcome.audioBytesInSource = sourceAudio_.length;
+  outcome.audioBytesInCopy = best->audioBytes;
   outcome.frames = best->examination.facts.frames;
   outcome.steps = best->steps;
-  plan->setPrognosis(outcome.keepsAllAudio() ? TreatmentPrognosisGood : TreatmentPrognosisFair);
+  plan->setPrognosis(outcome.keepsExactlyTheAudio() ? TreatmentPrognosisGood : TreatmentPrognosisFair);
   plan->setOutcome(std::move(outcome));
   return plan;
 }

@@ -60,11 +60,14 @@ private:
   uint64_t audioBytesKept(const CopyPlan& plan, const AudioByteRange& audio) const;
   void searchFurtherSteps();
   bool timeLeft() const { return trialCount_ < kMostTrials && Clock::now() < deadline_; }
+  // Clean, with every audio byte of the patient and nothing more: no plan can do better.
   bool reachesAll(const Trial& trial) const
   {
-    return trial.examination.verdict() == Verdict::done && trial.audioBytesKept >= sourceAudio_.length;
+    return trial.examination.verdict() == Verdict::done && trial.audioBytesKept >= sourceAudio_.length &&
+           trial.audioBytes == trial.audioBytesKept;
   }
   const Trial* bestDescendantOf(size_t first) const;
+  static bool isBetter(const Trial& trial, const Trial& than);
   void recordOutcome(const Trial& trial) const;
 
   QORFileReader& patient_;

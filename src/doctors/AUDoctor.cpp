@@ -181,8 +181,10 @@ void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
   if (!header.wasRead(au::kDataSizePosition))
     return;
   const uint64_t bytesAfterHeader = fileLength - header.headerSize;
-  audio.audioLength = header.dataSize == kUnspecifiedDataSize
-                          ? bytesAfterHeader
+  // A size of 0 with bytes after the header was never written (a recording
+  // cut off by a power loss): those bytes are its audio.
+  const bool sizeUnknown = header.dataSize == kUnspecifiedDataSize || header.dataSize == 0;
+  audio.audioLength = sizeUnknown ? bytesAfterHeader
                           : std::min<uint64_t>(header.dataSize, bytesAfterHeader);
   audio.setFramesFromLength();
 }

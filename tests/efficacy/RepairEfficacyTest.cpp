@@ -726,6 +726,42 @@ void expectCourse(const Corruption& c, const fs::path& file, const json& chart, 
 
 class RepairEfficacy : public ::testing::TestWithParam<Corruption> {};
 
+// Applies the plan "Repair" chooses (repair without --treatment), in one
+// pass; without a plan nothing is written. Where the audio survives, the copy
+// must be clean and hold every frame.
+ReportRow applyRepairPlan(const Corruption& c, const fs::path& file, const json& chart, ReportRow row, RepairRun& run)
+{
+  const fs::path planned = run.folder / ("plan." + run.extension);
+  const ProcessResult result = runCli({"repair", file.string(), "--output", planned.string(), "--json"});
+  const json& plan = chart["repair"];
+  if (plan.is_null()) {
+    row.treatment = "**Repair**: no plan reaches a clean copy";
+    EXPECT_EQ(result.status, 74) << result.err;
+    EXPECT_FALSE(fs::exists(planned));
+    EXPECT_NE(c.whyNot, nullptr) << "no repair plan reaches a clean copy";
+    return row;
+  }
+  std::string steps;
+  for (const json& step : plan["steps"])
+    steps += (steps.empty() ? "" : ", then ") + step.get<std::string>();
+  row.treatment = "**Repair**: " + steps;
+  row.prognosis = prognosisWord(plan["prognosis"].get<int>());
+  if (result.status != 0 || result.out.empty()) {
+    ADD_FAILURE() << "the repair plan failed: " << result.status << " " << result.err;
+    row.verdict = "repair failed";
+    return row;
+  }
+  const Recovered recovered = compare(run.clean, planned);
+  row.verdict = json::parse(result.out)["verdict"];
+  row.frames = !recovered.readable ? "unreadable of " + std::to_string(run.clean.frames)
+                                   : std::to_string(recovered.matching) + " of " + std::to_string(run.clean.frames);
+  if (c.whyNot == nullptr) {
+    EXPECT_EQ(row.verdict, "done") << "the repair plan's copy";
+    EXPECT_TRUE(run.holdsAll(recovered)) << "the repair plan's copy does not hold the " << run.held << " frames";
+  }
+  return row;
+}
+
 TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
 {
   const Corruption& c = GetParam();
@@ -810,10 +846,15 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
                                                     ? std::to_string(continuation.recovered.matching) + " of " + written
                                                     : std::string("unreadable"));
     }
-    if (treatment["prognosis"] == 1 && (verdict != "done" || !allHeld))
+    if (treatment["prognosis"] == 1 && (verdict != "done" || !allHeld)) {
+      // A listed exception says why libsndfile and the copy's diagnosis disagree.
+      if (c.whyNot == nullptr)
+        ADD_FAILURE() << "prognosis good, but the copy is " << verdict << " with " << row.frames << " frames";
       row.note += std::string(row.note.empty() ? "" : "; ") + "**prognosis good, copy short of it**";
+    }
     reportRows().push_back(row);
   }
+  reportRows().push_back(applyRepairPlan(c, file, chart, base, run));
 
   if (!c.pinned.course.empty())
     expectCourse(c, file, chart, cleanBytes, damaged.bytes, run);

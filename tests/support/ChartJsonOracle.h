@@ -99,6 +99,7 @@ inline json outcomeJson(const TreatmentOutcome& outcome)
       {"verdict", std::string(nameOfVerdict(outcome.verdict))},
       {"audioBytesKept", outcome.audioBytesKept},
       {"audioBytesInSource", outcome.audioBytesInSource},
+      {"audioBytesInCopy", outcome.audioBytesInCopy},
       {"frames", outcome.frames ? json(*outcome.frames) : json(nullptr)},
       {"steps", outcome.steps},
       {"stillNeeds", outcome.stillNeeds},
