@@ -27,6 +27,13 @@ std::string escapedCode(uint32_t code)
   return htmlEscape(stringWithFourCharCode(code));
 }
 
+// SIZE as a 32-bit size field. A size past the field's reach (in a file over
+// 4 GiB) becomes the largest it holds: low bits would declare less.
+std::vector<uint8_t> sizeField(uint64_t size)
+{
+  return bigEndianBytes(static_cast<uint32_t>(std::min(size, kLargestSize)));
+}
+
 }  // namespace
 
 bool AIFFDoctor::canDiagnosePatient(QORFileReader& patient)
@@ -60,36 +67,46 @@ std::span<const ChunkReader> AIFFDoctor::chunkReaders() const
 
 // -- Header
 
+// The FORM size is judged after the walk, which tells which chunks a cut at
+// the declared end would lose; its finding then moves ahead of the walk's rows.
 bool AIFFDoctor::diagnose()
 {
   facts().container = name();
-  if (!checkFormSize())
-    return false;
-  const uint32_t formType = readBigEndianIntAt(8);  // T
-  if (!checkFormType(formType))
-    return false;
   existingMarkers_.clear();
   requestedMarkers_.clear();
   soundBytesRecorded_ = false;
   commFramesPosition_.reset();
-  return walkChunks(formType);
+  const uint32_t formSize = readBigEndianIntAt(4);  // S
+  const Place walkStart = place();
+  bool walked = false;
+  if (walksAfter(formSize)) {
+    const uint32_t formType = readBigEndianIntAt(8);  // T
+    walked = checkFormType(formType) && walkChunks(formType);
+  }
+  const Place afterWalk = place();
+  checkFormSize(formSize);
+  moveAhead(afterWalk, walkStart);
+  return walked;
+}
+
+// The chunks are walked whatever the FORM size declares, in a file that
+// holds the FORM header; one that ends inside it has no form type and no
+// chunk, and its size finding says all there is.
+bool AIFFDoctor::walksAfter(uint32_t formSize) const
+{
+  const uint64_t fileLength = patient()->length();
+  return fileLength >= kFirstChunkPosition || formSize + uint64_t{8} == fileLength;
 }
 
 // The FORM size S counts every byte after its field: L − 8.
-bool AIFFDoctor::checkFormSize()
+void AIFFDoctor::checkFormSize(uint32_t formSize)
 {
-  const uint32_t formSize = readBigEndianIntAt(4);  // S
   // L − 8 wraps for a file under 8 bytes, which then counts as too small.
   const uint64_t sizeOfWholeFile = patient()->length() - 8;
-  if (formSize > sizeOfWholeFile) {
+  if (formSize > sizeOfWholeFile)
     appendIffSizeTooBigFinding(formSize);
-    return false;
-  }
-  if (formSize < sizeOfWholeFile) {
+  else if (formSize < sizeOfWholeFile)
     appendIffSizeTooSmallFinding(formSize);
-    return false;
-  }
-  return true;
 }
 
 bool AIFFDoctor::checkFormType(uint32_t formType)
@@ -108,8 +125,10 @@ uint32_t AIFFDoctor::readBigEndianIntAt(uint64_t position)
   return byteReversed(value);
 }
 
-// -- Walk. From here on the FORM size S equals L − 8, so L ≥ 12 and
-// L ≤ 2^32 + 7: no position or size sum below can wrap.
+// -- Walk. The form type was read, so L ≥ 12; the walk covers the file,
+// whatever the FORM size declares. Positions lie within the file and sizes
+// below 2^32, so no sum below wraps; a size written from a position goes
+// through sizeField(), as the file may pass 4 GiB.
 
 bool AIFFDoctor::walkChunks(uint32_t formType)
 {
@@ -260,18 +279,25 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendIffSizeTooSmallFinding(uint32
   // back to and no size to write.
   if (fileLength < 8)
     return entry;
+  const uint64_t declaredEnd = uint64_t{formSize} + 8;
   auto truncate = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_truncate_name",
                                 "AIFFDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood);
-  truncate->setFileLength(uint64_t{formSize} + 8);
-  addTreatment(truncate, *entry);
+  truncate->setFileLength(declaredEnd);
   // A file of more than 2^32 + 7 bytes cannot be covered by a 32-bit FORM
   // size; its low 32 bits would declare an arbitrary, smaller file.
-  if (fileLength - 8 > kLargestSize)
+  if (fileLength - 8 > kLargestSize) {
+    addTreatment(truncate, *entry);
     return entry;
+  }
   auto extend = makeTreatment("AIFFDoctor_treatment_iffSizeTooSmall_extend_name",
                               "AIFFDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
   addPatch(*extend, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 8)));
-  addTreatment(extend, *entry);
+  // Where the declared end falls inside a chunk (the sound of a recording
+  // whose header was never completed), the cut comes after the size that
+  // keeps every byte.
+  const bool cutLosesChunks = declaredEnd < endOfChunksRead();
+  addTreatment(cutLosesChunks ? extend : truncate, *entry);
+  addTreatment(cutLosesChunks ? truncate : extend, *entry);
   return entry;
 }
 
@@ -299,7 +325,7 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadChunkNameFinding(uint32_t 
   auto truncate = makeTreatment("AIFFDoctor_treatment_badChunkName_truncate_name",
                                 "AIFFDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
   truncate->setFileLength(chunkPosition);
-  addPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(chunkPosition - 8)));
+  addPatch(*truncate, 4, sizeField(chunkPosition - 8));
   addTreatment(truncate, *entry);
   // Before the first chunk stands only the FORM header, whose size already
   // reaches the end of the file: there is nothing to extend.
@@ -320,7 +346,7 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendLastChunkTooShortFinding(uint
   auto truncate = makeTreatment("AIFFDoctor_treatment_lastChunkTooShort_truncate_name",
                                 "AIFFDoctor_treatment_lastChunkTooShort_truncate_description", TreatmentPrognosisGood);
   truncate->setFileLength(endPosition);
-  addPatch(*truncate, 4, bigEndianBytes(static_cast<uint32_t>(endPosition - 8)));
+  addPatch(*truncate, 4, sizeField(endPosition - 8));
   addTreatment(truncate, *entry);
   addTreatment(extendToEndTreatment("AIFFDoctor_treatment_lastChunkTooShort_extend_name",
                                     "AIFFDoctor_treatment_lastChunkTooShort_extend_description",
@@ -337,9 +363,9 @@ std::shared_ptr<Treatment> AIFFDoctor::extendToEndTreatment(const char* nameKey,
                                                             uint32_t prognosis, uint64_t chunkPosition)
 {
   const uint64_t fileLength = patient()->length();
-  const uint64_t size = fileLength - kChunkHeaderSize - chunkPosition;  // below L − 8, which fits 32 bits
+  const uint64_t size = fileLength - kChunkHeaderSize - chunkPosition;  // below L − 8
   auto treatment = makeTreatment(nameKey, descriptionKey, prognosis);
-  addPatch(*treatment, chunkPosition + 4, bigEndianBytes(static_cast<uint32_t>(size)));
+  addPatch(*treatment, chunkPosition + 4, sizeField(size));
   if (size % 2 == 1 && fileLength - 7 <= kLargestSize) {
     treatment->setFileLength(fileLength + 1);
     addPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(fileLength - 7)));

@@ -13,18 +13,20 @@
 namespace auscult {
 
 // The doctor for AIFF and AIFF-C files: a "FORM" chunk of form type "AIFF" or
-// "AIFC" holding chunks back to back, every integer big-endian. It checks the
-// FORM header against the file length, walks the chunks, and then checks that
-// the required chunks are there and that every marker an instrument loop or a
-// comment refers to exists. The audio's facts come from COMM and SSND.
+// "AIFC" holding chunks back to back, every integer big-endian. It walks the
+// chunks of the whole file, checks that the required chunks are there and
+// that every marker an instrument loop or a comment refers to exists, and
+// judges the FORM size against the file length (its finding leads the
+// chart). The audio's facts come from COMM and SSND.
 class AIFFDoctor : public ChunkDoctor {
 public:
   // The file starts with the bytes "FORM"; the form type is checked later.
   static bool canDiagnosePatient(QORFileReader& patient);
 
   std::string name() const override { return "AIFF"; }
-  // True when the header is sound, the walk reached the end of the file and
-  // the required chunks are present; missing markers do not count.
+  // True when the form type is sound, the walk reached the end of the file
+  // and the required chunks are present; a FORM size finding and missing
+  // markers do not count.
   bool diagnose() override;
 
   // The marker IDs the MARK chunk defines, in file order.
@@ -37,7 +39,8 @@ protected:
 
 private:
   // -- The header, the walk and its structural findings (AIFFDoctor.cpp).
-  bool checkFormSize();
+  bool walksAfter(uint32_t formSize) const;
+  void checkFormSize(uint32_t formSize);
   bool checkFormType(uint32_t formType);
   bool walkChunks(uint32_t formType);
   bool startsAChunk(uint64_t position);

@@ -52,6 +52,8 @@ const ChunkReader* ChunkDoctor::chunkReaderForKey(uint32_t key) const
 std::shared_ptr<ChartEntry> ChunkDoctor::readChunk(uint32_t code, uint64_t length)
 {
   recordChunkMet(code);
+  // The position lies within the file and a RIFF or AIFF size below 2^32: no wrap.
+  endOfChunksRead_ = std::max(endOfChunksRead_, patientPosition() + length);
   if (const ChunkReader* reader = chunkReaderForKey(chunkReaderKey(code)))
     return callChunkReader(*reader, length);
   return entryForChunk(code, length);

@@ -79,6 +79,9 @@ public:
   bool metChunk(uint32_t code) const;
   // Records that the walk met a chunk with CODE; readChunk() does so itself.
   void recordChunkMet(uint32_t code);
+  // Where the data of the chunks readChunk() was given ends, the furthest
+  // (pad bytes left out): a file cut short of it loses chunk bytes.
+  uint64_t endOfChunksRead() const { return endOfChunksRead_; }
   // Whether a length finding said the chunk structure is broken from a chunk
   // on: the walk then cannot tell which chunks follow, and no required chunk
   // may be called missing.
@@ -187,6 +190,7 @@ private:
 
   std::vector<uint32_t> chunksMet_;
   std::optional<uint64_t> nextChunkOverride_;
+  uint64_t endOfChunksRead_ = 0;
   bool lastPadFoundMissing_ = false;
   bool lostTrackOfChunks_ = false;
 };

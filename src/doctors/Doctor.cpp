@@ -26,6 +26,19 @@ void Doctor::appendEntry(std::shared_ptr<ChartEntry> entry)
     chart_->push_back(std::move(follower));
 }
 
+Doctor::Place Doctor::place() const
+{
+  return {chart_->size(), treatments_.size()};
+}
+
+void Doctor::moveAhead(Place since, Place to)
+{
+  std::rotate(chart_->begin() + static_cast<std::ptrdiff_t>(to.rows),
+              chart_->begin() + static_cast<std::ptrdiff_t>(since.rows), chart_->end());
+  std::rotate(treatments_.begin() + static_cast<std::ptrdiff_t>(to.treatments),
+              treatments_.begin() + static_cast<std::ptrdiff_t>(since.treatments), treatments_.end());
+}
+
 void Doctor::addTreatment(const std::shared_ptr<Treatment>& treatment, ErrorChartEntry& finding)
 {
   treatments_.push_back(treatment);

@@ -7,6 +7,7 @@
 #include "chart/Treatment.h"
 #include "platform/QORFileReader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +83,16 @@ protected:
   void appendEntry(std::shared_ptr<ChartEntry> entry);
   AudioFacts& facts() { return audioFacts_; }
 
+  // How far the chart and the list of treatments have grown.
+  struct Place {
+    size_t rows = 0;
+    size_t treatments = 0;
+  };
+  Place place() const;
+  // Moves the rows and treatments made since SINCE back to TO, ahead of those
+  // made in between: a finding about the file's header that only the walk
+  // could judge still leads the chart, and its treatments lead the list.
+  void moveAhead(Place since, Place to);
 
 private:
   Chart* chart_ = nullptr;           // the clinic's chart, not owned

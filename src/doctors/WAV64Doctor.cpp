@@ -185,13 +185,17 @@ bool WAV64Doctor::checkHeader()
   uint64_t fileSize = 0;
   file.setPosition(wave64::kFileSizePosition);
   file.getLongLongValue(fileSize);  // offset 16, 8 bytes LE: F, the whole file
-  // A size field smaller than the file is not a defect: bytes may follow the form.
+  // A size field smaller than the file is not a defect: bytes may follow the
+  // form. One past the end is, and the chunks are walked all the same, to the
+  // end of the file; a file that ends inside its header has none, and the
+  // size finding says all there is.
   if (fileSize > fileLength) {
     appendHeaderFinding("WAV64Doctor_error_badFileSize_title",
                         localizedFormat("WAV64Doctor_error_badFileSize_description", fileSize),
                         "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood,
                         wave64::kFileSizePosition, littleEndian64(fileLength));
-    return false;
+    if (fileLength < kWave64Layout.firstChunkOffset)
+      return false;
   }
   std::vector<uint8_t> waveGUID;
   file.setPosition(wave64::kWaveGUIDPosition);
@@ -211,7 +215,6 @@ std::shared_ptr<ErrorChartEntry> WAV64Doctor::appendHeaderFinding(std::string_vi
                                                                   std::string_view treatmentKey, uint32_t prognosis,
                                                                   uint64_t position, std::vector<uint8_t> data)
 {
-  // Level Error: the walk does not start.
   auto finding = makeFinding(titleKey, std::move(description), ChartEntryLevelError);
   appendEntry(finding);
   auto treatment = makeTreatment({}, treatmentKey, prognosis);

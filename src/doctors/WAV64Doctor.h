@@ -31,8 +31,9 @@ public:
   static bool canDiagnosePatient(QORFileReader& patient);
 
   std::string name() const override { return "Wave64"; }
-  // True when the header is sound and the walk ended without an entry of
-  // level Error. No chunk is required.
+  // True when the header's GUIDs are sound and the walk ended without an
+  // entry of level Error; a file size finding does not count. No chunk is
+  // required.
   bool diagnose() override;
 
   // The entry of one chunk: the reader for CODE when TAIL completes its GUID,

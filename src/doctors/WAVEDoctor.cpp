@@ -70,11 +70,20 @@ bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
   return byteReversed(magic) == riff::kMagic;
 }
 
+// The RIFF size is judged after the walk, which tells whether a size one
+// byte off is about the last chunk's pad byte and which chunks a cut at the
+// declared end would lose; its finding then moves ahead of the walk's rows.
 bool WAVEDoctor::diagnose()
 {
   facts().container = name();
-  const bool completed = checkHeader() && walkChunks() && checkSizeShortOfLastPad() &&
-                         checkSizeCountingMissingPad() && checkRequiredChunks();
+  const RIFFSizeFit fit = riffSizeFit();
+  const Place walkStart = place();
+  const bool walked = walksAfter(fit) && checkFormType() && walkChunks();
+  const bool padLeftOut = walked && fit == RIFFSizeFit::shortOfLastByte && noteSizeLeavingOutPad();
+  const Place afterWalk = place();
+  checkRIFFSize(fit, walked, padLeftOut);
+  moveAhead(afterWalk, walkStart);
+  const bool completed = walked && checkRequiredChunks();
   sharedReaders_.completeFacts();
   return completed;
 }
@@ -97,30 +106,60 @@ std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
 
 // -- The RIFF header
 
-bool WAVEDoctor::checkHeader()
+WAVEDoctor::RIFFSizeFit WAVEDoctor::riffSizeFit()
 {
   const uint64_t fileLength = patient()->length();
   uint32_t riffSize = 0;  // S; unreadable counts as 0
   patient()->setPosition(kRIFFSizePosition);
   patient()->getIntValue(riffSize);
-  // L − 8 wraps for a file shorter than 8 bytes, which then counts as too small.
+  riffSize_ = riffSize;
+  if (fileLength < kRIFFPreamble)
+    return RIFFSizeFit::tooSmall;
   const uint64_t bytesAfterSize = fileLength - kRIFFPreamble;
-  // One byte past the file: the size may count the pad byte the last chunk
-  // lacks. The walk tells.
-  if (riffSize == bytesAfterSize + 1 && fileLength % 2 == 1) {
-    sizeCountingMissingPad_ = riffSize;
-  } else if (riffSize > bytesAfterSize) {
-    appendIFFSizeTooBigFinding(riffSize, fileLength);
-    return false;
+  if (riffSize == bytesAfterSize)
+    return RIFFSizeFit::fits;
+  if (riffSize > bytesAfterSize)
+    return riffSize == bytesAfterSize + 1 && fileLength % 2 == 1 ? RIFFSizeFit::pastByOne : RIFFSizeFit::tooBig;
+  return riffSize + uint64_t{1} == bytesAfterSize && lastByteIsZero() ? RIFFSizeFit::shortOfLastByte
+                                                                       : RIFFSizeFit::tooSmall;
+}
+
+// The chunks are walked whatever the RIFF size declares, in a file that
+// holds the RIFF header; one that ends inside it has no form type and no
+// chunk, and its size finding says all there is.
+bool WAVEDoctor::walksAfter(RIFFSizeFit fit) const
+{
+  const bool sizeFinding = fit == RIFFSizeFit::tooBig || fit == RIFFSizeFit::tooSmall;
+  return !sizeFinding || patient()->length() >= kFirstChunkPosition;
+}
+
+// A size one byte off is a finding only when the walk reached the end and
+// found no pad byte to account for it; a walk stopped short cannot tell.
+void WAVEDoctor::checkRIFFSize(RIFFSizeFit fit, bool walked, bool padLeftOut)
+{
+  const uint64_t fileLength = patient()->length();
+  switch (fit) {
+  case RIFFSizeFit::fits:
+    break;
+  case RIFFSizeFit::pastByOne:
+    if (walked && !lastPadFoundMissing())
+      appendIFFSizeTooBigFinding(riffSize_, fileLength);
+    break;
+  case RIFFSizeFit::tooBig:
+    appendIFFSizeTooBigFinding(riffSize_, fileLength);
+    break;
+  case RIFFSizeFit::shortOfLastByte:
+    if (walked && !padLeftOut)
+      appendIFFSizeTooSmallFinding(riffSize_, fileLength);
+    break;
+  case RIFFSizeFit::tooSmall:
+    appendIFFSizeTooSmallFinding(riffSize_, fileLength);
+    break;
   }
-  // One byte short, and that byte zero: the pad byte of an odd last chunk,
-  // which some writers leave out of the size. The walk tells.
-  if (riffSize + uint64_t{1} == bytesAfterSize && lastByteIsZero()) {
-    sizeShortOfLastPad_ = riffSize;
-  } else if (riffSize < bytesAfterSize) {
-    appendIFFSizeTooSmallFinding(riffSize, fileLength);
-    return false;
-  }
+}
+
+bool WAVEDoctor::checkFormType()
+{
   uint32_t formType = 0;  // T
   patient()->setPosition(kFormTypePosition);
   patient()->getIntValue(formType);
@@ -155,14 +194,19 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendIFFSizeTooSmallFinding(uint32
   // correct and no form to keep: cutting "to S + 8" would lengthen it.
   if (fileLength < kRIFFPreamble)
     return finding;
+  const uint64_t declaredEnd = uint64_t{riffSize} + kRIFFPreamble;  // S < 2^32: never wraps
   auto truncate = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
                                 "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood);
-  truncate->setFileLength(uint64_t{riffSize} + kRIFFPreamble);  // S < 2^32: never wraps
-  addTreatment(truncate, *finding);
+  truncate->setFileLength(declaredEnd);
   auto extend = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
                               "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
   addPatch(*extend, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
-  addTreatment(extend, *finding);
+  // Where the declared end falls inside a chunk (the audio of a recording
+  // whose header was never completed), the cut comes after the size that
+  // keeps every byte.
+  const bool cutLosesChunks = declaredEnd < endOfChunksRead();
+  addTreatment(cutLosesChunks ? extend : truncate, *finding);
+  addTreatment(cutLosesChunks ? truncate : extend, *finding);
   return finding;
 }
 
@@ -185,29 +229,13 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadRIFFTypeFinding(uint32_t f
 // byte before the end leaves out only that chunk's pad byte: readers read
 // the file as it is, so a note says so. Any other byte after the declared
 // end is the finding it always is.
-bool WAVEDoctor::checkSizeShortOfLastPad()
+bool WAVEDoctor::noteSizeLeavingOutPad()
 {
-  if (!sizeShortOfLastPad_)
-    return true;
-  const uint64_t fileLength = patient()->length();
-  if (lastChunkEnd_ % 2 == 1 && lastChunkEnd_ + 1 == fileLength) {
-    appendEntry(makeNote("WAVEDoctor_note_sizeLeavesOutPad_title",
-                         localizedFormat("WAVEDoctor_note_sizeLeavesOutPad_description", *sizeShortOfLastPad_)));
-    return true;
-  }
-  appendIFFSizeTooSmallFinding(*sizeShortOfLastPad_, fileLength);
-  return false;
-}
-
-// A RIFF size one byte past the file counts the pad byte of an odd last
-// chunk that ends the file: the missing pad's finding says what to add, and
-// its treatment leaves the size as it is. Otherwise the size is too big.
-bool WAVEDoctor::checkSizeCountingMissingPad()
-{
-  if (!sizeCountingMissingPad_ || lastPadFoundMissing())
-    return true;
-  appendIFFSizeTooBigFinding(*sizeCountingMissingPad_, patient()->length());
-  return false;
+  if (lastChunkEnd_ % 2 == 0 || lastChunkEnd_ + 1 != patient()->length())
+    return false;
+  appendEntry(makeNote("WAVEDoctor_note_sizeLeavesOutPad_title",
+                       localizedFormat("WAVEDoctor_note_sizeLeavesOutPad_description", riffSize_)));
+  return true;
 }
 
 // The file's last byte is zero: the pad byte of an odd last chunk, which
@@ -225,7 +253,8 @@ bool WAVEDoctor::lastByteIsZero()
 bool WAVEDoctor::walkChunks()
 {
   const uint64_t fileLength = patient()->length();
-  // After the header check S = L − 8, so "N < L − 8 and N < S" is one test.
+  // The walk covers the file, whatever the RIFF size declares; the form
+  // type was read, so L ≥ 12.
   const uint64_t walkEnd = fileLength - kRIFFPreamble;
   uint64_t position = kFirstChunkPosition;  // P
   uint64_t previousPosition = 0;            // Q, the RIFF header for the first chunk

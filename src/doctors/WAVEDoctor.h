@@ -4,7 +4,6 @@
 #include "doctors/RIFFChunkReaders.h"
 
 #include <cstdint>
-#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,10 +13,11 @@ namespace auscult {
 
 // The doctor for RIFF WAVE files: "RIFF", a 32-bit size, "WAVE", then chunks
 // of a 4-byte ID, a 4-byte size and the data, padded to an even length; every
-// integer little-endian. It checks the RIFF header against the file, walks the
-// chunks, hands each to its reader and finally asks for a "fmt " and a "data"
-// chunk. The readers of "fmt ", "data", "fact" and "bext" are the ones Wave64
-// shares (RIFFChunkReaders).
+// integer little-endian. It walks the chunks of the whole file, hands each to
+// its reader, judges the RIFF size against the file (its finding leads the
+// chart) and finally asks for a "fmt " and a "data" chunk. The readers of
+// "fmt ", "data", "fact" and "bext" are the ones Wave64 shares
+// (RIFFChunkReaders).
 class WAVEDoctor : public ChunkDoctor {
 public:
   WAVEDoctor();
@@ -48,10 +48,20 @@ protected:
 private:
   // -- The walk (WAVEDoctor.cpp). Each check returns true when the diagnosis
   // may go on; each append…Finding appends its finding and returns it.
-  bool checkHeader();
+  // How the RIFF size S stands to a file of L bytes.
+  enum class RIFFSizeFit {
+    fits,             // S = L − 8
+    tooBig,
+    pastByOne,        // S = L − 7, L odd: it may count the last chunk's missing pad byte
+    tooSmall,
+    shortOfLastByte,  // S = L − 9, the last byte zero: it may leave out the last chunk's pad byte
+  };
+  RIFFSizeFit riffSizeFit();
+  bool walksAfter(RIFFSizeFit fit) const;
+  void checkRIFFSize(RIFFSizeFit fit, bool walked, bool padLeftOut);
+  bool checkFormType();
   bool lastByteIsZero();
-  bool checkSizeShortOfLastPad();
-  bool checkSizeCountingMissingPad();
+  bool noteSizeLeavingOutPad();
   bool walkChunks();
   bool checkRequiredChunks();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);
@@ -69,14 +79,10 @@ private:
 
   // The readers of the kinds Wave64 shares, with this doctor's kinds and keys.
   RIFFChunkReaders sharedReaders_;
-  // A RIFF size one byte short of the file whose last byte is zero, until
-  // the walk tells whether that byte is the last chunk's pad.
-  std::optional<uint32_t> sizeShortOfLastPad_;
+  // The RIFF size S as the header gives it.
+  uint32_t riffSize_ = 0;
   // Where the data of the last chunk walked ends, its pad byte left out.
   uint64_t lastChunkEnd_ = 0;
-  // A RIFF size one byte past the file, until the walk tells whether that
-  // byte is the pad byte the last chunk lacks.
-  std::optional<uint32_t> sizeCountingMissingPad_;
 };
 
 }  // namespace auscult

@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, AIFFConformance, ::testing::ValuesIn(kWriterCa
 // stereo 16-bit file of 17728 bytes the first bytes are
 //   46 4F 52 4D 38 45 00 00 41 49 46 46  "FORM", 0x00004538 stored LE, "AIFF"
 //   43 4F 4D 54 1A 00 00 00 ...          "COMT", 26 stored LE
-// so the FORM size reads as 0x38450000, far more than the file holds.
+// so the FORM size reads as 0x38450000, far more than the file holds, and
+// the first chunk's size as 0x1A000000, past the end too.
 TEST(AIFFConformanceDefects, SoXLittleEndianWritesAByteSwappedHeader)
 {
   TemporaryFolder folder;
@@ -278,7 +279,9 @@ TEST(AIFFConformanceDefects, SoXLittleEndianWritesAByteSwappedHeader)
 
   const json chart = diagnose(file);
   EXPECT_EQ(chart["doctor"], "AIFF");
-  ASSERT_EQ(chart["entries"].size(), 4u);
+  EXPECT_EQ(findings(chart),
+            (std::vector<std::string>{"AIFFDoctor_error_iffSizeTooBig_title", "Doctor_error_title"}));
+  ASSERT_EQ(chart["entries"].size(), 5u);
   EXPECT_EQ(chart["entries"][2]["titleKey"], "AIFFDoctor_error_iffSizeTooBig_title");
 }
 

@@ -100,8 +100,10 @@ TEST(AIFFAudioFacts, ComeFromTheFirstCOMMAndSSND)
       {"a second COMM and SSND",
        aiffWith({chunk("COMM", commData(2, 9, 8)), chunk("SSND", ssndDataAt(2, 2))}),
        facts(kNONE, 1, 16, 2, 54, 4)},
-      {"a FORM size that does not match: the header alone", formFile("AIFF", {commChunk(), ssndChunk()}, +1),
-       headerOnly},
+      // The chunks are read whatever the FORM size declares.
+      {"a FORM size that does not match", formFile("AIFF", {commChunk(), ssndChunk()}, +1),
+       facts(kNONE, 1, 16, 2, 54, 4)},
+      {"a form type that is not AIFF: the header alone", formFile("WAVE", {commChunk(), ssndChunk()}), headerOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

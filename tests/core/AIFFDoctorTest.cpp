@@ -67,61 +67,87 @@ TEST(AIFFDoctor, RecognisesFORMFilesOnly)
   EXPECT_EQ(AIFFDoctor().name(), "AIFF");
 }
 
-TEST(AIFFDoctor, HeaderFindingsEndTheDiagnosis)
+// A FORM size that disagrees with the file leads the chart with its
+// treatments, and the chunks of the whole file follow as for any file. A
+// form type that is neither AIFF nor AIFC, or a file that ends inside the
+// FORM header, leaves nothing to walk.
+TEST(AIFFDoctor, HeaderFindingsLeadTheChart)
 {
+  const std::string tooBig = "AIFFDoctor_error_iffSizeTooBig_title";
+  const std::string tooSmall = "AIFFDoctor_error_iffSizeTooSmall_title";
+  const std::string badType = "AIFFDoctor_error_badFORMType_title";
+  const ExpectedTreatment setSize = {nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", 1, 0,
+                                     {{4, bigEndian(50)}}};
+  const auto extend = [](uint32_t size) {
+    return ExpectedTreatment{"AIFFDoctor_treatment_iffSizeTooSmall_extend_name",
+                             "AIFFDoctor_treatment_iffSizeTooSmall_extend_description", 2, 0, {{4, bigEndian(size)}}};
+  };
+  const auto truncate = [](uint64_t length) {
+    return ExpectedTreatment{"AIFFDoctor_treatment_iffSizeTooSmall_truncate_name",
+                             "AIFFDoctor_treatment_iffSizeTooSmall_truncate_description", 1, length, {}};
+  };
+  ByteList strayBytes = aiffWith();
+  strayBytes.insert(strayBytes.end(), {'J', 'U', 'N', 'K', '!'});  // the FORM size stays 50
   struct Case {
     const char* what;
     ByteList file;
-    const char* titleKey;
-    uint32_t level;
     LocalizedText description;
     std::vector<ExpectedTreatment> treatments;
+    std::vector<std::string> outline;
+    bool completes;
   };
   const std::vector<Case> cases = {
       {"FORM size one too large", formFile("AIFF", {commChunk(), ssndChunk()}, +1),
-       "AIFFDoctor_error_iffSizeTooBig_title", ChartEntryLevelError,
-       localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", 51u),
-       {{nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", 1, 0, {{4, bigEndian(50)}}}}},
+       localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", 51u), {setSize}, {tooBig, "COMM", "SSND"}, true},
+      // The sound ends the file: a cut at the declared end would lose its last
+      // byte, so the size that keeps it comes first.
       {"FORM size one too small", formFile("AIFF", {commChunk(), ssndChunk()}, -1),
-       "AIFFDoctor_error_iffSizeTooSmall_title", ChartEntryLevelWarning,
-       localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", 49u),
-       {{"AIFFDoctor_treatment_iffSizeTooSmall_truncate_name",
-         "AIFFDoctor_treatment_iffSizeTooSmall_truncate_description", 1, 57, {}},
-        {"AIFFDoctor_treatment_iffSizeTooSmall_extend_name", "AIFFDoctor_treatment_iffSizeTooSmall_extend_description",
-         2, 0, {{4, bigEndian(50)}}}}},
-      {"form type WAVE", formFile("WAVE", {commChunk(), ssndChunk()}), "AIFFDoctor_error_badFORMType_title",
-       ChartEntryLevelError, localizedFormat("AIFFDoctor_error_badFORMType_description", "WAVE"),
-       {{nullptr, "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}}}},
-      {"form type with markup", formFile("<b>&", {}), "AIFFDoctor_error_badFORMType_title", ChartEntryLevelError,
+       localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", 49u), {extend(50), truncate(57)},
+       {tooSmall, "COMM", "SSND"}, true},
+      // Stray bytes after the chunks: the cut loses none of them and comes first.
+      {"five stray bytes past the FORM size", strayBytes,
+       localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", 50u), {truncate(58), extend(55)},
+       {tooSmall, "COMM", "SSND", "AIFFDoctor_error_lastChunkTooShort_title"}, false},
+      {"form type WAVE", formFile("WAVE", {commChunk(), ssndChunk()}),
+       localizedFormat("AIFFDoctor_error_badFORMType_description", "WAVE"),
+       {{nullptr, "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}}}, {badType},
+       false},
+      {"form type WAVE and a FORM size too large", formFile("WAVE", {commChunk(), ssndChunk()}, +1),
+       localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", 51u), {setSize}, {tooBig, badType}, false},
+      {"form type with markup", formFile("<b>&", {}),
        localizedFormat("AIFFDoctor_error_badFORMType_description", "&lt;b&gt;&amp;"),
-       {{nullptr, "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}}}},
+       {{nullptr, "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}}}, {badType},
+       false},
       // Too short for a FORM size: nothing to cut back to, no size to write.
-      {"6 bytes", Bytes().text("FORM").u16be(0), "AIFFDoctor_error_iffSizeTooSmall_title", ChartEntryLevelWarning,
-       localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", 0u), {}},
+      {"6 bytes", Bytes().text("FORM").u16be(0), localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", 0u),
+       {}, {tooSmall}, false},
       // Too short for a form type: none is written past the end.
-      {"10 bytes", Bytes().text("FORM").u32be(2).text("AI"), "AIFFDoctor_error_badFORMType_title",
-       ChartEntryLevelError, localizedFormat("AIFFDoctor_error_badFORMType_description", "\\x00\\x00\\x00\\x00"), {}},
+      {"10 bytes", Bytes().text("FORM").u32be(2).text("AI"),
+       localizedFormat("AIFFDoctor_error_badFORMType_description", "\\x00\\x00\\x00\\x00"), {}, {badType}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto diagnosis = diagnoseAIFF(c.file);
-    EXPECT_FALSE(diagnosis->completes);
-    ASSERT_EQ(diagnosis->chart.size(), 1u) << "no chunk entry follows a header finding";
-    auto entry = std::dynamic_pointer_cast<ErrorChartEntry>(diagnosis->chart[0]);
+    EXPECT_EQ(diagnosis->completes, c.completes);
+    EXPECT_EQ(outline(diagnosis->chart), c.outline);
+    auto entry = std::dynamic_pointer_cast<ErrorChartEntry>(diagnosis->chart.at(0));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->title().key, c.titleKey);
-    EXPECT_EQ(entry->level(), c.level);
+    EXPECT_EQ(entry->level(), entry->title().key == tooSmall ? ChartEntryLevelWarning : ChartEntryLevelError);
     EXPECT_FALSE(entry->isIndented());
     EXPECT_EQ(entry->description(), c.description);
     expectTreatments(entry->treatments(), c.treatments);
-    EXPECT_EQ(diagnosis->doctor.treatments(), entry->treatments());
+    // The finding's treatments lead the list.
+    const auto& all = diagnosis->doctor.treatments();
+    ASSERT_GE(all.size(), c.treatments.size());
+    EXPECT_TRUE(std::equal(entry->treatments().begin(), entry->treatments().end(), all.begin()));
   }
 }
 
 TEST(AIFFDoctor, AFileBeyondWhatAFORMSizeCoversCannotBeExtended)
 {
   // A sparse file of 2^32 + 64 bytes: its FORM size can never match, and the
-  // low 32 bits of L - 8 would declare a file of 56 bytes.
+  // low 32 bits of L - 8 would declare a file of 56 bytes. Its chunks are
+  // walked all the same.
   TemporaryFolder folder;
   const std::filesystem::path file = folder.write("huge.aiff", aiffWith());
   std::error_code error;
@@ -134,13 +160,16 @@ TEST(AIFFDoctor, AFileBeyondWhatAFORMSizeCoversCannotBeExtended)
   AIFFDoctor doctor;
   doctor.setChart(&chart);
   doctor.setPatient(patient.get());
-  EXPECT_FALSE(doctor.diagnose());
-  ASSERT_EQ(chart.size(), 1u);
+  doctor.diagnose();
+  const std::vector<std::string> rows = outline(chart);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 3), (std::vector<std::string>{"COMM", "SSND"}));
   auto entry = std::dynamic_pointer_cast<ErrorChartEntry>(chart[0]);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->title().key, "AIFFDoctor_error_iffSizeTooSmall_title");
   expectTreatments(entry->treatments(), {{"AIFFDoctor_treatment_iffSizeTooSmall_truncate_name",
                                           "AIFFDoctor_treatment_iffSizeTooSmall_truncate_description", 1, 58, {}}});
+  EXPECT_EQ(doctor.treatments().front(), entry->treatments().front());
 }
 
 TEST(AIFFDoctor, WalksTheChunksAndChecksTheRequiredOnes)

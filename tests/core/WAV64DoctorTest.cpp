@@ -46,6 +46,8 @@ TEST(WAV64Doctor, RecognisesLowerCaseRiffOnly)
 
 // -- Header
 
+// A bad GUID leaves nothing to walk; a file size past the end leads the
+// chart, and the chunks of the whole file follow it.
 TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
 {
   const ByteList sound = soundFile();
@@ -57,31 +59,46 @@ TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
   };
   ByteList cutShort = with(16, littleEndian64(30));
   cutShort.resize(30);  // ends inside the wave GUID
+  ByteList sizedPastCut = cutShort;
+  std::copy_n(littleEndian64(100).begin(), 8, sizedPastCut.begin() + 16);
   const struct {
     const char* what;
     ByteList bytes;
     const char* titleKey;
     ExpectedTreatment treatment;
+    size_t chunkRows;  // fmt and data after a file size finding
   } cases[] = {
       {"riff GUID", with(15, {0x01}), "WAV64Doctor_error_badRIFFGUID_title",
        {nullptr, "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 0,
-        {{4, bytesOf(wave64::kRIFFTail)}}}},
+        {{4, bytesOf(wave64::kRIFFTail)}}},
+       0},
       {"file size one too big", with(16, littleEndian64(length + 1)), "WAV64Doctor_error_badFileSize_title",
        {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
-        {{16, littleEndian64(length)}}}},
+        {{16, littleEndian64(length)}}},
+       2},
       {"file size near 2^64", with(16, littleEndian64(kLargest)), "WAV64Doctor_error_badFileSize_title",
        {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
-        {{16, littleEndian64(length)}}}},
+        {{16, littleEndian64(length)}}},
+       2},
       {"wave GUID", with(24, guid("WAVE")), "WAV64Doctor_error_badRIFFHeader_title",
-       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}}},
+       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}},
+       0},
       {"file of 30 bytes", cutShort, "WAV64Doctor_error_badRIFFHeader_title",
-       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}}},
+       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}},
+       0},
+      // Ends inside the header: the size finding says all there is.
+      {"file of 30 bytes sized 100", sizedPastCut, "WAV64Doctor_error_badFileSize_title",
+       {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
+        {{16, littleEndian64(30)}}},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Diagnosis diagnosis(c.bytes);
-    EXPECT_FALSE(diagnosis.result);
-    ASSERT_EQ(diagnosis.chart.size(), 1u) << "one header finding and no chunk row";
+    EXPECT_EQ(diagnosis.result, c.chunkRows > 0) << "the walk ends at the last chunk";
+    ASSERT_EQ(diagnosis.chart.size(), 1 + c.chunkRows) << "one header finding, then the chunk rows";
+    for (size_t row = 1; row <= c.chunkRows; ++row)
+      EXPECT_NE(diagnosis.chunkAt(row), nullptr);
     const auto error = diagnosis.errorAt(0);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->title().key, c.titleKey);

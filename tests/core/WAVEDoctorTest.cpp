@@ -62,13 +62,43 @@ std::vector<uint8_t> withRIFFSize(std::vector<uint8_t> bytes, uint32_t size)
   return bytes;
 }
 
-TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
+// The entries' codes as text, an error entry as "!".
+std::vector<std::string> codesOf(const WAVEDiagnosis& diagnosis)
 {
+  std::vector<std::string> codes;
+  for (const auto& entry : diagnosis.chart) {
+    const auto chunkEntry = std::dynamic_pointer_cast<ChunkChartEntry>(entry);
+    codes.push_back(chunkEntry ? stringWithFourCharCode(chunkEntry->code()) : "!");
+  }
+  return codes;
+}
+
+// A RIFF size that disagrees with the file leads the chart with its
+// treatments, and the chunks of the whole file follow as for any file. A
+// form type that is not WAVE, or a file that ends inside the RIFF header,
+// leaves nothing to walk.
+TEST(WAVEDoctor, AHeaderFindingLeadsTheChartWithItsTreatments)
+{
+  using Codes = std::vector<std::string>;
   const std::vector<uint8_t> sound = soundFile();
   ASSERT_EQ(sound.size(), 52u);  // so L − 8 = 44 = 0x2C
   std::vector<uint8_t> notWave = sound;
   notWave[8] = 'A', notWave[9] = '<', notWave[10] = 'I', notWave[11] = ' ';
+  std::vector<uint8_t> strayBytes = sound;
+  strayBytes.insert(strayBytes.end(), {'J', 'U', 'N', 'K', '!'});  // L − 8 = 49 = 0x31; the RIFF size stays 44
 
+  const ExpectedTreatment setSize = {kDefaultName, "WAVEDoctor_treatment_iffSizeTooBig_description",
+                                     TreatmentPrognosisGood, 0, {{4, "2C000000"_hex}}};
+  const auto extend = [](const char* size) {
+    return ExpectedTreatment{"WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
+                             "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair, 0,
+                             {{4, bytesOfHex(size)}}};
+  };
+  const auto truncate = [](uint64_t length) {
+    return ExpectedTreatment{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
+                             "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood,
+                             length, {}};
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -76,48 +106,53 @@ TEST(WAVEDoctor, AHeaderFindingEndsTheDiagnosisWithItsTreatments)
     uint32_t level;
     const char* description;
     std::vector<ExpectedTreatment> treatments;
+    Codes codes;
+    bool completed;
   } cases[] = {
       {"RIFF size one too big", withRIFFSize(sound, 45), "WAVEDoctor_error_iffSizeTooBig_title", ChartEntryLevelError,
-       "45",
-       {{kDefaultName, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0, {{4, "2C000000"_hex}}}}},
+       "45", {setSize}, {"!", "fmt ", "data"}, true},
+      {"RIFF size 0xFFFFFFFF (a streaming writer's)", withRIFFSize(sound, 0xFFFFFFFF),
+       "WAVEDoctor_error_iffSizeTooBig_title", ChartEntryLevelError, "4294967295", {setSize},
+       {"!", "fmt ", "data"}, true},
+      // One byte short of a file ending in a zero byte, judged after the walk:
+      // the chunks are even, so that byte is audio and no pad byte. A cut at
+      // the declared end would lose it: the size that keeps it comes first.
       {"RIFF size one too small", withRIFFSize(sound, 43), "WAVEDoctor_error_iffSizeTooSmall_title",
-       ChartEntryLevelWarning, "43",
-       {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
-         "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 51, {}},
-        {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
-         TreatmentPrognosisFair, 0, {{4, "2C000000"_hex}}}}},
+       ChartEntryLevelWarning, "43", {extend("2C000000"), truncate(51)}, {"!", "fmt ", "data"}, true},
       {"RIFF size 0 (never written)", withRIFFSize(sound, 0), "WAVEDoctor_error_iffSizeTooSmall_title",
-       ChartEntryLevelWarning, "0",
-       {{"WAVEDoctor_treatment_iffSizeTooSmall_truncate_name",
-         "WAVEDoctor_treatment_iffSizeTooSmall_truncate_description", TreatmentPrognosisGood, 8, {}},
-        {"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", "WAVEDoctor_treatment_iffSizeTooSmall_extend_description",
-         TreatmentPrognosisFair, 0, {{4, "2C000000"_hex}}}}},
+       ChartEntryLevelWarning, "0", {extend("2C000000"), truncate(8)}, {"!", "fmt ", "data"}, true},
+      // Stray bytes after the chunks: the cut loses none of them and comes first.
+      {"five stray bytes past the RIFF size", strayBytes, "WAVEDoctor_error_iffSizeTooSmall_title",
+       ChartEntryLevelWarning, "44", {truncate(52), extend("31000000")}, {"!", "fmt ", "data"}, true},
       // Too short for a RIFF size: no size to set and nothing to cut to.
       {"six bytes", Bytes().text("RIFF").u16le(0), "WAVEDoctor_error_iffSizeTooSmall_title", ChartEntryLevelWarning,
-       "0", {}},
+       "0", {}, {"!"}, false},
       // The form type comes from the file, so its text is escaped.
       {"another form type", notWave, "WAVEDoctor_error_badRIFFType_title", ChartEntryLevelError, "A&lt;I ",
-       {{kDefaultName, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"_hex}}}}},
+       {{kDefaultName, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"_hex}}}},
+       {"!"}, false},
+      {"another form type and a RIFF size too big", withRIFFSize(notWave, 45), "WAVEDoctor_error_iffSizeTooBig_title",
+       ChartEntryLevelError, "45", {setSize}, {"!", "!"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const WAVEDiagnosis diagnosis = diagnoseWAVE(c.bytes);
-    EXPECT_FALSE(diagnosis.completed);
-    // A size one byte short of a file ending in a zero byte is judged after
-    // the walk, which tells whether that byte is the last chunk's pad (here
-    // it is not: the chunks are even); every other finding comes first and
-    // ends the diagnosis.
-    const bool judgedAfterTheWalk = std::string(c.what) == "RIFF size one too small";
-    if (!judgedAfterTheWalk) {
-      ASSERT_EQ(diagnosis.chart.size(), 1u) << "no chunk is read after a header finding";
-    }
-    const auto error = diagnosis.errorAt(diagnosis.chart.size() - 1);
+    EXPECT_EQ(diagnosis.completed, c.completed);
+    EXPECT_EQ(codesOf(diagnosis), c.codes);
+    const auto error = diagnosis.errorAt(0);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->title().key, c.titleKey);
     EXPECT_EQ(error->level(), c.level);
     EXPECT_FALSE(error->isIndented());
     EXPECT_NE(error->description().text.find(c.description), std::string::npos) << error->description().text;
-    expectTreatments(diagnosis, *error, c.treatments);
+    // The finding's treatments lead the list.
+    ASSERT_EQ(error->treatments().size(), c.treatments.size());
+    ASSERT_GE(diagnosis.treatments.size(), c.treatments.size());
+    for (size_t i = 0; i < c.treatments.size(); ++i) {
+      SCOPED_TRACE(c.treatments[i].descriptionKey);
+      EXPECT_EQ(diagnosis.treatments[i], error->treatments()[i]);
+      expectTreatment(*error->treatments()[i], c.treatments[i]);
+    }
   }
 }
 
@@ -149,24 +184,19 @@ TEST(WAVEDoctor, ARIFFSizeThatCannotReachPast4GiBBecomesTheLargestTheFieldHolds)
   WAVEDoctor doctor;
   doctor.setChart(&chart);
   doctor.setPatient(patient.get());
+  // The zeros after the data chunk read as a bad chunk ID, which ends the walk.
   EXPECT_FALSE(doctor.diagnose());
-  ASSERT_EQ(chart.size(), 1u);
-  EXPECT_EQ(chart[0]->title().key, "WAVEDoctor_error_iffSizeTooSmall_title");
-  ASSERT_EQ(doctor.treatments().size(), 2u);
-  const Treatment& extend = *doctor.treatments()[1];
+  ASSERT_GE(chart.size(), 3u);
+  const auto finding = std::dynamic_pointer_cast<ErrorChartEntry>(chart[0]);
+  ASSERT_NE(finding, nullptr);
+  EXPECT_EQ(finding->title().key, "WAVEDoctor_error_iffSizeTooSmall_title");
+  EXPECT_EQ(stringWithFourCharCode(std::dynamic_pointer_cast<ChunkChartEntry>(chart[2])->code()), "data");
+  ASSERT_EQ(finding->treatments().size(), 2u);
+  EXPECT_EQ(doctor.treatments()[1], finding->treatments()[1]);
+  const Treatment& extend = *finding->treatments()[1];
+  EXPECT_EQ(extend.name().key, "WAVEDoctor_treatment_iffSizeTooSmall_extend_name");
   ASSERT_EQ(extend.dataTreatments().size(), 1u);
   EXPECT_EQ(hexOf(extend.dataTreatments()[0]->data()), "FFFFFFFF");
-}
-
-// The entries' codes as text, an error entry as "!".
-std::vector<std::string> codesOf(const WAVEDiagnosis& diagnosis)
-{
-  std::vector<std::string> codes;
-  for (const auto& entry : diagnosis.chart) {
-    const auto chunkEntry = std::dynamic_pointer_cast<ChunkChartEntry>(entry);
-    codes.push_back(chunkEntry ? stringWithFourCharCode(chunkEntry->code()) : "!");
-  }
-  return codes;
 }
 
 TEST(WAVEDoctor, WalksTheChunksToTheEnd)

@@ -281,12 +281,12 @@ ByteList theCleanFile(const ByteList& clean, const ByteList&)
   return clean;
 }
 
-// A recording whose sizes were never written: the RIFF size is extended to
-// the file, which shows the empty data chunk and, after it, samples that
-// read as a bad chunk ID; extending the data chunk over them gives back the
-// very file the recorder meant to write.
+// A recording whose sizes were never written: the walk shows the empty data
+// chunk and, after it, samples that read as a bad chunk ID. Extending the
+// RIFF size to the file, then the data chunk over the samples, gives back
+// the very file the recorder meant to write.
 const Pinned kWAVEPowerLoss = {
-    {"WAVEDoctor_error_iffSizeTooSmall_title"},
+    {"WAVEDoctor_error_iffSizeTooSmall_title", "WAVEDoctor_error_badChunkName_title"},
     {},
     {{"WAVEDoctor_treatment_iffSizeTooSmall_extend_name", {"WAVEDoctor_error_badChunkName_title"}},
      {"WAVEDoctor_treatment_badChunkName_extend_name", {}}},
@@ -403,7 +403,7 @@ const Corruption kCorruptions[] = {
     // The RIFF size first, then the data chunk's: every whole frame that arrived.
     {"WAVE", "cut 1000 whole frames into the audio", kSoxWAV16, Container::WAVE,
      cutInsideAudio(Container::WAVE, 1000, 0), "WAVEDoctor_error_iffSizeTooBig_title", nullptr,
-     {{"WAVEDoctor_error_iffSizeTooBig_title"},
+     {{"WAVEDoctor_error_iffSizeTooBig_title", "Doctor_error_title"},
       {},
       {{"WAVEDoctor_treatment_iffSizeTooBig_description", {"Doctor_error_title"}},
        {"Doctor_lengthError_treatment_description", {}}}}},
