@@ -218,6 +218,8 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     const uint64_t remaining = position > fileLength ? 0 : fileLength - position;
     if (auto patch = lengthFieldPatch(position, remaining))
       treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+    if (chunksHavePadByte())
+      coverWithContainer(*treatment, position > fileLength ? position : fileLength + remaining % 2);
     break;
   }
   case LengthOutcome::badPad:
@@ -277,6 +279,16 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fil
     treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
   addTreatment(treatment, *finding);
   return finding;
+}
+
+// A chunk that now ends the file gets its pad byte, and the RIFF or FORM
+// size covers the copy: one step leaves no size to mend after it.
+void ChunkDoctor::coverWithContainer(Treatment& treatment, uint64_t copyLength) const
+{
+  if (copyLength > patient()->length())
+    treatment.setFileLength(copyLength);
+  if (auto patch = containerSizePatch(copyLength))
+    treatment.insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
 }
 
 std::shared_ptr<DataTreatment> ChunkDoctor::containerSizePatch(uint64_t fileLength) const

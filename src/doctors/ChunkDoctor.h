@@ -146,6 +146,7 @@ protected:
   // FILE_LENGTH bytes; none when the field says so already. The containers
   // with pad bytes (RIFF, FORM) keep it at 4, counting what follows it, in
   // their chunk sizes' byte order.
+  void coverWithContainer(Treatment& treatment, uint64_t copyLength) const;
   std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
   // Where the walk goes on after the chunk at POSITION of SIZE: past its
   // padding, or right after its data when its pad byte was found missing.

@@ -72,13 +72,14 @@ struct Finding {
   std::vector<Patch> bigEndianPatches;
 };
 
-Finding lengthError(uint64_t patchAt, uint32_t value, uint64_t fileLength = 0)
+// The length field set to VALUE, and the form's size (at 4) to FORM_SIZE,
+// so that the copy needs no second step; FILE_LENGTH when the copy grows.
+Finding lengthError(uint64_t patchAt, uint32_t value, uint32_t formSize, uint64_t fileLength = 0)
 {
-  const Bytes little = Bytes().u32le(value);
-  const Bytes big = Bytes().u32be(value);
   return {ChartEntryLevelError, QORLocalizedString("Doctor_lengthError_descriptionSuffix"),
           "Doctor_lengthError_treatment_description", TreatmentPrognosisPoor, false, fileLength,
-          {{patchAt, little.data()}}, {{patchAt, big.data()}}};
+          {{4, Bytes().u32le(formSize).data()}, {patchAt, Bytes().u32le(value).data()}},
+          {{4, Bytes().u32be(formSize).data()}, {patchAt, Bytes().u32be(value).data()}}};
 }
 
 Finding padError(uint64_t padAt)
@@ -153,16 +154,18 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       // follows the chunk's row (see PadByteTest).
       {"odd, data ends at the end of the file", fileWithDataAt20(Bytes().zeros(3)), 20, 3, any, std::nullopt, 1},
       // Past the end: the length field is set to what the file holds.
-      {"1000 bytes in a file of 500", fileWithDataAt20(Bytes().zeros(480)), 20, 1000, any, lengthError(16, 480)},
-      {"one byte past the end", fileWithDataAt20(Bytes().zeros(4)), 20, 5, from16, lengthError(16, 4)},
-      {"odd past the end is no pad question", fileWithDataAt20(Bytes().zeros(4)), 20, 7, any, lengthError(16, 4)},
+      {"1000 bytes in a file of 500", fileWithDataAt20(Bytes().zeros(480)), 20, 1000, any, lengthError(16, 480, 492)},
+      {"one byte past the end", fileWithDataAt20(Bytes().zeros(4)), 20, 5, from16, lengthError(16, 4, 16)},
+      {"odd past the end is no pad question", fileWithDataAt20(Bytes().zeros(4)), 20, 7, any, lengthError(16, 4, 16)},
+      // An odd rest ends the copy with its pad byte, counted by the form.
+      {"an odd rest gets its pad byte", fileWithDataAt20(Bytes().zeros(5)), 20, 9, any, lengthError(16, 5, 18, 26)},
       {"length near 2^64 never wraps", fileWithDataAt20(Bytes().zeros(8)), 20, ~uint64_t{0} - 23, any,
-       lengthError(16, 8)},
-      {"largest length", fileWithDataAt20(Bytes().zeros(8)), 20, ~uint64_t{0}, any, lengthError(16, 8)},
-      {"data starting at the end, one byte long", fileWithDataAt20(Bytes()), 20, 1, any, lengthError(16, 0)},
+       lengthError(16, 8, 20)},
+      {"largest length", fileWithDataAt20(Bytes().zeros(8)), 20, ~uint64_t{0}, any, lengthError(16, 8, 20)},
+      {"data starting at the end, one byte long", fileWithDataAt20(Bytes()), 20, 1, any, lengthError(16, 0, 12)},
       // A header cut by the end of the file: the copy grows to hold it and
       // the chunk becomes empty.
-      {"data position beyond the end", fileWithDataAt20(Bytes()), 24, 0, any, lengthError(20, 0, 24)},
+      {"data position beyond the end", fileWithDataAt20(Bytes()), 24, 0, any, lengthError(20, 0, 16, 24)},
   };
   for (const LengthCase& c : cases) {
     for (const bool littleEndian : {true, false}) {
