@@ -281,6 +281,29 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fil
   return finding;
 }
 
+std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(const ChunkLayout& layout, uint64_t position) const
+{
+  const uint64_t fileLength = patient()->length();
+  if (position > fileLength || fileLength - position < layout.headerSize())
+    return nullptr;
+  const uint64_t at = patientPosition();
+  uint32_t field = 0;
+  patient()->setPosition(position + layout.idWidth);
+  patient()->getIntValue(field);
+  patient()->setPosition(at);
+  const uint32_t size = layout.byteOrder == ByteOrder::big ? byteReversed(field) : field;
+  // Only where the size still leads to a chunk, or to the end of the file.
+  const uint64_t next = nextChunkPosition(layout, position, size);
+  const bool leadsOn = next == fileLength || (next < fileLength && fileLength - next >= layout.headerSize() &&
+                                              isChunkIDValid(codeAt(next)));
+  if (!leadsOn)
+    return nullptr;
+  auto treatment = makeTreatment("Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description",
+                                 TreatmentPrognosisFair);
+  addPatch(*treatment, position, {'J', 'U', 'N', 'K'});
+  return treatment;
+}
+
 // A chunk that now ends the file gets its pad byte, and the RIFF or FORM
 // size covers the copy: one step leaves no size to mend after it.
 void ChunkDoctor::coverWithContainer(Treatment& treatment, uint64_t copyLength) const

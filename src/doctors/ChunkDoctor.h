@@ -147,6 +147,10 @@ protected:
   // with pad bytes (RIFF, FORM) keep it at 4, counting what follows it, in
   // their chunk sizes' byte order.
   void coverWithContainer(Treatment& treatment, uint64_t copyLength) const;
+  // A chunk whose ID was overwritten but whose size still leads to the next
+  // chunk or the end of the file: renamed "JUNK", which readers skip, it
+  // keeps every chunk after it. Null where the size leads nowhere.
+  std::shared_ptr<Treatment> renameChunkTreatment(const ChunkLayout& layout, uint64_t position) const;
   std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
   // Where the walk goes on after the chunk at POSITION of SIZE: past its
   // padding, or right after its data when its pad byte was found missing.

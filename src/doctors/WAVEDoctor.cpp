@@ -302,6 +302,8 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
       localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
       ChartEntryLevelError);
   appendEntry(finding);
+  if (auto rename = renameChunkTreatment(kRIFFLayout, position))
+    addTreatment(rename, *finding);
   // Cut the copy just before the bad chunk; the RIFF size then counts
   // everything after it up to there (P ≥ 12).
   auto truncate = makeTreatment("WAVEDoctor_treatment_badChunkName_truncate_name",

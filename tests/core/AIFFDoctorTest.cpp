@@ -260,10 +260,13 @@ TEST(AIFFDoctor, ABadChunkIDEndsTheWalk)
   const ByteList stray13 = Bytes().u8(0x01).zeros(12);
   const std::vector<Case> cases = {
       // Before the first chunk stands the FORM header, already as long as the
-      // file: only the truncate treatment.
+      // file: nothing to extend. The size still leads to SSND, so renaming
+      // the chunk is offered first (whether it helps, the trial tells).
       {"the first chunk", formFile("AIFF", {chunk("CO\x01M", commData()), ssndChunk()}), {title},
        localizedFormat("AIFFDoctor_error_badChunkName_description", "CO\\x01M"),
-       {{truncateName, truncateDescription, 2, 12, {{4, bigEndian(4)}}}}},
+       {{"Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description", 2, 0,
+         {{12, Bytes().text("JUNK").data()}}},
+        {truncateName, truncateDescription, 2, 12, {{4, bigEndian(4)}}}}},
       {"twelve stray bytes after SSND", formFile("AIFF", {commChunk(), ssndChunk(), stray12}), {"COMM", "SSND", title},
        localizedFormat("AIFFDoctor_error_badChunkName_description", "\\x00\\x00\\x00\\x00"),
        {{truncateName, truncateDescription, 2, kPlainLength, {{4, bigEndian(kPlainLength - 8)}}},

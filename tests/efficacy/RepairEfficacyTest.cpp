@@ -263,11 +263,6 @@ void PrintTo(const Corruption& c, std::ostream* out)
   *out << c.format << ": " << c.corruption;
 }
 
-const char* const kBadIDInMidFile =
-    "the doctor offers to cut the file before the bad chunk or to let the chunk before it run to the end of the "
-    "file; both drop the audio after it, and a treatment that renames the chunk (whose size still leads to the next "
-    "chunk) is not offered";
-
 const ByteList kStray = {0x4A, 0x55, 0x4E, 0x4B, 0x21};  // "JUNK!": five bytes that belong to no chunk
 
 // Prognoses as the JSON gives them.
@@ -422,7 +417,7 @@ const Corruption kCorruptions[] = {
                          [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", letters(7), true); }),
      "Doctor_padMissing_midFile_title"},
     {"WAVE", "LIST chunk ID overwritten with zeros", kFFmpegWAV, Container::WAVE,
-     overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title", kBadIDInMidFile},
+     overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title"},
     {"WAVE", "second fmt chunk before the audio", kSoxWAV16, Container::WAVE,
      duplicated(Container::WAVE, "fmt ", "data"), "Doctor_duplicateChunk_title"},
     {"WAVE", "form type WAVE overwritten with zeros", kSoxWAV16, Container::WAVE,
@@ -496,7 +491,7 @@ const Corruption kCorruptions[] = {
                          }),
      "Doctor_error_title"},
     {"AIFF", "COMT chunk ID overwritten with zeros", kSoxAIFF, Container::AIFF,
-     overwritten(Container::AIFF, "COMT", 0, {0, 0, 0, 0}), "AIFFDoctor_error_badChunkName_title", kBadIDInMidFile},
+     overwritten(Container::AIFF, "COMT", 0, {0, 0, 0, 0}), "AIFFDoctor_error_badChunkName_title"},
     {"AIFF", "second COMM chunk before the audio", kSoxAIFF, Container::AIFF,
      duplicated(Container::AIFF, "COMM", "SSND"), "Doctor_duplicateChunk_title"},
     {"AIFF", "form type AIFF overwritten with zeros", kSoxAIFF, Container::AIFF,
