@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 
 #include "chart/SummaryChartEntry.h"
+#include "clinic/Clinic.h"
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 
@@ -90,6 +91,42 @@ void BM_DiagnoseCuePoints(benchmark::State& state)
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DiagnoseCuePoints)->RangeMultiplier(8)->Range(64, 32768)->Complexity(benchmark::oN);
+
+// A damaged file through the clinic, with the trials of its treatments and
+// without: what the trials cost. A power-loss file needs a plan of two steps.
+class SilentWindow : public ClinicWindow {
+public:
+  void showAlert(const std::string&) override {}
+  void showParticulars(const PatientParticulars&) override {}
+  void setRepairButton(size_t, const RepairButton&) override {}
+  void reloadChart() override {}
+  void updateDetails() override {}
+  void showTreating(bool) override {}
+};
+
+void runClinic(benchmark::State& state, const ByteList& bytes)
+{
+  SilentWindow window;
+  Clinic clinic(window);
+  clinic.setTrialsEnabled(state.range(0) != 0);
+  auto patient = QORFileReader::fromBytes(bytes);
+  for (auto _ : state) {
+    clinic.diagnosePatient(*patient);
+    benchmark::DoNotOptimize(clinic.treatments().size());
+  }
+  state.counters["treatments"] = static_cast<double>(clinic.treatments().size());
+}
+
+void BM_DiagnoseDamaged_WAVE(benchmark::State& state) { runClinic(state, sizesNeverWritten(waveFile(), "data")); }
+void BM_DiagnoseDamaged_AIFF(benchmark::State& state) { runClinic(state, sizesNeverWritten(aiffFile(), "SSND")); }
+void BM_DiagnoseDamagedManyChunks_WAVE(benchmark::State& state)
+{
+  runClinic(state, sizesNeverWritten(waveFile(waveJunkChunks(1024)), "data"));
+}
+// Argument: 1 with trials, 0 without.
+BENCHMARK(BM_DiagnoseDamaged_WAVE)->Arg(0)->Arg(1);
+BENCHMARK(BM_DiagnoseDamaged_AIFF)->Arg(0)->Arg(1);
+BENCHMARK(BM_DiagnoseDamagedManyChunks_WAVE)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace auscult::bench

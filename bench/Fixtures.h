@@ -95,4 +95,19 @@ inline ByteList cafFile(size_t freeChunks = 0, uint32_t audio = 4096)
   return file.chunk("data", test::cafData(ByteList(audio, 0)));
 }
 
+// BYTES as a power loss leaves a RIFF or AIFF file: the container size at 4
+// and the size of the audio chunk ID still 0.
+inline ByteList sizesNeverWritten(ByteList bytes, const char* audioChunk)
+{
+  std::fill(bytes.begin() + 4, bytes.begin() + 8, uint8_t{0});
+  for (size_t at = 12; at + 8 <= bytes.size(); ++at) {
+    if (std::equal(audioChunk, audioChunk + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                uint8_t{0});
+      break;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace auscult::bench

@@ -121,6 +121,34 @@ fi
 row "$task" "$label" "$ffprobe_runs" "$reference"
 warm_up=1
 
+# --- Diagnosing 1000 damaged files, with the trials of their treatments -----
+# The same files, each damaged in one of four ways that need no knowledge of
+# its format: cut to 60 % of its length, five stray bytes appended, bytes 4
+# to 7 (the RIFF or FORM size, the AU data offset) set to 0 or to 0xFF.
+mkdir "$work/damaged"
+i=0
+while IFS= read -r -d '' file; do
+  perl -e '
+    my ($in, $out, $kind) = @ARGV;
+    open(my $f, "<:raw", $in) or die; local $/; my $b = <$f>; close $f;
+    if ($kind == 0) { $b = substr($b, 0, int(length($b) * 0.6)) }
+    elsif ($kind == 1) { $b .= "JUNK!" }
+    else { substr($b, 4, 4) = ($kind == 2 ? "\0" x 4 : "\xFF" x 4) }
+    open(my $o, ">:raw", $out) or die; print $o $b; close $o;' "$file" "$work/damaged/$(basename "$file")" $((i % 4))
+  i=$((i + 1))
+done < "$list"
+damaged_list="$work/damaged.list"
+find "$work/damaged" -type f -print0 > "$damaged_list"
+task="diagnose 1000 damaged files"
+measure "$runs" sh -c "xargs -0 '$cli' --json < '$damaged_list'"
+reference=$median_s
+row "$task" "auscult-cli --json (xargs), with trials" "$runs" "$reference"
+measure "$runs" sh -c "xargs -0 '$cli' --json --no-trials < '$damaged_list'"
+row "$task" "auscult-cli --json --no-trials (xargs)" "$runs" "$reference"
+measure "$runs" sh -c "xargs -0 sndfile-info < '$damaged_list'"
+row "$task" "sndfile-info (xargs)" "$runs" "$reference"
+rm -rf "$work/damaged"
+
 # --- 4 GB sparse files ------------------------------------------------------
 four_gb=4294967296
 # WAVE: the RIFF and data sizes cover the whole 4 GB, 16-bit stereo.
@@ -185,13 +213,13 @@ row "$task" "cp, then sync FILE" "$runs" "$reference"
 rm -f "$work/copy.wav" "$work/out.wav"
 
 # --- A 500 MB rebuild ---------------------------------------------------------
-# A WAV with an odd-sized LIST chunk at the end and no pad byte: its treatment
-# rebuilds the container around the same audio bytes.
+# A WAV with an odd-sized LIST chunk without its pad byte before a last
+# chunk: its treatment rebuilds the container around the same audio bytes.
 audio=$((500 * 1048576))
-perl -e '$d = shift; print "RIFF", pack("V", 4 + 24 + 8 + $d + 8 + 13), "WAVE",
+perl -e '$d = shift; print "RIFF", pack("V", 4 + 24 + 8 + $d + 8 + 13 + 8 + 4), "WAVE",
   "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$audio" > "$work/rebuild.wav"
 append_mib "$work/rebuild.wav" 500
-perl -e 'print "LIST", pack("V", 13), "abcdefghijklm"' >> "$work/rebuild.wav"
+perl -e 'print "LIST", pack("V", 13), "abcdefghijklm", "JUNK", pack("V", 4), "abcd"' >> "$work/rebuild.wav"
 number=$(treatment_number "$work/rebuild.wav" '"rewrite":true')
 [[ -n "$number" ]] || { echo "compare.sh: no rebuild treatment offered" >&2; exit 1; }
 task="rebuild 500 MB WAV, same encoding"
