@@ -58,8 +58,12 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<Treatment>>& 
 
 void TreatmentTrials::run(Examination& examination)
 {
-  sourceAudio_ = AudioByteRange::lenientlyRead(patient_).value_or(
-      AudioByteRange{examination.facts.audioOffset.value_or(0), examination.facts.audioLength.value_or(0)});
+  const AudioFacts& facts = examination.facts;
+  std::optional<AudioByteRange> audio = AudioByteRange::lenientlyRead(patient_);
+  if (!audio && facts.audioOffset && facts.audioLength)
+    audio = AudioByteRange{*facts.audioOffset, *facts.audioLength};
+  sourceAudioKnown_ = audio.has_value();
+  sourceAudio_ = audio.value_or(AudioByteRange{});
   const Verdict before = examination.verdict();
   const std::vector<std::shared_ptr<Treatment>> proposed = examination.treatments;
   for (size_t index = 0; index < proposed.size() && timeLeft(); ++index) {
@@ -124,15 +128,19 @@ bool TreatmentTrials::isWorse(const Trial& trial, Verdict before, uint64_t audio
 // place from the audio's start.
 uint64_t TreatmentTrials::audioBytesKept(const CopyPlan& plan, const AudioByteRange& audio) const
 {
+  // Where the patient's audio could not be found (its walk stopped before
+  // it), the copy's audio is the patient's wherever it is the patient's bytes.
+  const bool anywhere = !sourceAudioKnown_;
   const uint64_t copyStart = audio.offset;
-  const uint64_t copyEnd = copyStart + std::min(audio.length, sourceAudio_.length);
+  const uint64_t copyEnd = copyStart + (anywhere ? audio.length : std::min(audio.length, sourceAudio_.length));
   uint64_t kept = 0;
   for (size_t index = plan.pieceAt(copyStart); index < plan.pieces().size(); ++index) {
     const uint64_t start = plan.starts()[index];
     if (start >= copyEnd)
       break;
     const CopyPlan::Piece& piece = plan.pieces()[index];
-    if (piece.kind != CopyPlan::Piece::Kind::source || piece.offset + copyStart != start + sourceAudio_.offset)
+    if (piece.kind != CopyPlan::Piece::Kind::source ||
+        (!anywhere && piece.offset + copyStart != start + sourceAudio_.offset))
       continue;
     kept += std::min(start + piece.length, copyEnd) - std::max(start, copyStart);
   }
@@ -196,7 +204,8 @@ void TreatmentTrials::recordOutcome(const Trial& trial) const
   const Trial* clean = bestDescendantOf(trial.first);
   outcome.steps = clean ? clean->steps : 0;
   const bool done = outcome.verdict == Verdict::done;
-  if (done && outcome.keepsExactlyTheAudio())
+  // Where the patient's audio is unknown, a copy without audio proves nothing.
+  if (done && outcome.keepsExactlyTheAudio() && (sourceAudioKnown_ || trial.audioBytes > 0))
     trial.treatment->setPrognosis(TreatmentPrognosisGood);
   else if (done || clean != nullptr)
     trial.treatment->setPrognosis(TreatmentPrognosisFair);
@@ -233,7 +242,8 @@ std::shared_ptr<Treatment> TreatmentTrials::bestPlan() const
   outcome.audioBytesInCopy = best->audioBytes;
   outcome.frames = best->examination.facts.frames;
   outcome.steps = best->steps;
-  plan->setPrognosis(outcome.keepsExactlyTheAudio() ? TreatmentPrognosisGood : TreatmentPrognosisFair);
+  const bool good = outcome.keepsExactlyTheAudio() && (sourceAudioKnown_ || best->audioBytes > 0);
+  plan->setPrognosis(good ? TreatmentPrognosisGood : TreatmentPrognosisFair);
   plan->setOutcome(std::move(outcome));
   return plan;
 }

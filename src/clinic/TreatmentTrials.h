@@ -64,7 +64,7 @@ private:
   bool reachesAll(const Trial& trial) const
   {
     return trial.examination.verdict() == Verdict::done && trial.audioBytesKept >= sourceAudio_.length &&
-           trial.audioBytes == trial.audioBytesKept;
+           trial.audioBytes == trial.audioBytesKept && (sourceAudioKnown_ || trial.audioBytes > 0);
   }
   const Trial* bestDescendantOf(size_t first) const;
   static bool isBetter(const Trial& trial, const Trial& than);
@@ -74,6 +74,7 @@ private:
   std::span<const DoctorClass> doctors_;
   Clock::time_point deadline_;
   AudioByteRange sourceAudio_;
+  bool sourceAudioKnown_ = false;
   int trialCount_ = 0;
   bool finished_ = false;  // a plan keeps every audio byte
   std::deque<std::unique_ptr<Trial>> trials_;  // in the order they were run

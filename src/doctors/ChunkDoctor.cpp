@@ -256,7 +256,9 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   }
   addTreatment(treatment, *entry);
   if (outcome == LengthOutcome::tooSmall) {
-    if (auto extend = extendOverStrayBytesTreatment(position, length, range))
+    if (auto reach = reachNextChunkTreatment(position, length, range))
+      addTreatment(reach, *entry);
+    else if (auto extend = extendOverStrayBytesTreatment(position, length, range))
       addTreatment(extend, *entry);
   }
   entry->setTitle(localizedFormat("Doctor_error_title", name));
@@ -343,6 +345,39 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::padMissingFinding(std::string_view
   treatment->setRewrite(true);
   addTreatment(treatment, *finding);
   return finding;
+}
+
+// A chunk too small for its kind whose length was damaged downwards (a fmt
+// length of 0): where a chunk this doctor knows starts soon after it, at a
+// distance the kind allows, the length is set to reach it. RIFF and AIFF
+// layouts only: their IDs are four characters and odd data is padded.
+std::shared_ptr<Treatment> ChunkDoctor::reachNextChunkTreatment(uint64_t position, uint64_t length,
+                                                                ChunkSizeRange range)
+{
+  constexpr uint64_t kSearched = 65536;
+  constexpr uint64_t kHeader = 8;
+  const uint64_t fileLength = patient()->length();
+  if (!chunksHavePadByte() || fileLength - position < kHeader)
+    return nullptr;
+  const uint64_t searched = range.maximum >= kSearched ? kSearched : range.maximum + 1;
+  const uint64_t last = std::min(fileLength - kHeader, position + searched);
+  for (uint64_t next = position + length + 1; next <= last; ++next) {
+    const uint64_t reach = next - position;
+    if (reach < range.minimum || chunkReaderForKey(chunkReaderKey(codeAt(next))) == nullptr)
+      continue;
+    // Odd data ends one byte before the next chunk, at its zero pad byte.
+    const uint64_t dataLength = reach % 2 == 0 ? reach : reach - 1;
+    if (dataLength < range.minimum || dataLength <= length)
+      continue;
+    auto patch = lengthFieldPatch(position, dataLength);
+    if (!patch)
+      return nullptr;
+    auto treatment = makeTreatment("Doctor_chunkTooSmallError_reachTreatment_name",
+                                   "Doctor_chunkTooSmallError_reachTreatment_description", TreatmentPrognosisFair);
+    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+    return treatment;
+  }
+  return nullptr;
 }
 
 // A chunk too small for its kind that is followed by bytes that are no chunk

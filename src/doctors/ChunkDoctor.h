@@ -188,6 +188,7 @@ private:
   LengthOutcome lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range);
   LengthOutcome padOutcome(uint64_t position, uint64_t length);
   std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
+  std::shared_ptr<Treatment> reachNextChunkTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
   std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
 
   std::shared_ptr<ErrorChartEntry> lastPadMissingFinding(uint64_t fileLength);

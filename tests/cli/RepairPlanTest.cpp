@@ -35,33 +35,46 @@ size_t find(const std::vector<uint8_t>& bytes, const char* id)
 
 // A recording cut off by a power loss: the container size and the audio
 // chunk's size are still 0.
-struct PowerLoss {
+void sizesNeverWritten(std::vector<uint8_t>& bytes, const char* audioChunk, bool bigEndian)
+{
+  putU32(bytes, 4, 0, bigEndian);
+  putU32(bytes, find(bytes, audioChunk) + 4, 0, bigEndian);
+}
+
+struct Damage {
   const char* what;
   const char* extension;
   std::vector<std::string> soxOptions;
-  const char* audioChunk;
-  bool bigEndian;
+  void (*damage)(std::vector<uint8_t>& bytes);
 };
 
-const PowerLoss kPowerLosses[] = {
-    {"WAVE, 16-bit", "wav", {"-r", "22050", "-b", "16", "-c", "1"}, "data", false},
-    {"WAVE, 24-bit stereo", "wav", {"-r", "44100", "-b", "24", "-c", "2"}, "data", false},
-    {"AIFF, 16-bit", "aiff", {"-r", "22050", "-b", "16", "-c", "1"}, "SSND", true},
+const Damage kDamages[] = {
+    {"WAVE power loss, 16-bit", "wav", {"-r", "22050", "-b", "16", "-c", "1"},
+     [](std::vector<uint8_t>& b) { sizesNeverWritten(b, "data", false); }},
+    {"WAVE power loss, 24-bit stereo", "wav", {"-r", "44100", "-b", "24", "-c", "2"},
+     [](std::vector<uint8_t>& b) { sizesNeverWritten(b, "data", false); }},
+    {"AIFF power loss, 16-bit", "aiff", {"-r", "22050", "-b", "16", "-c", "1"},
+     [](std::vector<uint8_t>& b) { sizesNeverWritten(b, "SSND", true); }},
+    // The length is mended to reach the data chunk that follows; letting fmt
+    // run to the end would swallow it.
+    {"WAVE fmt length 0", "wav", {"-r", "22050", "-b", "16", "-c", "1"},
+     [](std::vector<uint8_t>& b) { putU32(b, find(b, "fmt ") + 4, 0, false); }},
+    {"AIFF COMM length 2", "aiff", {"-r", "22050", "-b", "16", "-c", "1"},
+     [](std::vector<uint8_t>& b) { putU32(b, find(b, "COMM") + 4, 2, true); }},
 };
 
-class PowerLossPlan : public ::testing::TestWithParam<PowerLoss> {};
+class DamagePlan : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(PowerLossPlan, RepairWritesOneCleanCopyWithEveryFrame)
+TEST_P(DamagePlan, RepairWritesOneCleanCopyWithEveryFrame)
 {
-  const PowerLoss& c = GetParam();
+  const Damage& c = GetParam();
   TemporaryFolder folder;
   const fs::path clean = folder / (std::string("clean.") + c.extension);
   ASSERT_TRUE(writeWithSox(clean, c.soxOptions, "0.5"));
   const auto written = readWithLibsndfile(clean);
   ASSERT_TRUE(written);
   std::vector<uint8_t> bytes = TemporaryFolder::read(clean);
-  putU32(bytes, 4, 0, c.bigEndian);
-  putU32(bytes, find(bytes, c.audioChunk) + 4, 0, c.bigEndian);
+  c.damage(bytes);
   const fs::path damaged = folder.write(std::string("damaged.") + c.extension, bytes);
 
   const json chart = diagnose(damaged);
@@ -84,7 +97,7 @@ TEST_P(PowerLossPlan, RepairWritesOneCleanCopyWithEveryFrame)
   EXPECT_EQ(TemporaryFolder::read(damaged), bytes) << "the damaged file is only read";
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, PowerLossPlan, ::testing::ValuesIn(kPowerLosses),
+INSTANTIATE_TEST_SUITE_P(Recordings, DamagePlan, ::testing::ValuesIn(kDamages),
                          [](const auto& info) {
                            std::string name = info.param.what;
                            for (char& ch : name)
