@@ -407,6 +407,8 @@ std::shared_ptr<Treatment> ChunkDoctor::extendOverStrayBytesTreatment(uint64_t p
   treatment->setDescription(localized("Doctor_chunkTooSmallError_extendTreatment_description"));
   treatment->setPrognosis(TreatmentPrognosisFair);
   treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
+  if (chunksHavePadByte())
+    coverWithContainer(*treatment, file.length() + remaining % 2);
   return treatment;
 }
 

@@ -319,7 +319,9 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
   auto extend = makeTreatment("WAVEDoctor_treatment_badChunkName_extend_name",
                               "WAVEDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair);
   // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps.
-  addPatch(*extend, previousPosition + 4, sizeField(fileLength - kChunkHeaderSize - previousPosition));
+  const uint64_t length = fileLength - kChunkHeaderSize - previousPosition;
+  addPatch(*extend, previousPosition + 4, sizeField(length));
+  coverWithContainer(*extend, fileLength + length % 2);
   addTreatment(extend, *finding);
   return finding;
 }
