@@ -161,7 +161,7 @@ bool WAV64Doctor::canDiagnosePatient(QORFileReader& patient)
 bool WAV64Doctor::diagnose()
 {
   facts().container = name();
-  const bool completed = checkHeader() && walkChunks();
+  const bool completed = checkHeader() && walkChunks() && checkDataChunk();
   sharedReaders_.completeFacts();
   return completed;
 }
@@ -266,6 +266,17 @@ bool WAV64Doctor::walkChunks()
       return true;
     position = next;
   }
+}
+
+// A file without a data chunk holds no sound. Past a broken chunk the walk
+// cannot tell what follows, so nothing is called missing.
+bool WAV64Doctor::checkDataChunk()
+{
+  if (lostTrackOfChunks() || metChunk(fourCharCode("data")))
+    return true;
+  appendEntry(makeFinding("WAV64Doctor_error_missingdata_title", localized("WAV64Doctor_error_missingdata_description"),
+                          ChartEntryLevelError));
+  return false;
 }
 
 // -- Dispatch

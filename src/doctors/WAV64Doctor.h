@@ -31,9 +31,9 @@ public:
   static bool canDiagnosePatient(QORFileReader& patient);
 
   std::string name() const override { return "Wave64"; }
-  // True when the header's GUIDs are sound and the walk ended without an
-  // entry of level Error; a file size finding does not count. No chunk is
-  // required.
+  // True when the header's GUIDs are sound, the walk ended without an entry
+  // of level Error (a file size finding does not count) and the file has a
+  // data chunk.
   bool diagnose() override;
 
   // The entry of one chunk: the reader for CODE when TAIL completes its GUID,
@@ -69,6 +69,7 @@ private:
   // -- The walk. Each check returns true when the diagnosis may go on.
   bool checkHeader();
   bool walkChunks();
+  bool checkDataChunk();
   // Appends a header finding (level Error) with its one treatment, which
   // writes DATA at POSITION, and returns the finding.
   std::shared_ptr<ErrorChartEntry> appendHeaderFinding(std::string_view titleKey, LocalizedText description,

@@ -1,6 +1,7 @@
 #include "WAV64TestFile.h"
 #include "support/TreatmentChecks.h"
 
+#include "chart/Verdict.h"
 #include "platform/QORLocalizedString.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ constexpr uint64_t kLargest = std::numeric_limits<uint64_t>::max();
 ByteList littleEndian64(uint64_t value)
 {
   return Bytes().u64le(value).data();
+}
+
+// The data chunk a file made to test the chunk with ID needs to hold sound;
+// none when that chunk is a data chunk itself.
+ByteList soundBesides(const ByteList& id)
+{
+  return id == guid("data") ? ByteList{} : soundChunk();
 }
 
 TEST(WAV64Doctor, RecognisesLowerCaseRiffOnly)
@@ -135,23 +143,25 @@ TEST(WAV64DoctorWalk, ChunksStartOnMultiplesOf8)
   Bytes chunks;
   chunks.bytes(guid("abcd")).u64le(100).zeros(76).zeros(4);  // 40: unknown chunk, 76 data bytes, 4 alignment bytes
   chunk(chunks, guid("fmt "), pcmFormat());                  // 144
+  chunks.bytes(soundChunk());                                // 184
   Diagnosis diagnosis(wave64File(chunks));
   EXPECT_TRUE(diagnosis.result);
-  ASSERT_EQ(diagnosis.chart.size(), 2u);
+  ASSERT_EQ(diagnosis.chart.size(), 3u);
   EXPECT_EQ(diagnosis.chunkAt(0)->length(), 76u);
   EXPECT_EQ(diagnosis.chunkAt(1)->chunkTitle().key, "WAV64Doctor_fmtChunk_title");
+  EXPECT_EQ(diagnosis.chunkAt(2)->chunkTitle().key, "WAV64Doctor_dataChunk_title");
 }
 
 TEST(WAV64DoctorWalk, ReadsAChunkOnlyWhenMoreThanItsHeaderRemains)
 {
   const struct {
-    uint64_t trailingBytes;  // after a "fmt " chunk that ends at 80
+    uint64_t trailingBytes;  // after a "fmt " and a "data" chunk that end at 112
     size_t entries;
-  } cases[] = {{0, 1}, {8, 1}, {24, 1}, {32, 2}};
+  } cases[] = {{0, 2}, {8, 2}, {24, 2}, {32, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trailingBytes);
     Bytes chunks;
-    chunk(chunks, guid("fmt "), pcmFormat());
+    chunk(chunks, guid("fmt "), pcmFormat()).bytes(soundChunk());
     if (c.trailingBytes >= 24)
       chunk(chunks, guid("junk"), ByteList(c.trailingBytes - 24, 0));
     else
@@ -164,7 +174,7 @@ TEST(WAV64DoctorWalk, ReadsAChunkOnlyWhenMoreThanItsHeaderRemains)
 
 TEST(WAV64DoctorWalk, SizesThatWouldWrapOrRepeatEndTheWalk)
 {
-  // Each size is given to a second "fmt " chunk at 80, which the doctor
+  // Each size is given to a second "data" chunk at 80, which the doctor
   // reports as a duplicate without looking at its size; the walk must then
   // end rather than wrap around or read the chunk at 80 again.
   const uint64_t sizes[] = {
@@ -177,8 +187,8 @@ TEST(WAV64DoctorWalk, SizesThatWouldWrapOrRepeatEndTheWalk)
   for (const uint64_t size : sizes) {
     SCOPED_TRACE(size);
     Bytes chunks;
-    chunk(chunks, guid("fmt "), pcmFormat());
-    chunks.bytes(guid("fmt ")).u64le(size).bytes(pcmFormat());  // 80
+    chunk(chunks, guid("data"), ByteList(16, 0x44));
+    chunks.bytes(guid("data")).u64le(size).zeros(16);  // 80
     chunk(chunks, guid("junk"), ByteList(8, 0));
     Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
@@ -210,13 +220,53 @@ TEST(WAV64DoctorWalk, ASizeBelowTheHeaderIsAChunkPastTheEnd)
   }
 }
 
-TEST(WAV64DoctorWalk, AFileWithoutFormatOrDataChunksIsSound)
+TEST(WAV64DoctorWalk, AFileWithoutADataChunkHasNoSound)
 {
-  Bytes chunks;
-  chunk(chunks, guid("junk"), ByteList(8, 0));
-  Diagnosis diagnosis(wave64File(chunks));
-  EXPECT_TRUE(diagnosis.result);
-  EXPECT_EQ(diagnosis.chart.size(), 1u);
+  constexpr const char* kNoSound = "WAV64Doctor_error_missingdata_title";
+  constexpr const char* kLengthError = "Doctor_error_title";
+  ByteList almostData = guid("data");
+  almostData[15] ^= 0x01;
+  const struct {
+    const char* what;
+    ByteList chunks;
+    std::vector<std::string> rows;  // chunk title keys, or error title keys
+    Verdict verdict;
+  } cases[] = {
+      {"only a junk chunk", wave64Chunk("junk", ByteList(8, 0)), {"Doctor_junkChunk_title", kNoSound},
+       Verdict::broken},
+      {"only a format chunk", wave64Chunk("fmt ", pcmFormat()), {"WAV64Doctor_fmtChunk_title", kNoSound},
+       Verdict::broken},
+      {"a GUID like data's but for its last byte", wave64Chunk(almostData, ByteList(8, 0)),
+       {"ChunkChartEntry_unknown_title", kNoSound}, Verdict::broken},
+      {"format and data", Bytes().bytes(wave64Chunk("fmt ", pcmFormat())).bytes(soundChunk()).data(),
+       {"WAV64Doctor_fmtChunk_title", "WAV64Doctor_dataChunk_title"}, Verdict::done},
+      {"two data chunks", Bytes().bytes(soundChunk()).bytes(soundChunk()).data(),
+       {"WAV64Doctor_dataChunk_title", "Doctor_duplicateChunk_title"}, Verdict::repairable},
+      // A chunk whose row is an error ends the walk, which then cannot say what follows.
+      {"a data chunk past the end of the file", Bytes().bytes(guid("data")).u64le(24 + 100).zeros(8).data(),
+       {kLengthError}, Verdict::repairable},
+      {"a format chunk without channels ahead of the data",
+       Bytes().bytes(wave64Chunk("fmt ", pcmFormat(0))).bytes(soundChunk()).data(), {"WAV64Doctor_fmtChunk_title"},
+       Verdict::broken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Diagnosis diagnosis(wave64File(c.chunks));
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < diagnosis.chart.size(); ++i) {
+      const auto row = diagnosis.chunkAt(i);
+      rows.push_back(row ? row->chunkTitle().key : diagnosis.chart[i]->title().key);
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(verdictOnChart(diagnosis.chart, diagnosis.result, diagnosis.doctor.numberOfTreatments() > 0),
+              c.verdict);
+    if (rows.back() == kNoSound) {
+      const auto finding = diagnosis.errorAt(rows.size() - 1);
+      EXPECT_EQ(finding->level(), ChartEntryLevelError);
+      EXPECT_EQ(finding->description().key, "WAV64Doctor_error_missingdata_description");
+      EXPECT_TRUE(finding->treatments().empty());
+    }
+  }
 }
 
 TEST(WAV64DoctorWalk, AnErrorRowEndsTheWalk)
@@ -264,10 +314,10 @@ TEST(WAV64DoctorDispatch, TheWholeGUIDChoosesTheReader)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes chunks;
-    chunk(chunks, c.id, c.data);
+    chunk(chunks, c.id, c.data).bytes(soundBesides(c.id));
     Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
-    ASSERT_EQ(diagnosis.chart.size(), 1u);
+    EXPECT_TRUE(isClean(diagnosis.chart));
     const auto row = diagnosis.chunkAt(0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->code(), c.code);
@@ -335,10 +385,12 @@ TEST(WAV64DoctorAlignment, AnOddLengthIsNotTestedForAPadByte)
     Bytes chunks;
     chunks.bytes(id).u64le(27).text("abc").text("LIST!");  // 40: 3 data bytes, 5 alignment bytes
     chunk(chunks, guid("junk"), ByteList(8, 0));           // 72
+    chunks.bytes(soundBesides(id));                         // 104
     Diagnosis diagnosis(wave64File(chunks));
     EXPECT_TRUE(diagnosis.result);
-    ASSERT_EQ(diagnosis.chart.size(), 2u);
+    ASSERT_EQ(diagnosis.chart.size(), id == guid("data") ? 2u : 3u);
     EXPECT_NE(diagnosis.chunkAt(0), nullptr);
+    EXPECT_EQ(diagnosis.chunkAt(1)->code(), fourCharCode("JUNK"));
     EXPECT_EQ(diagnosis.chunkAt(0)->length(), 3u);
     EXPECT_TRUE(isClean(diagnosis.chart));
     EXPECT_EQ(diagnosis.doctor.numberOfTreatments(), 0u);
@@ -357,10 +409,10 @@ TEST(WAV64DoctorAlignment, AnOddFormatChunkIsMeasuredAgainstItsMinimum)
     ByteList format = pcmFormat();
     format.resize(c.length, 0);
     Bytes chunks;
-    chunk(chunks, guid("fmt "), format);
+    chunk(chunks, guid("fmt "), format).bytes(soundChunk());
     Diagnosis diagnosis(wave64File(chunks));
     EXPECT_EQ(diagnosis.result, !c.tooSmall);
-    ASSERT_EQ(diagnosis.chart.size(), 1u);
+    ASSERT_EQ(diagnosis.chart.size(), c.tooSmall ? 1u : 2u) << "the error ends the walk";
     EXPECT_EQ(diagnosis.errorAt(0) != nullptr, c.tooSmall);
   }
 }
@@ -375,22 +427,25 @@ TEST(WAV64DoctorLength, TheRepairWritesTheWholeSizeFieldSoTheChunkEndsAtTheEnd)
     const char* what;
     ByteList id;
     ByteList data = ByteList(700, 0);
+    // The copy's format chunk follows its audio: a finding of its own.
+    bool formatAfterAudio = false;
   } cases[] = {
-      {"data", guid("data")}, {"fmt", guid("fmt "), format}, {"fact", guid("fact")},
+      {"data", guid("data")}, {"fmt", guid("fmt "), format, true}, {"fact", guid("fact")},
       {"bext", guid("bext")}, {"iXML", guid("iXML")},        {"junk", guid("junk")},
       {"marker", markerGUID()}, {"unknown", guid("zzzz")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes chunks;
-    chunk(chunks, guid("fact"), Bytes().u32le(4).data());  // 40: a chunk before it
-    // 72: the chunk under test claims 4 GiB + 700 bytes of data but holds 700.
+    chunks.bytes(soundBesides(c.id));                       // 40: the sound, when the chunk is not it
+    chunk(chunks, guid("fact"), Bytes().u32le(4).data());  // a chunk before it
+    const uint64_t at = 40 + chunks.data().size();
+    // The chunk under test claims 4 GiB + 700 bytes of data but holds 700.
     chunks.bytes(c.id).u64le(24 + (uint64_t{1} << 32) + 700).bytes(c.data);
     const ByteList bytes = wave64File(chunks);
     Diagnosis diagnosis(bytes);
     EXPECT_FALSE(diagnosis.result);
-    ASSERT_EQ(diagnosis.chart.size(), 2u);
-    const auto error = diagnosis.errorAt(1);
+    const auto error = std::dynamic_pointer_cast<ErrorChartEntry>(diagnosis.chart.back());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->level(), ChartEntryLevelError);
     ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 1u);
@@ -399,14 +454,18 @@ TEST(WAV64DoctorLength, TheRepairWritesTheWholeSizeFieldSoTheChunkEndsAtTheEnd)
     EXPECT_EQ(treatment.fileLength(), 0u);
     ASSERT_EQ(treatment.countOfDataTreatments(), 1u);
     // All 8 bytes of the size field, L − P, so its upper half is cleared too.
-    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->position(), 72u + 16u);
-    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->data(), littleEndian64(bytes.size() - 72));
+    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->position(), at + 16u);
+    EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->data(), littleEndian64(bytes.size() - at));
 
     Diagnosis repaired(treated(bytes, treatment));
     EXPECT_TRUE(repaired.result);
+    ASSERT_EQ(repaired.chart.size(), diagnosis.chart.size() + (c.formatAfterAudio ? 1 : 0));
+    EXPECT_EQ(repaired.chunkAt(diagnosis.chart.size() - 1)->length(), 700u);
+    if (c.formatAfterAudio) {
+      EXPECT_EQ(repaired.chart.back()->title().key, "Doctor_formatAfterAudio_title");
+      repaired.chart.pop_back();
+    }
     EXPECT_TRUE(isClean(repaired.chart));
-    ASSERT_EQ(repaired.chart.size(), 2u);
-    EXPECT_EQ(repaired.chunkAt(1)->length(), 700u);
   }
 }
 
@@ -447,11 +506,12 @@ TEST(WAV64DoctorDuplicate, ASecondChunkOfAOnceOnlyKindBecomesAJunkChunk)
     Bytes chunks;
     chunk(chunks, c.id, c.data);  // 40
     chunk(chunks, c.id, c.data);
+    chunks.bytes(soundBesides(c.id));
     const ByteList bytes = wave64File(chunks);
     const uint64_t secondAt = 40 + 24 + (c.data.size() + 7) / 8 * 8;
     Diagnosis diagnosis(bytes);
     EXPECT_TRUE(diagnosis.result) << "the walk goes on";
-    const auto error = std::dynamic_pointer_cast<ErrorChartEntry>(diagnosis.chart.back());
+    const auto error = diagnosis.errorAt(1);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->level(), ChartEntryLevelWarning);
     EXPECT_FALSE(error->isIndented());
@@ -466,9 +526,9 @@ TEST(WAV64DoctorDuplicate, ASecondChunkOfAOnceOnlyKindBecomesAJunkChunk)
     EXPECT_TRUE(repaired.result);
     EXPECT_TRUE(isClean(repaired.chart));
     ASSERT_EQ(repaired.chart.size(), diagnosis.chart.size());
-    ASSERT_NE(repaired.chunkAt(repaired.chart.size() - 1), nullptr);
-    EXPECT_EQ(repaired.chunkAt(repaired.chart.size() - 1)->code(), fourCharCode("JUNK"));
-    EXPECT_EQ(repaired.chunkAt(repaired.chart.size() - 1)->length(), c.data.size());
+    ASSERT_NE(repaired.chunkAt(1), nullptr);
+    EXPECT_EQ(repaired.chunkAt(1)->code(), fourCharCode("JUNK"));
+    EXPECT_EQ(repaired.chunkAt(1)->length(), c.data.size());
   }
 }
 

@@ -30,12 +30,12 @@ ByteList utf16(std::u16string_view text)
   return bytes.data();
 }
 
-// The marker row of a file whose only chunk is a marker chunk holding DATA.
+// The marker row of a file of a marker chunk holding DATA and a data chunk.
 struct MarkerRow {
   explicit MarkerRow(const ByteList& data)
   {
     Bytes chunks;
-    chunk(chunks, markerGUID(), data);
+    chunk(chunks, markerGUID(), data).bytes(soundChunk());
     diagnosis = std::make_unique<Diagnosis>(wave64File(chunks));
     row = diagnosis->chunkAt(0);
   }

@@ -56,6 +56,13 @@ inline ByteList wave64File(const ByteList& chunks, std::optional<uint64_t> fileS
   return file;
 }
 
+// A data chunk of 8 bytes: the sound of a file made to test its other chunks,
+// which without it would be a file without sound.
+inline ByteList soundChunk()
+{
+  return wave64Chunk("data", ByteList(8, 0x44));
+}
+
 // A file of a "fmt " and a "data" chunk, then MORE chunks.
 inline ByteList soundFile(const ByteList& more = {})
 {
