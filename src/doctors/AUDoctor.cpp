@@ -112,8 +112,25 @@ bool AUDoctor::diagnose()
       !checkChannels(header))
     return false;
   appendHeaderEntry(header);
+  appendPartialFrameFinding(header);
   appendHeaderNotes(header);
+  appendPartialFrameNote(header, fileLength);
   return true;
+}
+
+uint64_t AUDoctor::frameSize() const
+{
+  return audioFacts().blockAlignment.value_or(1);
+}
+
+uint64_t AUDoctor::wholeFrames(uint64_t bytes) const
+{
+  return bytes - bytes % frameSize();
+}
+
+bool AUDoctor::holdsPartialFrame(const Header& header) const
+{
+  return header.dataSize != kUnspecifiedDataSize && header.dataSize % frameSize() != 0;
 }
 
 std::vector<uint8_t> AUDoctor::fieldBytes(uint32_t value) const
@@ -227,7 +244,9 @@ bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
     return true;
   // H <= L was checked before, so this never wraps.
   const uint64_t bytesAfterHeader = fileLength - header.headerSize;
-  if (header.dataSize == bytesAfterHeader)
+  // Fewer bytes than a frame past the declared whole frames are no more
+  // sound: a note names them after the header.
+  if (header.dataSize <= bytesAfterHeader && bytesAfterHeader - wholeFrames(header.dataSize) < frameSize())
     return true;
 
   if (header.dataSize > bytesAfterHeader) {
@@ -236,7 +255,7 @@ bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
                                      ChartEntryLevelError, false);
     appendEntry(finding);
     auto fix = makeTreatment({}, "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
-    addPatch(*fix, au::kDataSizePosition, fieldBytes(dataSizeCovering(bytesAfterHeader)));
+    addPatch(*fix, au::kDataSizePosition, fieldBytes(dataSizeCovering(wholeFrames(bytesAfterHeader))));
     addTreatment(fix, *finding);
     addResetOffsetTreatment(header, fileLength, *finding);
     return false;
@@ -247,16 +266,53 @@ bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
                                    localizedFormat("AUDoctor_error_dataSizeTooSmall_description", header.dataSize),
                                    ChartEntryLevelWarning, false);
   appendEntry(finding);
+  // A declared size that ends inside a frame is set to its whole frames, as
+  // the partial frame's own treatment does.
+  const bool partialFrame = holdsPartialFrame(header);
   auto truncate = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_truncate_name",
-                                "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood);
+                                partialFrame ? "AUDoctor_treatment_dataSizeTooSmall_truncatePartialFrame_description"
+                                             : "AUDoctor_treatment_dataSizeTooSmall_truncate_description",
+                                TreatmentPrognosisGood);
   // Both are below 2^32, so the sum never wraps in 64 bits.
   truncate->setFileLength(uint64_t{header.dataSize} + header.headerSize);
+  if (partialFrame)
+    addPatch(*truncate, au::kDataSizePosition, fieldBytes(static_cast<uint32_t>(wholeFrames(header.dataSize))));
   addTreatment(truncate, *finding);
   auto extend = makeTreatment("AUDoctor_treatment_dataSizeTooSmall_extend_name",
                               "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair);
-  addPatch(*extend, au::kDataSizePosition, fieldBytes(dataSizeCovering(bytesAfterHeader)));
+  addPatch(*extend, au::kDataSizePosition, fieldBytes(dataSizeCovering(wholeFrames(bytesAfterHeader))));
   addTreatment(extend, *finding);
   return false;
+}
+
+// A declared size that ends inside a frame: the size of the whole frames is
+// written, and the bytes of the partial frame stay where they are, past the
+// declared data, which the note after the header then names.
+void AUDoctor::appendPartialFrameFinding(const Header& header)
+{
+  if (!holdsPartialFrame(header))
+    return;
+  const uint32_t whole = static_cast<uint32_t>(wholeFrames(header.dataSize));  // below D, so below 2^32
+  auto finding = makeHeaderFinding("AUDoctor_error_partialFrame_title",
+                                   localizedFormat("AUDoctor_error_partialFrame_description", header.dataSize,
+                                                   frameSize(), header.dataSize - whole),
+                                   ChartEntryLevelWarning, true);
+  auto fix = makeTreatment({}, "AUDoctor_treatment_partialFrame_description", TreatmentPrognosisGood);
+  addPatch(*fix, au::kDataSizePosition, fieldBytes(whole));
+  addTreatment(fix, *finding);
+  appendEntry(finding);
+}
+
+// The bytes at the end of the file past the sound's last whole frame, fewer
+// than a frame (checkDataSize made sure): readers leave them out.
+void AUDoctor::appendPartialFrameNote(const Header& header, uint64_t fileLength)
+{
+  const uint64_t bytesAfterHeader = fileLength - header.headerSize;
+  const uint64_t sound = header.dataSize == kUnspecifiedDataSize ? bytesAfterHeader : header.dataSize;
+  const uint64_t partialFrame = bytesAfterHeader - wholeFrames(sound);
+  if (partialFrame > 0)
+    appendEntry(makeNote("AUDoctor_note_partialFrame_title",
+                         localizedFormat("AUDoctor_note_partialFrame_description", partialFrame, frameSize())));
 }
 
 bool AUDoctor::checkEncoding(const Header& header)
@@ -307,7 +363,8 @@ void AUDoctor::appendHeaderEntry(const Header& header)
   else
     entry->addContentItem(localized("AUDoctor_contentItem_magicNumber"), "646E 732E", "dns.", false);
   entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_headerSize"), header.headerSize, false);
-  entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_dataSize"), header.dataSize, false);
+  entry->addContentItemWithUnsignedIntValue(localized("AUDoctor_contentItem_dataSize"), header.dataSize,
+                                            holdsPartialFrame(header));
   entry->addContentItem(localized("AUDoctor_contentItem_encoding"),
                         ChartEntry::hexStringForIntValue(static_cast<int32_t>(header.encoding)),
                         encodingText(header.encoding), false);

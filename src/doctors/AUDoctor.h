@@ -12,7 +12,8 @@ namespace auscult {
 // 32-bit fields, an optional annotation up to the data offset, then the
 // sound data. There are no chunks to walk: the doctor checks the header
 // fields in a fixed order and reports the first defect as one error entry,
-// or, when the header is sound, one AUHeaderChartEntry with its fields.
+// or, when the header is sound, one AUHeaderChartEntry with its fields, the
+// finding of a data size that ends inside a frame, and its notes.
 class AUDoctor : public Doctor {
 public:
   // The file starts with the bytes ".snd", or "dns." for an AU file written
@@ -21,7 +22,7 @@ public:
 
   std::string name() const override { return "AU"; }
   // True when the header is sound and its entry was appended; false when an
-  // error entry was appended instead. Appends exactly one entry either way.
+  // error entry was appended instead.
   bool diagnose() override;
 
 private:
@@ -52,10 +53,20 @@ private:
   bool checkEncoding(const Header& header);
   bool checkChannels(const Header& header);
   void appendHeaderEntry(const Header& header);
+  void appendPartialFrameFinding(const Header& header);
+  void appendPartialFrameNote(const Header& header, uint64_t fileLength);
   // The notes on a sound header: an offset that is no multiple of 8, an
   // annotation without its zero byte, a low sample rate.
   void appendHeaderNotes(const Header& header);
   void addResetOffsetTreatment(const Header& header, uint64_t fileLength, ErrorChartEntry& finding);
+  // The bytes of one frame: channels times the bytes of a sample; 1 where
+  // the encoding has no fixed sample size or there are no channels, so that
+  // every byte counts as a whole frame.
+  uint64_t frameSize() const;
+  // BYTES rounded down to whole frames.
+  uint64_t wholeFrames(uint64_t bytes) const;
+  // Whether the declared data size ends inside a frame; an unspecified one never does.
+  bool holdsPartialFrame(const Header& header) const;
   // VALUE as a header field in the file's byte order.
   std::vector<uint8_t> fieldBytes(uint32_t value) const;
 

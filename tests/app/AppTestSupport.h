@@ -44,15 +44,15 @@ private:
   Record& record_;
 };
 
-// An AU file of 16-bit mono at 8000 Hz whose data size field says one byte
-// less than the file holds: the AU doctor proposes two treatments for it.
+// An AU file of 16-bit mono at 8000 Hz whose data size field says one frame
+// (two bytes) less than the file holds: the AU doctor proposes two treatments for it.
 inline std::vector<uint8_t> auFileWithShortDataSize()
 {
   constexpr uint32_t kSampleBytes = 200;
   std::vector<uint8_t> sound(kSampleBytes);
   for (uint32_t i = 0; i < kSampleBytes; ++i)
     sound[i] = static_cast<uint8_t>(i * 7);
-  return AUFile().dataSize(kSampleBytes - 1).sampleRate(8000).channels(1).sound(sound);
+  return AUFile().dataSize(kSampleBytes - 2).sampleRate(8000).channels(1).sound(sound);
 }
 
 }  // namespace auscult::test

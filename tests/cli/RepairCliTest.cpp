@@ -18,8 +18,8 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// An AU file of 16-bit mono at 8000 Hz whose data size field is one byte
-// short of the DATA_BYTES that follow its header. The AU doctor offers to
+// An AU file of 16-bit mono at 8000 Hz whose data size field is one frame
+// (two bytes) short of the DATA_BYTES that follow its header. The AU doctor offers to
 // truncate the copy to the declared size or to extend the field over all the
 // data.
 std::vector<uint8_t> auWithShortDataSize(uint32_t dataBytes)
@@ -27,7 +27,7 @@ std::vector<uint8_t> auWithShortDataSize(uint32_t dataBytes)
   std::vector<uint8_t> sound(dataBytes);
   for (uint32_t i = 0; i < dataBytes; ++i)
     sound[i] = static_cast<uint8_t>(i % 251);
-  return AUFile().dataSize(dataBytes - 1).sampleRate(8000).channels(1).sound(sound);
+  return AUFile().dataSize(dataBytes - 2).sampleRate(8000).channels(1).sound(sound);
 }
 
 // The 1-based number of the treatment named by NAME_KEY in FILE's chart; 0

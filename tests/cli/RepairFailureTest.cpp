@@ -34,11 +34,11 @@ ByteList audioBytes()
   return audio;
 }
 
-// An AU file of 16-bit mono at 8000 Hz whose data size is one byte short:
+// An AU file of 16-bit mono at 8000 Hz whose data size is one frame short:
 // repaired by copy and patch.
 ByteList auWithShortDataSize()
 {
-  return AUFile().dataSize(kAudioBytes - 1).sampleRate(8000).channels(1).sound(audioBytes());
+  return AUFile().dataSize(kAudioBytes - 2).sampleRate(8000).channels(1).sound(audioBytes());
 }
 
 // A WAVE file with an odd-sized LIST chunk whose pad byte is missing before

@@ -228,21 +228,21 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
         "AUDoctor_error_dataSizeTooBig_description", "9",
         {{"Treatment_name", "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood, 0,
           {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
-      {"a data size one byte too small", AUFile().dataSize(7),
+      {"a data size one frame too small", AUFile().dataSize(4),
        {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
-        "AUDoctor_error_dataSizeTooSmall_description", "7",
+        "AUDoctor_error_dataSizeTooSmall_description", "4",
         {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
-          "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 7 + 24, {}},
+          "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 4 + 24, {}},
          {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
           TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
       {"a data size of 0 with sound data after an annotation",
-       AUFile().headerSize(32).dataSize(0).annotation(nulInAnnotation).soundBytes(0x0102),
+       AUFile().headerSize(32).dataSize(0).annotation(nulInAnnotation).soundBytes(0x0104),
        {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
         "AUDoctor_error_dataSizeTooSmall_description", "0",
         {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
           "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 32, {}},
          {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
-          TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x01, 0x02}}}}}}},
+          TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x01, 0x04}}}}}}},
       {"encoding 0", AUFile().encoding(0), badEncoding(0)},
       {"encoding 28, past the last supported one", AUFile().encoding(28), badEncoding(28)},
       {"encoding 35, bit 3 of the mask again", AUFile().encoding(35), badEncoding(35)},
@@ -297,9 +297,10 @@ TEST(AUDoctor, TheEncodingRowNamesTheEncoding)
 
 TEST(AUDoctor, AcceptsEverySupportedEncoding)
 {
+  // 48 bytes: whole stereo frames of every sample size, from 1 to 8 bytes.
   for (const uint32_t encoding : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 23u, 25u, 27u}) {
     SCOPED_TRACE(encoding);
-    expectDiagnosis(*diagnose(AUFile().encoding(encoding)), headerEntry(6));
+    expectDiagnosis(*diagnose(AUFile().encoding(encoding).dataSize(48).soundBytes(48)), headerEntry(6));
   }
 }
 
@@ -458,7 +459,7 @@ TEST(AUDoctor, TellsTheAudioFactsOfTheHeaderWhateverItFinds)
        {3, 44100, 2, 16, 4, 24, 12, 3}},
       {"a data size too big: clamped to the file", AUFile().dataSize(100), {3, 44100, 2, 16, 4, 24, 8, 2}},
       {"a data size too small: as it says", AUFile().dataSize(4), {3, 44100, 2, 16, 4, 24, 4, 1}},
-      {"a part frame is no frame", AUFile().dataSize(7), {3, 44100, 2, 16, 4, 24, 7, 1}},
+      {"a partial frame is no frame", AUFile().dataSize(7), {3, 44100, 2, 16, 4, 24, 7, 1}},
       {"8-bit mu-law mono", AUFile().encoding(1).channels(1), {1, 44100, 1, 8, 1, 24, 8, 8}},
       {"8-bit linear", AUFile().encoding(2), {2, 44100, 2, 8, 2, 24, 8, 4}},
       {"24-bit linear, though a finding", AUFile().encoding(4).dataSize(12).soundBytes(12),
@@ -552,7 +553,7 @@ TEST(AUHeaderChartEntry, CleanPageHasNoNotes)
 
 TEST(AUDoctor, ErrorPagesCarryTheirTreatments)
 {
-  const auto diagnosis = diagnose(AUFile().dataSize(7));
+  const auto diagnosis = diagnose(AUFile().dataSize(4));
   const std::optional<std::string> page = diagnosis->chart.front()->details();
   ASSERT_TRUE(page.has_value());
   EXPECT_NE(page->find(QORLocalizedString("AUDoctor_error_dataSizeTooSmall_title")), std::string::npos);
@@ -585,7 +586,7 @@ TEST(AUDoctor, TheClinicSendsAUFilesToIt)
   } cases[] = {
       {"clean", AUFile(), ChartEntryLevelDone, 0},
       {"low sample rate: the header and a note", AUFile().sampleRate(7999), ChartEntryLevelDone, 0, 5},
-      {"repairable", AUFile().dataSize(7), ChartEntryLevelWarning, 2},
+      {"repairable", AUFile().dataSize(4), ChartEntryLevelWarning, 2},
       {"broken", AUFile().channels(0), ChartEntryLevelError, 0},
       // No header to reset: nothing can be read of the sound.
       {"magic number alone", text(".snd"), ChartEntryLevelError, 0},

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kSampleBytes = 200;
 
-// An AU file whose data size field says one byte less than the file holds:
+// An AU file whose data size field says one frame less than the file holds:
 // the AU doctor proposes to cut the copy to the size or to extend the size
 // over all the data, and either copy diagnoses clean.
 std::vector<uint8_t> auWithShortDataSize()
@@ -31,7 +31,7 @@ std::vector<uint8_t> auWithShortDataSize()
   std::vector<uint8_t> sound(kSampleBytes);
   for (uint32_t i = 0; i < kSampleBytes; ++i)
     sound[i] = static_cast<uint8_t>(i * 7);
-  return test::AUFile().dataSize(kSampleBytes - 1).sampleRate(8000).channels(1).sound(sound);
+  return test::AUFile().dataSize(kSampleBytes - 2).sampleRate(8000).channels(1).sound(sound);
 }
 
 // The real doctors, and the one whose treatment changes nothing.

@@ -313,6 +313,27 @@ ByteList auDataSizeToTheEnd(const ByteList&, const ByteList& damaged)
   return copy;
 }
 
+// DAMAGE, then the AU data size set to what follows the header, as a writer
+// that counts every byte it wrote leaves it.
+Damage thenAUDataSizeToTheEnd(Damage damage)
+{
+  return [=](ByteList file, const Recipe& recipe) {
+    Damaged damaged = damage(std::move(file), recipe);
+    damaged.bytes = auDataSizeToTheEnd({}, damaged.bytes);
+    return damaged;
+  };
+}
+
+// The clean file with BYTES after it, which its data size does not count.
+CopyOf cleanFileThen(ByteList bytes)
+{
+  return [=](const ByteList& clean, const ByteList&) {
+    ByteList copy = clean;
+    copy.insert(copy.end(), bytes.begin(), bytes.end());
+    return copy;
+  };
+}
+
 // COUNT stray bytes after SSND, the last chunk of SoX's AIFF files, that the
 // FORM size counts: the copy is cut back to the clean file, or SSND extended
 // over them with a zero pad byte after an odd count.
@@ -506,19 +527,19 @@ const Corruption kCorruptions[] = {
      cutInsideAudio(Container::AU, 2000, 1), "AUDoctor_error_dataSizeTooBig_title"},
     {"AU", "five stray bytes after the audio", kSndfileAU, Container::AU, strayBytesAtTheEnd(Container::AU, kStray),
      "AUDoctor_error_dataSizeTooSmall_title"},
-    // Both treatments of a data size one byte short give a clean copy.
-    {"AU", "one stray byte after the audio", kSndfileAU, Container::AU, strayBytesAtTheEnd(Container::AU, {0x4A}),
-     "AUDoctor_error_dataSizeTooSmall_title", nullptr,
-     {{"AUDoctor_error_dataSizeTooSmall_title"}, [](const ByteList& damaged) {
-        const uint64_t held = damaged.size() - audioStart(damaged, Container::AU);
+    // A data size that counts a byte of a frame more: the copy declares the
+    // whole frames again, and the byte stays after them, where readers leave it.
+    {"AU", "one stray byte after the audio, counted by the data size", kSndfileAU, Container::AU,
+     thenAUDataSizeToTheEnd(strayBytesAtTheEnd(Container::AU, {0x4A})), "AUDoctor_error_partialFrame_title", nullptr,
+     {{"AUDoctor_error_partialFrame_title"}, [](const ByteList& damaged) {
+        const uint64_t whole = damaged.size() - 1 - audioStart(damaged, Container::AU);
         return std::vector<ExpectedRepair>{
-            {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
-              "AUDoctor_treatment_dataSizeTooSmall_truncate_description", kGood, damaged.size() - 1, {}},
-             theCleanFile},
-            {{"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
-              kFair, 0, {{au::kDataSizePosition, Bytes().u32be(static_cast<uint32_t>(held)).data()}}},
-             auDataSizeToTheEnd}};
+            {{nullptr, "AUDoctor_treatment_partialFrame_description", kGood, 0,
+              {{au::kDataSizePosition, Bytes().u32be(static_cast<uint32_t>(whole)).data()}}},
+             cleanFileThen({0x4A})}};
       }}},
+    {"AU", "cut 2000 frames and 1 byte into the audio, the data size written again", kFFmpegAU, Container::AU,
+     thenAUDataSizeToTheEnd(cutInsideAudio(Container::AU, 2000, 1)), "AUDoctor_error_partialFrame_title"},
     {"AU", "header size 20, less than the 24 bytes of the header", kSndfileAU, Container::AU,
      overwritten(Container::AU, nullptr, 4, bigEndian32(20)), "AUDoctor_error_badHeader_title"},
     {"AU", "encoding 99, out of range", kFFmpegAU, Container::AU, overwritten(Container::AU, nullptr, 12, bigEndian32(99)),
