@@ -120,8 +120,14 @@ bool CAFDoctor::walkChunks()
     if (entry->level() == ChartEntryLevelError)
       return false;
 
-    if (size == kSizeToEndOfFile)
-      return true;  // the chunk runs to the end of the file
+    // A chunk that runs to the end of the file is the last one, unless its
+    // reader found chunks after its audio.
+    if (size == kSizeToEndOfFile) {
+      if (!chunksAfterAudio_)
+        return true;
+      position = *std::exchange(chunksAfterAudio_, std::nullopt);
+      continue;
+    }
     // The next chunk at data position + size; a sum past 2^64 lies beyond the end.
     const uint64_t next = nextChunkPosition(kCAFLayout, position, size);
     if (next >= fileLength)

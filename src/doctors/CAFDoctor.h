@@ -98,6 +98,10 @@ private:
   void setDescriptionFacts();
   // The audio of the data chunk at START holding HELD bytes in the file.
   void setAudioRangeFacts(uint64_t start, uint64_t held);
+  uint64_t heldToTheEnd(uint64_t start, uint64_t remaining);
+  // The finding of chunks at POSITION after audio whose size, -1, says it
+  // runs to the end of the file.
+  std::shared_ptr<ErrorChartEntry> chunksAfterAudioFinding(uint64_t position);
 
   // -- The readers of counted records and strings (CAFDoctorRecordReaders.cpp).
   // None reads past the chunk's end: a count that claims more than the chunk
@@ -113,6 +117,8 @@ private:
   CAFAudioDescription desc_;
   // The packet table's count of valid frames, when it gave one.
   std::optional<uint64_t> paktValidFrames_;
+  // Where chunks follow the audio of a data chunk of size -1: the walk goes on there.
+  std::optional<uint64_t> chunksAfterAudio_;
 };
 
 }  // namespace auscult

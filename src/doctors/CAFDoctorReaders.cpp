@@ -5,6 +5,7 @@
 
 #include "chart/Html.h"
 #include "containers/CAFChunkKinds.h"
+#include "containers/CAFChunksAfterAudio.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
@@ -185,15 +186,47 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordataChunkWithLength(uint64_t leng
   const uint64_t fileLength = patient()->length();
   const uint64_t remaining = start < fileLength ? fileLength - start : 0;
   // The length check placed a chunk of its own size inside the file.
-  const uint64_t held = toEndOfFile ? remaining : std::min(length, remaining);
+  const uint64_t held = toEndOfFile ? heldToTheEnd(start, remaining) : std::min(length, remaining);
   // The first bytes of the sound data, which begins with the 4-byte edit count.
   entry->addGenericDataItem(localized("CAFDoctor_dataChunk_contentItem_soundData"),
                             fieldsOf(held).upTo(0, kChunkPreviewLength));
   setAudioRangeFacts(start, held);
   // The edit count alone: an empty recording, worth a word.
-  if (length == 4)
+  if (held == 4)
     appendAfterNextEntry(makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
+}
+
+// The bytes of a data chunk of size -1: the REMAINING bytes of the file, or
+// those up to the chunks that follow its audio, where the walk then goes on.
+uint64_t CAFDoctor::heldToTheEnd(uint64_t start, uint64_t remaining)
+{
+  // 0, 4 bytes: the edit count; the packets follow it.
+  const auto after =
+      remaining >= 4 ? caf::chunksAfterAudio(*patient(), start + 4, desc_.mBytesPerPacket) : std::nullopt;
+  if (!after)
+    return remaining;
+  chunksAfterAudio_ = *after;
+  appendAfterNextEntry(chunksAfterAudioFinding(*after));
+  patient()->setPosition(start);  // the finding read the chunk's ID
+  return *after - start;
+}
+
+// Chunks after audio whose size says it runs to the end of the file: readers
+// that trust the size play them as sound. A rebuild writes the audio's size.
+std::shared_ptr<ErrorChartEntry> CAFDoctor::chunksAfterAudioFinding(uint64_t position)
+{
+  auto finding = makeFinding(
+      "CAFDoctor_error_chunksAfterAudio_title",
+      localizedFormat("CAFDoctor_error_chunksAfterAudio_description", position,
+                      htmlEscape(stringWithFourCharCode(codeAt(position)))),
+      ChartEntryLevelWarning);
+  finding->setIndented(true);
+  auto treatment = makeTreatment("CAFDoctor_treatment_chunksAfterAudio_name",
+                                 "CAFDoctor_treatment_chunksAfterAudio_description", TreatmentPrognosisGood);
+  treatment->setRewrite(true);
+  addTreatment(treatment, *finding);
+  return finding;
 }
 
 void CAFDoctor::setAudioRangeFacts(uint64_t start, uint64_t held)

@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
+#include "containers/CAFChunksAfterAudio.h"
 #include "containers/ChunkKinds.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
@@ -219,13 +220,34 @@ private:
       chunk.dataOffset = position + layout.headerSize();
       const uint64_t rest = length_ - chunk.dataOffset;
       const bool toTheEnd = size == caf::kSizeToEndOfFile;
-      chunk.declaredLength = toTheEnd ? rest : size;
+      // Audio that claims the rest of the file may be followed by chunks all
+      // the same: it ends where they start.
+      const std::optional<uint64_t> after = toTheEnd ? chunksAfterCAFAudio(chunk) : std::nullopt;
+      chunk.declaredLength = after ? *after - chunk.dataOffset : toTheEnd ? rest : size;
       chunk.availableLength = std::min(chunk.declaredLength, rest);
       chunks_.push_back(chunk);
+      if (after) {
+        position = *after;
+        continue;
+      }
       if (toTheEnd || size > rest)
         break;
       position = nextChunkPosition(layout, position, size);
     }
+  }
+
+  // Where chunks follow the audio of the first data chunk CHUNK, whose size
+  // is -1; the packet size comes from desc, the first chunk.
+  std::optional<uint64_t> chunksAfterCAFAudio(const RawChunk& chunk)
+  {
+    const RawChunk* desc = firstChunk(fourCharCode("desc"));
+    std::vector<uint8_t> fields;
+    if (chunk.identifier.code != fourCharCode("data") || firstChunk(fourCharCode("data")) != nullptr ||
+        desc == nullptr || !load(*desc, std::min<uint64_t>(desc->availableLength, 20), fields, nullptr) ||
+        fields.size() < 20 || length_ - chunk.dataOffset < 4)
+      return std::nullopt;
+    // desc 16, 4 bytes: bytes per packet; data 0, 4 bytes: the edit count.
+    return caf::chunksAfterAudio(file_, chunk.dataOffset + 4, u32be(fields, 16));
   }
 
   uint32_t codeAt(uint64_t position)

@@ -2,6 +2,7 @@
 // the checks after the walk, and its duplicate and length findings.
 #include "CAFTestFile.h"
 
+#include "chart/Verdict.h"
 #include "platform/FourCharCode.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ using test::CAFDiagnosis;
 using test::CAFFile;
 using test::Desc;
 using test::diagnoseCAF;
+using test::expectTreatment;
 using test::Patch;
 using test::patchesOf;
 using test::soundData;
@@ -319,6 +321,78 @@ TEST(CAFDoctor, SharedReadersUseTheCAFDiagnoses)
   EXPECT_EQ(duplicate->treatments()[0]->description(),
             localizedFormat("CAFDoctor_duplicateChunk_treatment_description", "iXML"));
   EXPECT_EQ(patchesOf(*duplicate->treatments()[0]), (std::vector<Patch>{{68, Bytes().text("free").data()}}));
+}
+
+// A data chunk of size -1 says its audio runs to the end of the file. Chunks
+// after it are found only where known chunks follow whole packets of audio
+// up to the end of the file exactly; anything else leaves the audio as the
+// size says.
+TEST(CAFDoctor, FindsChunksAfterAudioThatClaimsTheRestOfTheFile)
+{
+  constexpr const char* kAfter = "CAFDoctor_error_chunksAfterAudio_title";
+  const auto samples = [](size_t count) {
+    ByteList bytes(count);
+    for (size_t i = 0; i < count; ++i)
+      bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    return bytes;
+  };
+  // desc, then a data chunk of size -1 holding AUDIO after its edit count, then AFTER.
+  const auto audioThen = [](const ByteList& audio, const ByteList& after, const Desc& desc = {}) {
+    return ByteList(CAFFile().chunk("desc", desc).chunk("data", kToEndOfFile, test::cafData(audio)).raw(after));
+  };
+  const ByteList info = test::cafChunk("info", Bytes().u32be(1).text("title").u8(0).text("Take").u8(0));
+  const ByteList free = test::cafChunk("free", ByteList(8, 0));
+  // At frame 4 a free chunk's header, whose size leads to no chunk.
+  const ByteList lookalike = Bytes().bytes(samples(16)).text("free").u64be(4).bytes(samples(12));
+  const Desc variablePackets = {.formatID = "alac", .bytesPerPacket = 0, .framesPerPacket = 4096};
+  const ByteList packetTable = Bytes().u64be(1).u64be(4096).u32be(0).u32be(0).u8(0x20);
+
+  const struct {
+    const char* what;
+    ByteList file;
+    std::vector<std::string> rows;
+    uint64_t audioLength;
+  } cases[] = {
+      {"info after 10 frames", audioThen(samples(40), info), {"desc", "data", kAfter, "info"}, 40},
+      {"free and info after 10 frames", audioThen(samples(40), Bytes().bytes(free).bytes(info)),
+       {"desc", "data", kAfter, "free", "info"}, 40},
+      {"info right after the edit count", audioThen({}, info),
+       {"desc", "data", kAfter, "Doctor_note_noAudioFrames_title", "info"}, 0},
+      {"a chunk's look-alike inside the audio", audioThen(lookalike, info), {"desc", "data", kAfter, "info"}, 40},
+      // As the size says: no chunk follows the audio.
+      {"info that stops short of the end", audioThen(samples(40), Bytes().bytes(info).u8(1)), {"desc", "data"},
+       40 + info.size() + 1},
+      {"info half a frame into the audio", audioThen(samples(42), info), {"desc", "data"}, 42 + info.size()},
+      {"desc after the audio", audioThen(samples(40), test::cafChunk("desc", Desc())), {"desc", "data"}, 40 + 44},
+      {"data after the audio", audioThen(samples(40), test::cafChunk("data", soundData(1))), {"desc", "data"},
+       40 + 20},
+      {"inst of a size its kind does not allow", audioThen(samples(40), test::cafChunk("inst", ByteList(20, 0))),
+       {"desc", "data"}, 40 + 32},
+      {"info of size -1", audioThen(samples(40), test::cafChunk("info", ByteList(4, 0), kToEndOfFile)),
+       {"desc", "data"}, 40 + 16},
+      {"packets of varying size",
+       CAFFile().chunk("desc", variablePackets).chunk("pakt", packetTable)
+           .chunk("data", kToEndOfFile, test::cafData(samples(40))).raw(info),
+       {"desc", "pakt", "data"}, 40 + info.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CAFDiagnosis diagnosis = diagnoseCAF(c.file);
+    EXPECT_TRUE(diagnosis.result);
+    EXPECT_EQ(rowsOf(diagnosis), c.rows);
+    EXPECT_EQ(diagnosis.facts.audioLength, c.audioLength);
+    const bool found = c.rows.size() > 2 && c.rows[2] == kAfter;
+    EXPECT_EQ(verdictOnChart(diagnosis.chart, diagnosis.result, !diagnosis.treatments.empty()),
+              found ? Verdict::repairable : Verdict::done);
+    if (!found)
+      continue;
+    const ErrorChartEntry* finding = diagnosis.error(2);
+    EXPECT_EQ(finding->level(), ChartEntryLevelWarning);
+    ASSERT_EQ(finding->treatments().size(), 1u);
+    expectTreatment(*finding->treatments()[0], {"CAFDoctor_treatment_chunksAfterAudio_name",
+                                                "CAFDoctor_treatment_chunksAfterAudio_description",
+                                                TreatmentPrognosisGood, 0, {}, true});
+  }
 }
 
 TEST(CAFDoctor, LengthDiagnosisHasNoPadTest)

@@ -245,10 +245,14 @@ TEST(HostileInput, AFloodOfChunksEndsTheWalkAtTheCap)
   const struct {
     const char* doctor;
     ByteList bytes;
+    size_t findings = 0;  // rows besides the chunks' and the cap's
   } cases[] = {
       {"WAVEDoctor", waveFile(wave.data())},
       {"AIFFDoctor", aiff(aiffChunks.data())},
       {"CAFDoctor", cafWith(cafChunks.data())},
+      // After audio whose size, -1, claims the rest of the file: found as chunks, and walked to the cap.
+      {"CAFDoctor", CAFFile().chunk("desc", Desc()).chunk("data", ~uint64_t{0}, soundData(4)).raw(cafChunks.data()),
+       1},
       {"WAV64Doctor", Wave64File().raw(wave64Chunks.data())},
   };
   TemporaryFolder folder;
@@ -257,7 +261,7 @@ TEST(HostileInput, AFloodOfChunksEndsTheWalkAtTheCap)
     const Admission admission = admit(folder.write("flood", flood.bytes));
     EXPECT_EQ(admission.doctor, flood.doctor);
     ASSERT_FALSE(admission.chart.empty());
-    EXPECT_LE(admission.chart.size(), kMostChunksRead + 1);
+    EXPECT_LE(admission.chart.size(), kMostChunksRead + 1 + flood.findings);
     EXPECT_EQ(admission.chart.back()->title().key, "Doctor_tooManyChunks_title");
     EXPECT_EQ(admission.chart.back()->level(), ChartEntryLevelError);
   }

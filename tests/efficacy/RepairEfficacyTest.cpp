@@ -200,6 +200,18 @@ Damage cutInsideAudioAndSized(Container c, int64_t frames, size_t extra)
   };
 }
 
+// The CAF data chunk's size set to -1, "to the end of the file", and CHUNK
+// added after its audio: a streaming writer that added chunks after the
+// audio and never wrote its size.
+Damage cafAudioToTheEndThen(ByteList chunk)
+{
+  return [=](ByteList file, const Recipe&) {
+    setChunkSize(file, Container::CAF, *findChunk(file, Container::CAF, "data"), ~uint64_t{0});
+    file.insert(file.end(), chunk.begin(), chunk.end());
+    return Damaged{file, std::nullopt};
+  };
+}
+
 ByteList bigEndian32(uint32_t value)
 {
   return Bytes().u32be(value).data();
@@ -563,6 +575,9 @@ const Corruption kCorruptions[] = {
     cafCutShort(kSndfileCAF24, 5),
     cafCutShort(kSndfileCAFFloat, 0),
     cafCutShort(kSndfileCAFFloat, 7),
+    {"CAF", "data size -1 with an info chunk after the audio", kSndfileCAF, Container::CAF,
+     cafAudioToTheEndThen(makeChunk(Container::CAF, "info", Bytes().u32be(1).text("title").u8(0).text("Take").u8(0))),
+     "CAFDoctor_error_chunksAfterAudio_title", nullptr, {{"CAFDoctor_error_chunksAfterAudio_title"}}},
     {"CAF", "five stray bytes after the last chunk", kSndfileCAF, Container::CAF,
      strayBytesAtTheEnd(Container::CAF, kStray), "Doctor_error_title"},
     {"CAF", "free chunk ID overwritten with zeros", kSndfileCAF, Container::CAF,
