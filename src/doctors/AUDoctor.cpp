@@ -201,8 +201,10 @@ void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
   // A size of 0 with bytes after the header was never written (a recording
   // cut off by a power loss): those bytes are its audio.
   const bool sizeUnknown = header.dataSize == kUnspecifiedDataSize || header.dataSize == 0;
-  audio.audioLength = sizeUnknown ? bytesAfterHeader
-                          : std::min<uint64_t>(header.dataSize, bytesAfterHeader);
+  const uint64_t bytes = sizeUnknown ? bytesAfterHeader : std::min<uint64_t>(header.dataSize, bytesAfterHeader);
+  // A partial frame at the end is no sound: readers leave it out, as the
+  // rebuild's reader does in the chunk formats.
+  audio.audioLength = wholeFrames(bytes);
   audio.setFramesFromLength();
 }
 
