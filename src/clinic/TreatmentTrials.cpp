@@ -98,11 +98,10 @@ std::unique_ptr<TreatmentTrials::Trial> TreatmentTrials::tryTreatment(const std:
   trial->first = first;
   const std::unique_ptr<QORFileReader> copy = QORFileReader::overPlan(patient_, trial->plan);
   trial->examination = Examination::of(*copy, doctors_);
-  // A clean copy's audio is where its doctor found it; in one that still
-  // needs repair the lenient reader finds what a later step can recover.
-  std::optional<AudioByteRange> audio;
-  if (trial->examination.verdict() != Verdict::done)
-    audio = AudioByteRange::lenientlyRead(*copy);
+  // Measured as the patient's audio is: by the lenient reader, which also
+  // finds what a later step can recover in a copy that still needs repair,
+  // and counts whole frames only; else where the copy's doctor found it.
+  std::optional<AudioByteRange> audio = AudioByteRange::lenientlyRead(*copy);
   const AudioFacts& facts = trial->examination.facts;
   if (!audio && facts.audioOffset && facts.audioLength)
     audio = AudioByteRange{*facts.audioOffset, *facts.audioLength};
