@@ -263,7 +263,8 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendIffSizeTooBigFinding(uint32_t
                              localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", formSize),
                              ChartEntryLevelError);
   // S > L − 8 with a 32-bit S, so L − 8 fits in the field.
-  auto treatment = makeTreatment({}, "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
+  auto treatment = makeTreatment("AIFFDoctor_treatment_iffSizeTooBig_name",
+                                 "AIFFDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
   addPatch(*treatment, 4, bigEndianBytes(static_cast<uint32_t>(patient()->length() - 8)));
   addTreatment(treatment, *entry);
   return entry;
@@ -310,7 +311,8 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadFORMTypeFinding(uint32_t f
   // its end.
   if (patient()->length() < kFirstChunkPosition)
     return entry;
-  auto treatment = makeTreatment({}, "AIFFDoctor_treatment_badFORMType_description", TreatmentPrognosisGood);
+  auto treatment = makeTreatment("AIFFDoctor_treatment_badFORMType_name",
+                                 "AIFFDoctor_treatment_badFORMType_description", TreatmentPrognosisGood);
   addPatch(*treatment, 8, bigEndianBytes(kAIFF));
   addTreatment(treatment, *entry);
   return entry;

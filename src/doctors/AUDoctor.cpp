@@ -235,7 +235,8 @@ void AUDoctor::addResetOffsetTreatment(const Header& header, uint64_t fileLength
 {
   if (header.dataSize == kUnspecifiedDataSize || uint64_t{kFixedHeaderSize} + header.dataSize != fileLength)
     return;
-  auto treatment = makeTreatment({}, "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair);
+  auto treatment = makeTreatment("AUDoctor_treatment_badHeader_name", "AUDoctor_treatment_badHeader_description",
+                                 TreatmentPrognosisFair);
   addPatch(*treatment, au::kDataOffsetPosition, fieldBytes(kFixedHeaderSize));
   addTreatment(treatment, finding);
 }
@@ -256,7 +257,8 @@ bool AUDoctor::checkDataSize(const Header& header, uint64_t fileLength)
                                      localizedFormat("AUDoctor_error_dataSizeTooBig_description", header.dataSize),
                                      ChartEntryLevelError, false);
     appendEntry(finding);
-    auto fix = makeTreatment({}, "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood);
+    auto fix = makeTreatment("AUDoctor_treatment_dataSizeTooBig_name", "AUDoctor_treatment_dataSizeTooBig_description",
+                             TreatmentPrognosisGood);
     addPatch(*fix, au::kDataSizePosition, fieldBytes(dataSizeCovering(wholeFrames(bytesAfterHeader))));
     addTreatment(fix, *finding);
     addResetOffsetTreatment(header, fileLength, *finding);
@@ -299,7 +301,8 @@ void AUDoctor::appendPartialFrameFinding(const Header& header)
                                    localizedFormat("AUDoctor_error_partialFrame_description", header.dataSize,
                                                    frameSize(), header.dataSize - whole),
                                    ChartEntryLevelWarning, true);
-  auto fix = makeTreatment({}, "AUDoctor_treatment_partialFrame_description", TreatmentPrognosisGood);
+  auto fix = makeTreatment("AUDoctor_treatment_partialFrame_name", "AUDoctor_treatment_partialFrame_description",
+                           TreatmentPrognosisGood);
   addPatch(*fix, au::kDataSizePosition, fieldBytes(whole));
   addTreatment(fix, *finding);
   appendEntry(finding);

@@ -214,7 +214,8 @@ std::shared_ptr<ErrorChartEntry> CAFDoctor::entryForDuplicateChunk(uint32_t code
   std::shared_ptr<DataTreatment> patch;
   if (position >= kChunkHeaderLength)
     patch = std::make_shared<DataTreatment>(position - kChunkHeaderLength, std::vector<uint8_t>{'f', 'r', 'e', 'e'});
-  return duplicateChunkEntry(code, localizedFormat("CAFDoctor_duplicateChunk_treatment_description", escapedCode(code)),
+  return duplicateChunkEntry(code, "CAFDoctor_duplicateChunk_treatment_name",
+                             localizedFormat("CAFDoctor_duplicateChunk_treatment_description", escapedCode(code)),
                              std::move(patch));
 }
 

@@ -101,11 +101,13 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::entryForDuplicateChunk(uint32_t co
   std::shared_ptr<DataTreatment> patch;
   if (position >= 8)
     patch = std::make_shared<DataTreatment>(position - 8, fourBytes(kFourBlanks, false));
-  return duplicateChunkEntry(code, localizedFormat("Doctor_duplicateChunk_treatment_description", escapedCode(code)),
+  return duplicateChunkEntry(code, "Doctor_duplicateChunk_treatment_name",
+                             localizedFormat("Doctor_duplicateChunk_treatment_description", escapedCode(code)),
                              std::move(patch));
 }
 
-std::shared_ptr<ErrorChartEntry> ChunkDoctor::duplicateChunkEntry(uint32_t code, LocalizedText treatmentDescription,
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::duplicateChunkEntry(uint32_t code, std::string_view treatmentNameKey,
+                                                                  LocalizedText treatmentDescription,
                                                                   std::shared_ptr<DataTreatment> patch)
 {
   const std::string text = escapedCode(code);
@@ -115,6 +117,7 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::duplicateChunkEntry(uint32_t code,
   entry->setDescription(localizedFormat("Doctor_duplicateChunk_description", text));
 
   auto treatment = std::make_shared<Treatment>();
+  treatment->setName(localizedFormat(treatmentNameKey, text));
   treatment->setDescription(std::move(treatmentDescription));
   treatment->setPrognosis(TreatmentPrognosisGood);
   if (patch)
@@ -208,6 +211,7 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   switch (outcome) {
   case LengthOutcome::pastEnd: {
     suffix = QORLocalizedString("Doctor_lengthError_descriptionSuffix");
+    treatment->setName(localized("Doctor_lengthError_treatment_name"));
     treatment->setDescription(localized("Doctor_lengthError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisPoor);
     const uint64_t fileLength = patient()->length();
@@ -225,6 +229,8 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   case LengthOutcome::badPad:
     entry->setLevel(ChartEntryLevelWarning);
     suffix = QORLocalizedString("Doctor_padError_descriptionSuffix");
+    // Named after the chunk: the walk goes on, and another chunk may need its own.
+    treatment->setName(localizedFormat("Doctor_padError_treatment_name", name));
     treatment->setDescription(localized("Doctor_padError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisGood);
     treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position + length, std::vector<uint8_t>{0}), 0);
@@ -233,18 +239,21 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     lostTrackOfChunks_ = true;
     entry->setLevel(ChartEntryLevelWarning);
     suffix = QORLocalizedString("Doctor_chunkError_descriptionSuffix");
+    treatment->setName(localized("Doctor_chunkError_treatment_name"));
     treatment->setDescription(localized("Doctor_chunkError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisGood);
     treatment->setRewrite(true);
     break;
   case LengthOutcome::tooSmall:
     suffix = QORLocalizedFormat("Doctor_chunkTooSmallError_descriptionSuffix", range.minimum);
+    treatment->setName(localized("Doctor_chunkTooSmallError_treatment_name"));
     treatment->setDescription(localized("Doctor_chunkTooSmallError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisFair);
     treatment->setRewrite(true);
     break;
   case LengthOutcome::tooLarge:
     suffix = QORLocalizedFormat("Doctor_chunkTooLargeError_descriptionSuffix", range.maximum);
+    treatment->setName(localized("Doctor_chunkTooLargeError_treatment_name"));
     treatment->setDescription(localized("Doctor_chunkTooLargeError_treatment_description"));
     treatment->setPrognosis(TreatmentPrognosisFair);
     treatment->setRewrite(true);
@@ -403,9 +412,8 @@ std::shared_ptr<Treatment> ChunkDoctor::extendOverStrayBytesTreatment(uint64_t p
   auto patch = lengthFieldPatch(position, remaining);
   if (isChunkTypeValid(following) || !patch)
     return nullptr;
-  auto treatment = std::make_shared<Treatment>();
-  treatment->setDescription(localized("Doctor_chunkTooSmallError_extendTreatment_description"));
-  treatment->setPrognosis(TreatmentPrognosisFair);
+  auto treatment = makeTreatment("Doctor_chunkTooSmallError_extendTreatment_name",
+                                 "Doctor_chunkTooSmallError_extendTreatment_description", TreatmentPrognosisFair);
   treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
   if (chunksHavePadByte())
     coverWithContainer(*treatment, file.length() + remaining % 2);

@@ -172,9 +172,12 @@ protected:
   virtual uint32_t entryCodeFor(uint32_t code) const { return code; }
 
   // The duplicate finding with its title and description, and one treatment
-  // with TREATMENT_DESCRIPTION and PATCH (none when null), prognosis Good.
-  // For formats whose duplicate repair patches another place.
-  std::shared_ptr<ErrorChartEntry> duplicateChunkEntry(uint32_t code, LocalizedText treatmentDescription,
+  // named by TREATMENT_NAME_KEY (formatted with the chunk's ID, as a chart may
+  // hold several duplicates) with TREATMENT_DESCRIPTION and PATCH (none when
+  // null), prognosis Good. For formats whose duplicate repair patches another
+  // place.
+  std::shared_ptr<ErrorChartEntry> duplicateChunkEntry(uint32_t code, std::string_view treatmentNameKey,
+                                                       LocalizedText treatmentDescription,
                                                        std::shared_ptr<DataTreatment> patch);
 
   // The patient's read position, 0 when it cannot be had.

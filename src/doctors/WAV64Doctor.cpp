@@ -178,8 +178,8 @@ bool WAV64Doctor::checkHeader()
   file.getData(riffTail, kRIFFTail.size());  // offset 4, 12 bytes: the rest of the riff GUID
   if (!std::equal(riffTail.begin(), riffTail.end(), kRIFFTail.begin(), kRIFFTail.end())) {
     appendHeaderFinding("WAV64Doctor_error_badRIFFGUID_title", localized("WAV64Doctor_error_badRIFFGUID_description"),
-                        "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 4,
-                        std::vector<uint8_t>(kRIFFTail.begin(), kRIFFTail.end()));
+                        "WAV64Doctor_treatment_badRIFFGUID_name", "WAV64Doctor_treatment_badRIFFGUID_description",
+                        TreatmentPrognosisFair, 4, std::vector<uint8_t>(kRIFFTail.begin(), kRIFFTail.end()));
     return false;
   }
   uint64_t fileSize = 0;
@@ -192,8 +192,8 @@ bool WAV64Doctor::checkHeader()
   if (fileSize > fileLength) {
     appendHeaderFinding("WAV64Doctor_error_badFileSize_title",
                         localizedFormat("WAV64Doctor_error_badFileSize_description", fileSize),
-                        "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood,
-                        wave64::kFileSizePosition, littleEndian64(fileLength));
+                        "WAV64Doctor_treatment_badFileSize_name", "WAV64Doctor_treatment_badFileSize_description",
+                        TreatmentPrognosisGood, wave64::kFileSizePosition, littleEndian64(fileLength));
     if (fileLength < kWave64Layout.firstChunkOffset)
       return false;
   }
@@ -204,20 +204,21 @@ bool WAV64Doctor::checkHeader()
   if (waveGUID != expected) {
     appendHeaderFinding("WAV64Doctor_error_badRIFFHeader_title",
                         localized("WAV64Doctor_error_badRIFFHeader_description"),
-                        "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair,
-                        wave64::kWaveGUIDPosition, expected);
+                        "WAV64Doctor_treatment_badRIFFHeader_name", "WAV64Doctor_treatment_badRIFFHeader_description",
+                        TreatmentPrognosisFair, wave64::kWaveGUIDPosition, expected);
     return false;
   }
   return true;
 }
 
 std::shared_ptr<ErrorChartEntry> WAV64Doctor::appendHeaderFinding(std::string_view titleKey, LocalizedText description,
+                                                                  std::string_view treatmentNameKey,
                                                                   std::string_view treatmentKey, uint32_t prognosis,
                                                                   uint64_t position, std::vector<uint8_t> data)
 {
   auto finding = makeFinding(titleKey, std::move(description), ChartEntryLevelError);
   appendEntry(finding);
-  auto treatment = makeTreatment({}, treatmentKey, prognosis);
+  auto treatment = makeTreatment(treatmentNameKey, treatmentKey, prognosis);
   addPatch(*treatment, position, std::move(data));
   addTreatment(treatment, *finding);
   return finding;
@@ -314,6 +315,7 @@ std::shared_ptr<ErrorChartEntry> WAV64Doctor::entryForDuplicateChunk(uint32_t co
   entry->setDescription(localizedFormat("Doctor_duplicateChunk_description", name));
 
   auto treatment = std::make_shared<Treatment>();
+  treatment->setName(localizedFormat("WAV64Doctor_duplicateChunk_treatment_name", name));
   treatment->setDescription(localizedFormat("WAV64Doctor_duplicateChunk_treatment_description", name));
   treatment->setPrognosis(TreatmentPrognosisGood);
   // The GUID starts 24 bytes before the data; the size after it stays as it is.

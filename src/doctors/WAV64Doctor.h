@@ -70,9 +70,10 @@ private:
   bool checkHeader();
   bool walkChunks();
   bool checkDataChunk();
-  // Appends a header finding (level Error) with its one treatment, which
-  // writes DATA at POSITION, and returns the finding.
+  // Appends a header finding (level Error) with its one treatment, named by
+  // TREATMENT_NAME_KEY, which writes DATA at POSITION, and returns the finding.
   std::shared_ptr<ErrorChartEntry> appendHeaderFinding(std::string_view titleKey, LocalizedText description,
+                                                       std::string_view treatmentNameKey,
                                                        std::string_view treatmentKey, uint32_t prognosis,
                                                        uint64_t position, std::vector<uint8_t> data);
   // Whether the chart holds a chunk row (not an error in its place) titled by TITLE_KEY.

@@ -177,7 +177,8 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendIFFSizeTooBigFinding(uint32_t
                              localizedFormat("WAVEDoctor_error_iffSizeTooBig_description", riffSize),
                              ChartEntryLevelError);
   appendEntry(finding);
-  auto fix = makeTreatment({}, "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood);
+  auto fix = makeTreatment("WAVEDoctor_treatment_iffSizeTooBig_name", "WAVEDoctor_treatment_iffSizeTooBig_description",
+                           TreatmentPrognosisGood);
   // S > L − 8 here, so L ≥ 8 and L − 8 < S fits the field.
   addPatch(*fix, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
   addTreatment(fix, *finding);
@@ -217,7 +218,8 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadRIFFTypeFinding(uint32_t f
       localizedFormat("WAVEDoctor_error_badRIFFType_description", htmlEscape(stringWithFourCharCode(formType))),
       ChartEntryLevelError);
   appendEntry(finding);
-  auto fix = makeTreatment({}, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood);
+  auto fix = makeTreatment("WAVEDoctor_treatment_badRIFFType_name", "WAVEDoctor_treatment_badRIFFType_description",
+                           TreatmentPrognosisGood);
   addPatch(*fix, kFormTypePosition, {'W', 'A', 'V', 'E'});
   addTreatment(fix, *finding);
   return finding;

@@ -234,7 +234,7 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
     return;
   }
   // The bad-header treatment: the data offset back to the bare 24 bytes.
-  expectTreatments(chart, {{nullptr, "AUDoctor_treatment_badHeader_description", 2, 0,
+  expectTreatments(chart, {{"AUDoctor_treatment_badHeader_name", "AUDoctor_treatment_badHeader_description", 2, 0,
                             {{au::kDataOffsetPosition, bytesOfHex(c.patchData)}}}});
   EXPECT_EQ(entry["treatments"], json::parse("[0]"));
 }

@@ -16,7 +16,6 @@ using nlohmann::json;
 const char* const kHeader = "AUHeaderChartEntry_verified";
 const char* const kPartialFrame = "AUDoctor_error_partialFrame_title";
 const char* const kPartialFrameNote = "AUDoctor_note_partialFrame_title";
-const char* const kPartialFrameFix = "AUDoctor_treatment_partialFrame_description";
 
 // COUNT bytes of sound, each telling its place: 1, 2, 3, ...
 std::vector<uint8_t> sound(size_t count)
@@ -33,10 +32,18 @@ AUFile stereo16(uint32_t dataSize, size_t bytes)
   return AUFile().dataSize(dataSize).sound(sound(bytes));
 }
 
-// The treatment that sets the data size to SIZE, prognosis good.
-ExpectedTreatment dataSizeSetTo(const char* descriptionKey, uint32_t size)
+// The partial-frame finding's treatment, which sets the data size to SIZE, prognosis good.
+ExpectedTreatment partialFrameFix(uint32_t size)
 {
-  return {nullptr, descriptionKey, 1, 0, {{8, Bytes().u32be(size).data()}}};
+  return {"AUDoctor_treatment_partialFrame_name", "AUDoctor_treatment_partialFrame_description", 1, 0,
+          {{8, Bytes().u32be(size).data()}}};
+}
+
+// The too-big finding's treatment, which sets the data size to SIZE, prognosis good.
+ExpectedTreatment tooBigFix(uint32_t size)
+{
+  return {"AUDoctor_treatment_dataSizeTooBig_name", "AUDoctor_treatment_dataSizeTooBig_description", 1, 0,
+          {{8, Bytes().u32be(size).data()}}};
 }
 
 // The too-small finding's treatment that sets the data size to SIZE.
@@ -83,22 +90,20 @@ TEST(AUPartialFrame, ADataSizeInsideAFrameIsSetToTheWholeFramesAndTheRestIsANote
   // The header row, the finding at it, and the note on the bytes left over.
   const std::vector<std::string> found = {kHeader, kPartialFrame, kPartialFrameNote};
   const std::vector<Case> cases = {
-      {"16-bit stereo, 1 byte into a frame", stereo16(9, 9), found, "repairable",
-       {{dataSizeSetTo(kPartialFrameFix, 8), 2}}},
-      {"16-bit stereo, 3 bytes into a frame", stereo16(11, 11), found, "repairable",
-       {{dataSizeSetTo(kPartialFrameFix, 8), 2}}},
+      {"16-bit stereo, 1 byte into a frame", stereo16(9, 9), found, "repairable", {{partialFrameFix(8), 2}}},
+      {"16-bit stereo, 3 bytes into a frame", stereo16(11, 11), found, "repairable", {{partialFrameFix(8), 2}}},
       {"24-bit mono, a frame of 3", AUFile().encoding(4).channels(1).dataSize(10).sound(sound(10)), found,
-       "repairable", {{dataSizeSetTo(kPartialFrameFix, 9), 3}}},
+       "repairable", {{partialFrameFix(9), 3}}},
       {"mu-law stereo, a frame of 2", AUFile().encoding(1).dataSize(7).sound(sound(7)), found, "repairable",
-       {{dataSizeSetTo(kPartialFrameFix, 6), 3}}},
+       {{partialFrameFix(6), 3}}},
       {"64-bit float stereo, less than its one frame", AUFile().encoding(7).dataSize(8).sound(sound(8)), found,
-       "repairable", {{dataSizeSetTo(kPartialFrameFix, 0), 0}}},
+       "repairable", {{partialFrameFix(0), 0}}},
       {"a partial frame declared and part of one more after it", stereo16(5, 6), found, "repairable",
-       {{dataSizeSetTo(kPartialFrameFix, 4), 1}}},
+       {{partialFrameFix(4), 1}}},
       {"the header's notes before the note at the end",
        AUFile().headerSize(28).annotation({'a', 'b', 'c', 0}).dataSize(9).sound(sound(9)),
        {kHeader, kPartialFrame, "AUDoctor_note_headerSizeNotMultipleOf8_title", kPartialFrameNote}, "repairable",
-       {{dataSizeSetTo(kPartialFrameFix, 8), 2}}},
+       {{partialFrameFix(8), 2}}},
       // What the copies above look like: only a note.
       {"whole frames, then part of a frame", stereo16(8, 11), {kHeader, kPartialFrameNote}, "done"},
       {"an unspecified size over part of a frame", stereo16(0xFFFFFFFF, 10), {kHeader, kPartialFrameNote}, "done"},
@@ -121,7 +126,7 @@ TEST(AUPartialFrame, ADataSizeInsideAFrameIsSetToTheWholeFramesAndTheRestIsANote
         {extendTo(8), 2}}},
       // Past the end, the bytes present are what counts: their whole frames.
       {"a data size past the end over part of a frame", stereo16(100, 10), {"AUDoctor_error_dataSizeTooBig_title"},
-       "repairable", {{dataSizeSetTo("AUDoctor_treatment_dataSizeTooBig_description", 8), 2}}},
+       "repairable", {{tooBigFix(8), 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

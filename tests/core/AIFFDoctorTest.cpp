@@ -76,8 +76,10 @@ TEST(AIFFDoctor, HeaderFindingsLeadTheChart)
   const std::string tooBig = "AIFFDoctor_error_iffSizeTooBig_title";
   const std::string tooSmall = "AIFFDoctor_error_iffSizeTooSmall_title";
   const std::string badType = "AIFFDoctor_error_badFORMType_title";
-  const ExpectedTreatment setSize = {nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", 1, 0,
-                                     {{4, bigEndian(50)}}};
+  const ExpectedTreatment setSize = {"AIFFDoctor_treatment_iffSizeTooBig_name",
+                                     "AIFFDoctor_treatment_iffSizeTooBig_description", 1, 0, {{4, bigEndian(50)}}};
+  const ExpectedTreatment setType = {"AIFFDoctor_treatment_badFORMType_name",
+                                     "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}};
   const auto extend = [](uint32_t size) {
     return ExpectedTreatment{"AIFFDoctor_treatment_iffSizeTooSmall_extend_name",
                              "AIFFDoctor_treatment_iffSizeTooSmall_extend_description", 2, 0, {{4, bigEndian(size)}}};
@@ -110,14 +112,12 @@ TEST(AIFFDoctor, HeaderFindingsLeadTheChart)
        {tooSmall, "COMM", "SSND", "AIFFDoctor_error_lastChunkTooShort_title"}, false},
       {"form type WAVE", formFile("WAVE", {commChunk(), ssndChunk()}),
        localizedFormat("AIFFDoctor_error_badFORMType_description", "WAVE"),
-       {{nullptr, "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}}}, {badType},
-       false},
+       {setType}, {badType}, false},
       {"form type WAVE and a FORM size too large", formFile("WAVE", {commChunk(), ssndChunk()}, +1),
        localizedFormat("AIFFDoctor_error_iffSizeTooBig_description", 51u), {setSize}, {tooBig, badType}, false},
       {"form type with markup", formFile("<b>&", {}),
        localizedFormat("AIFFDoctor_error_badFORMType_description", "&lt;b&gt;&amp;"),
-       {{nullptr, "AIFFDoctor_treatment_badFORMType_description", 1, 0, {{8, Bytes().text("AIFF")}}}}, {badType},
-       false},
+       {setType}, {badType}, false},
       // Too short for a FORM size: nothing to cut back to, no size to write.
       {"6 bytes", Bytes().text("FORM").u16be(0), localizedFormat("AIFFDoctor_error_iffSizeTooSmall_description", 0u),
        {}, {tooSmall}, false},

@@ -82,7 +82,7 @@ const char* const kBadHeaderDescription = "AUDoctor_error_badHeader_description_
 
 ExpectedTreatment resetHeaderSize()
 {
-  return {"Treatment_name", "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair, 0,
+  return {"AUDoctor_treatment_badHeader_name", "AUDoctor_treatment_badHeader_description", TreatmentPrognosisFair, 0,
           {{4, {0x00, 0x00, 0x00, 0x18}}}};
 }
 
@@ -226,8 +226,8 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
       {"a data size one byte too big", AUFile().dataSize(9),
        {false, "error", "AUDoctor_error_dataSizeTooBig_title", ChartEntryLevelError, false,
         "AUDoctor_error_dataSizeTooBig_description", "9",
-        {{"Treatment_name", "AUDoctor_treatment_dataSizeTooBig_description", TreatmentPrognosisGood, 0,
-          {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
+        {{"AUDoctor_treatment_dataSizeTooBig_name", "AUDoctor_treatment_dataSizeTooBig_description",
+          TreatmentPrognosisGood, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
       {"a data size one frame too small", AUFile().dataSize(4),
        {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
         "AUDoctor_error_dataSizeTooSmall_description", "4",

@@ -214,8 +214,9 @@ TEST(CAFDoctor, SetsTheWholeSizeFieldOfAChunkPastTheEnd)
   EXPECT_EQ(error->description().key, "Doctor_error_descriptionPrefix");
   EXPECT_NE(error->description().text.find("4294967296"), std::string::npos) << error->description().text;
   ASSERT_EQ(error->treatments().size(), 1u);
-  test::expectTreatment(*error->treatments()[0], {nullptr, "Doctor_lengthError_treatment_description",
-                                                  TreatmentPrognosisPoor, 0, {{56, Bytes().u64be(file.size() - 64).data()}}});
+  test::expectTreatment(*error->treatments()[0],
+                        {"Doctor_lengthError_treatment_name", "Doctor_lengthError_treatment_description",
+                         TreatmentPrognosisPoor, 0, {{56, Bytes().u64be(file.size() - 64).data()}}});
 }
 
 TEST(CAFDoctor, ExtendsAFileCutInsideAChunkHeader)

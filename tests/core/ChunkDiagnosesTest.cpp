@@ -64,6 +64,7 @@ std::vector<uint8_t> fileWithDataAt20(const Bytes& data)
 struct Finding {
   uint32_t level;
   std::string suffix;
+  LocalizedText treatmentName;
   const char* treatmentKey;
   uint32_t prognosis;
   bool rewrite;
@@ -77,7 +78,8 @@ struct Finding {
 Finding lengthError(uint64_t patchAt, uint32_t value, uint32_t formSize, uint64_t fileLength = 0)
 {
   return {ChartEntryLevelError, QORLocalizedString("Doctor_lengthError_descriptionSuffix"),
-          "Doctor_lengthError_treatment_description", TreatmentPrognosisPoor, false, fileLength,
+          localized("Doctor_lengthError_treatment_name"), "Doctor_lengthError_treatment_description",
+          TreatmentPrognosisPoor, false, fileLength,
           {{4, Bytes().u32le(formSize).data()}, {patchAt, Bytes().u32le(value).data()}},
           {{4, Bytes().u32be(formSize).data()}, {patchAt, Bytes().u32be(value).data()}}};
 }
@@ -86,25 +88,29 @@ Finding padError(uint64_t padAt)
 {
   const std::vector<Patch> zero = {{padAt, {0x00}}};
   return {ChartEntryLevelWarning, QORLocalizedString("Doctor_padError_descriptionSuffix"),
-          "Doctor_padError_treatment_description", TreatmentPrognosisGood, false, 0, zero, zero};
+          localizedFormat("Doctor_padError_treatment_name", "test"), "Doctor_padError_treatment_description",
+          TreatmentPrognosisGood, false, 0, zero, zero};
 }
 
 Finding chunkError()
 {
   return {ChartEntryLevelWarning, QORLocalizedString("Doctor_chunkError_descriptionSuffix"),
-          "Doctor_chunkError_treatment_description", TreatmentPrognosisGood, true, 0, {}, {}};
+          localized("Doctor_chunkError_treatment_name"), "Doctor_chunkError_treatment_description",
+          TreatmentPrognosisGood, true, 0, {}, {}};
 }
 
 Finding tooSmall(uint64_t minimum)
 {
   return {ChartEntryLevelError, QORLocalizedFormat("Doctor_chunkTooSmallError_descriptionSuffix", minimum),
-          "Doctor_chunkTooSmallError_treatment_description", TreatmentPrognosisFair, true, 0, {}, {}};
+          localized("Doctor_chunkTooSmallError_treatment_name"), "Doctor_chunkTooSmallError_treatment_description",
+          TreatmentPrognosisFair, true, 0, {}, {}};
 }
 
 Finding tooLarge(uint64_t maximum)
 {
   return {ChartEntryLevelError, QORLocalizedFormat("Doctor_chunkTooLargeError_descriptionSuffix", maximum),
-          "Doctor_chunkTooLargeError_treatment_description", TreatmentPrognosisFair, true, 0, {}, {}};
+          localized("Doctor_chunkTooLargeError_treatment_name"), "Doctor_chunkTooLargeError_treatment_description",
+          TreatmentPrognosisFair, true, 0, {}, {}};
 }
 
 struct LengthCase {
@@ -188,6 +194,7 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       ASSERT_EQ(exam.doctor.numberOfTreatments(), 1u);
       const Treatment& treatment = *entry->treatments()[0];
       EXPECT_EQ(&treatment, exam.doctor.treatmentAtIndex(0).get());
+      EXPECT_EQ(treatment.name(), f.treatmentName);
       EXPECT_EQ(treatment.description(), localized(f.treatmentKey));
       EXPECT_EQ(treatment.prognosis(), f.prognosis);
       EXPECT_EQ(treatment.rewrite(), f.rewrite);
@@ -224,6 +231,7 @@ TEST(DuplicateChunkDiagnosis, RenamesTheSecondChunkToFourBlanks)
     ASSERT_EQ(exam.doctor.numberOfTreatments(), 1u);
     const Treatment& treatment = *entry->treatments()[0];
     EXPECT_EQ(&treatment, exam.doctor.treatmentAtIndex(0).get());
+    EXPECT_EQ(treatment.name(), localizedFormat("Doctor_duplicateChunk_treatment_name", "iXML"));
     EXPECT_EQ(treatment.description(), localizedFormat("Doctor_duplicateChunk_treatment_description", "iXML"));
     EXPECT_EQ(treatment.prognosis(), TreatmentPrognosisGood);
     EXPECT_FALSE(treatment.rewrite());
@@ -238,6 +246,8 @@ TEST(DuplicateChunkDiagnosis, EscapesTheCodeInItsTexts)
   const auto entry = exam.doctor.entryForDuplicateChunk(fourCharCode("a<&b"));
   EXPECT_EQ(entry->title(), localizedFormat("Doctor_duplicateChunk_title", "a&lt;&amp;b"));
   EXPECT_EQ(entry->description(), localizedFormat("Doctor_duplicateChunk_description", "a&lt;&amp;b"));
+  EXPECT_EQ(entry->treatments()[0]->name(), localizedFormat("Doctor_duplicateChunk_treatment_name", "a&lt;&amp;b"));
+  EXPECT_EQ(entry->treatments()[0]->plainName(), QORLocalizedFormat("Doctor_duplicateChunk_treatment_name", "a<&b"));
   EXPECT_EQ(entry->treatments()[0]->description(),
             localizedFormat("Doctor_duplicateChunk_treatment_description", "a&lt;&amp;b"));
 }
@@ -249,7 +259,7 @@ public:
   std::shared_ptr<ErrorChartEntry> entryForDuplicateChunk(uint32_t code) override
   {
     const uint64_t id = patientPosition() - 12;
-    return duplicateChunkEntry(code, LocalizedText("Rename to free"),
+    return duplicateChunkEntry(code, "CAFDoctor_duplicateChunk_treatment_name", LocalizedText("Rename to free"),
                                std::make_shared<DataTreatment>(id, Bytes().text("free").data()));
   }
 
@@ -288,6 +298,7 @@ TEST(ChunkDiagnosisHooks, LetAFormatPatchItsOwnHeader)
   const auto duplicate = doctor.entryForDuplicateChunk(fourCharCode("iXML"));
   EXPECT_EQ(duplicate->title(), localizedFormat("Doctor_duplicateChunk_title", "iXML"));
   EXPECT_EQ(duplicate->level(), ChartEntryLevelWarning);
+  EXPECT_EQ(duplicate->treatments()[0]->name(), localizedFormat("CAFDoctor_duplicateChunk_treatment_name", "iXML"));
   EXPECT_EQ(patchesOf(*duplicate->treatments()[0]), (std::vector<Patch>{{8, Bytes().text("free").data()}}));
 }
 

@@ -69,6 +69,16 @@ TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
   cutShort.resize(30);  // ends inside the wave GUID
   ByteList sizedPastCut = cutShort;
   std::copy_n(littleEndian64(100).begin(), 8, sizedPastCut.begin() + 16);
+  const ExpectedTreatment writeRIFFGUID = {"WAV64Doctor_treatment_badRIFFGUID_name",
+                                           "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 0,
+                                           {{4, bytesOf(wave64::kRIFFTail)}}};
+  const auto setFileSize = [](uint64_t size) {
+    return ExpectedTreatment{"WAV64Doctor_treatment_badFileSize_name", "WAV64Doctor_treatment_badFileSize_description",
+                             TreatmentPrognosisGood, 0, {{16, littleEndian64(size)}}};
+  };
+  const ExpectedTreatment writeWaveGUID = {"WAV64Doctor_treatment_badRIFFHeader_name",
+                                           "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0,
+                                           {{24, guid("wave")}}};
   const struct {
     const char* what;
     ByteList bytes;
@@ -76,29 +86,15 @@ TEST(WAV64DoctorHeader, EachBadFieldIsOneFindingWhosePatchRepairsIt)
     ExpectedTreatment treatment;
     size_t chunkRows;  // fmt and data after a file size finding
   } cases[] = {
-      {"riff GUID", with(15, {0x01}), "WAV64Doctor_error_badRIFFGUID_title",
-       {nullptr, "WAV64Doctor_treatment_badRIFFGUID_description", TreatmentPrognosisFair, 0,
-        {{4, bytesOf(wave64::kRIFFTail)}}},
-       0},
+      {"riff GUID", with(15, {0x01}), "WAV64Doctor_error_badRIFFGUID_title", writeRIFFGUID, 0},
       {"file size one too big", with(16, littleEndian64(length + 1)), "WAV64Doctor_error_badFileSize_title",
-       {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
-        {{16, littleEndian64(length)}}},
-       2},
+       setFileSize(length), 2},
       {"file size near 2^64", with(16, littleEndian64(kLargest)), "WAV64Doctor_error_badFileSize_title",
-       {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
-        {{16, littleEndian64(length)}}},
-       2},
-      {"wave GUID", with(24, guid("WAVE")), "WAV64Doctor_error_badRIFFHeader_title",
-       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}},
-       0},
-      {"file of 30 bytes", cutShort, "WAV64Doctor_error_badRIFFHeader_title",
-       {nullptr, "WAV64Doctor_treatment_badRIFFHeader_description", TreatmentPrognosisFair, 0, {{24, guid("wave")}}},
-       0},
+       setFileSize(length), 2},
+      {"wave GUID", with(24, guid("WAVE")), "WAV64Doctor_error_badRIFFHeader_title", writeWaveGUID, 0},
+      {"file of 30 bytes", cutShort, "WAV64Doctor_error_badRIFFHeader_title", writeWaveGUID, 0},
       // Ends inside the header: the size finding says all there is.
-      {"file of 30 bytes sized 100", sizedPastCut, "WAV64Doctor_error_badFileSize_title",
-       {nullptr, "WAV64Doctor_treatment_badFileSize_description", TreatmentPrognosisGood, 0,
-        {{16, littleEndian64(30)}}},
-       0},
+      {"file of 30 bytes sized 100", sizedPastCut, "WAV64Doctor_error_badFileSize_title", setFileSize(30), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -519,7 +515,8 @@ TEST(WAV64DoctorDuplicate, ASecondChunkOfAOnceOnlyKindBecomesAJunkChunk)
     ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 1u);
     const Treatment& treatment = *diagnosis.doctor.treatmentAtIndex(0);
     // The 16-byte junk GUID over the second chunk's GUID; its size stays.
-    expectTreatment(treatment, {nullptr, "WAV64Doctor_duplicateChunk_treatment_description", TreatmentPrognosisGood, 0,
+    expectTreatment(treatment, {"WAV64Doctor_duplicateChunk_treatment_name",
+                                "WAV64Doctor_duplicateChunk_treatment_description", TreatmentPrognosisGood, 0,
                                 {{secondAt, guid("junk")}}});
 
     Diagnosis repaired(treated(bytes, treatment));

@@ -35,9 +35,6 @@ TEST(WAVEDoctor, AcceptsEveryFileThatStartsWithRIFF)
   EXPECT_EQ(WAVEDoctor().name(), "WAVE");
 }
 
-// The name of a treatment that has none of its own.
-constexpr const char* kDefaultName = "Treatment_name";
-
 void expectTreatments(const WAVEDiagnosis& diagnosis, const ErrorChartEntry& error,
                       const std::vector<ExpectedTreatment>& expected)
 {
@@ -87,8 +84,9 @@ TEST(WAVEDoctor, AHeaderFindingLeadsTheChartWithItsTreatments)
   std::vector<uint8_t> strayBytes = sound;
   strayBytes.insert(strayBytes.end(), {'J', 'U', 'N', 'K', '!'});  // L − 8 = 49 = 0x31; the RIFF size stays 44
 
-  const ExpectedTreatment setSize = {kDefaultName, "WAVEDoctor_treatment_iffSizeTooBig_description",
-                                     TreatmentPrognosisGood, 0, {{4, "2C000000"_hex}}};
+  const ExpectedTreatment setSize = {"WAVEDoctor_treatment_iffSizeTooBig_name",
+                                     "WAVEDoctor_treatment_iffSizeTooBig_description", TreatmentPrognosisGood, 0,
+                                     {{4, "2C000000"_hex}}};
   const auto extend = [](const char* size) {
     return ExpectedTreatment{"WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
                              "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair, 0,
@@ -129,7 +127,8 @@ TEST(WAVEDoctor, AHeaderFindingLeadsTheChartWithItsTreatments)
        "0", {}, {"!"}, false},
       // The form type comes from the file, so its text is escaped.
       {"another form type", notWave, "WAVEDoctor_error_badRIFFType_title", ChartEntryLevelError, "A&lt;I ",
-       {{kDefaultName, "WAVEDoctor_treatment_badRIFFType_description", TreatmentPrognosisGood, 0, {{8, "57415645"_hex}}}},
+       {{"WAVEDoctor_treatment_badRIFFType_name", "WAVEDoctor_treatment_badRIFFType_description",
+         TreatmentPrognosisGood, 0, {{8, "57415645"_hex}}}},
        {"!"}, false},
       {"another form type and a RIFF size too big", withRIFFSize(notWave, 45), "WAVEDoctor_error_iffSizeTooBig_title",
        ChartEntryLevelError, "45", {setSize}, {"!", "!"}, false},

@@ -239,10 +239,10 @@ struct ExpectedRepair {
   CopyOf copy;
 };
 
-// One treatment of a course, chosen by its name or its description key, and
-// the error rows of the copy it writes (none: the copy diagnoses clean).
+// One treatment of a course, chosen by its name key, and the error rows of
+// the copy it writes (none: the copy diagnoses clean).
 struct Step {
-  const char* treatmentKey;
+  const char* nameKey;
   std::vector<std::string> findings;
 };
 
@@ -398,7 +398,7 @@ Corruption cafCutShort(const Recipe& recipe, size_t extra)
     const size_t data = *findChunk(damaged, Container::CAF, "data");
     const uint64_t held = damaged.size() - data - kCAFLayout.headerSize();  // the edit count and the frames that arrived
     return std::vector<ExpectedRepair>{
-        {{nullptr, "Doctor_lengthError_treatment_description", kPoor, 0,
+        {{"Doctor_lengthError_treatment_name", "Doctor_lengthError_treatment_description", kPoor, 0,
           {{data + kCAFLayout.idWidth, Bytes().u64be(held).data()}}},
          [data, held](const ByteList&, const ByteList& damaged) {
            ByteList copy = damaged;
@@ -433,8 +433,8 @@ const Corruption kCorruptions[] = {
      cutInsideAudio(Container::WAVE, 1000, 0), "WAVEDoctor_error_iffSizeTooBig_title", nullptr,
      {{"WAVEDoctor_error_iffSizeTooBig_title", "Doctor_error_title"},
       {},
-      {{"WAVEDoctor_treatment_iffSizeTooBig_description", {"Doctor_error_title"}},
-       {"Doctor_lengthError_treatment_description", {}}}}},
+      {{"WAVEDoctor_treatment_iffSizeTooBig_name", {"Doctor_error_title"}},
+       {"Doctor_lengthError_treatment_name", {}}}}},
     {"WAVE", "five stray bytes after the last chunk", kSoxWAV16, Container::WAVE,
      strayBytesAtTheEnd(Container::WAVE, kStray), "WAVEDoctor_error_iffSizeTooSmall_title"},
     {"WAVE", "odd-sized chunk before the audio with a blank as its pad byte", kSoxWAV16, Container::WAVE,
@@ -471,15 +471,15 @@ const Corruption kCorruptions[] = {
      cutInsideAudio(Container::Wave64, 250, 1), "WAV64Doctor_error_badFileSize_title", nullptr,
      {{},
       {},
-      {{"WAV64Doctor_treatment_badFileSize_description", {"Doctor_error_title"}},
-       {"Doctor_lengthError_treatment_description", {}}},
+      {{"WAV64Doctor_treatment_badFileSize_name", {"Doctor_error_title"}},
+       {"Doctor_lengthError_treatment_name", {}}},
       wave64SizedToTheEnd}},
     {"Wave64", "cut 250 frames and 1 byte into the audio, the file size written again", kSndfileW64,
      Container::Wave64, cutInsideAudioAndSized(Container::Wave64, 250, 1), "Doctor_error_title", nullptr,
-     {{}, {}, {{"Doctor_lengthError_treatment_description", {}}}, wave64SizedToTheEnd}},
+     {{}, {}, {{"Doctor_lengthError_treatment_name", {}}}, wave64SizedToTheEnd}},
     {"Wave64", "file size 4096 bytes more than the file holds", kSndfileW64, Container::Wave64,
      formSizeOff(Container::Wave64, 4096), "WAV64Doctor_error_badFileSize_title", nullptr,
-     {{}, {}, {{"WAV64Doctor_treatment_badFileSize_description", {}}}, theCleanFile}},
+     {{}, {}, {{"WAV64Doctor_treatment_badFileSize_name", {}}}, theCleanFile}},
     {"Wave64", "riff GUID damaged", kSndfileW64, Container::Wave64, overwritten(Container::Wave64, nullptr, 6, {0xFF}),
      "WAV64Doctor_error_badRIFFGUID_title"},
     {"Wave64", "wave GUID damaged", kFFmpegW64, Container::Wave64, overwritten(Container::Wave64, nullptr, 30, {0xFF}),
@@ -508,7 +508,7 @@ const Corruption kCorruptions[] = {
      "AIFFDoctor_error_iffSizeTooBig_title", nullptr,
      {{"AIFFDoctor_error_iffSizeTooBig_title"}, [](const ByteList& damaged) {
         return std::vector<ExpectedRepair>{
-            {{nullptr, "AIFFDoctor_treatment_iffSizeTooBig_description", kGood, 0,
+            {{"AIFFDoctor_treatment_iffSizeTooBig_name", "AIFFDoctor_treatment_iffSizeTooBig_description", kGood, 0,
               {{iff::kSizePosition,
                 Bytes().u32be(static_cast<uint32_t>(formSizeOf(Container::AIFF, damaged.size()))).data()}}},
              theCleanFile}};
@@ -546,7 +546,7 @@ const Corruption kCorruptions[] = {
      {{"AUDoctor_error_partialFrame_title"}, [](const ByteList& damaged) {
         const uint64_t whole = damaged.size() - 1 - audioStart(damaged, Container::AU);
         return std::vector<ExpectedRepair>{
-            {{nullptr, "AUDoctor_treatment_partialFrame_description", kGood, 0,
+            {{"AUDoctor_treatment_partialFrame_name", "AUDoctor_treatment_partialFrame_description", kGood, 0,
               {{au::kDataSizePosition, Bytes().u32be(static_cast<uint32_t>(whole)).data()}}},
              cleanFileThen({0x4A})}};
       }}},
@@ -734,10 +734,8 @@ void expectCourse(const Corruption& c, const fs::path& file, const json& chart, 
   json fromChart = chart;
   for (size_t i = 0; i < c.pinned.course.size(); ++i) {
     const Step& step = c.pinned.course[i];
-    SCOPED_TRACE(step.treatmentKey);
-    int number = treatmentNumber(fromChart, "nameKey", step.treatmentKey);
-    if (number == 0)
-      number = treatmentNumber(fromChart, "descriptionKey", step.treatmentKey);
+    SCOPED_TRACE(step.nameKey);
+    const int number = treatmentNumber(fromChart, "nameKey", step.nameKey);
     ASSERT_NE(number, 0) << "no such treatment in " << fromChart.dump();
     const fs::path copy = run.folder / ("course" + std::to_string(i + 1) + "." + run.extension);
     const ProcessResult result = repair(from, number, copy);

@@ -5,6 +5,8 @@
 // beside each: support/TreatmentChecks.h for a Treatment, support/CliRun.h
 // for the JSON.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
@@ -30,7 +32,7 @@ inline void PrintTo(const Patch& patch, std::ostream* out)
 }
 
 struct ExpectedTreatment {
-  const char* nameKey;  // nullptr: the name a treatment has when it has none of its own
+  const char* nameKey;  // never nullptr: every treatment a doctor proposes has a name of its own
   const char* descriptionKey;
   uint32_t prognosis;
   uint64_t fileLength;         // 0: the copy keeps the file's length
@@ -38,12 +40,18 @@ struct ExpectedTreatment {
   bool rewrite = false;        // whether the copy is rebuilt rather than copied and patched
 };
 
-// The key of the name a treatment has when it has none of its own.
+// The key of the name a treatment has when it is given none, which no
+// treatment a doctor proposes keeps.
 inline constexpr const char* kDefaultTreatmentName = "Treatment_name";
 
+// The name key EXPECTED pins, or a failure when it pins none.
 inline std::string nameKeyOf(const ExpectedTreatment& expected)
 {
-  return expected.nameKey != nullptr ? expected.nameKey : kDefaultTreatmentName;
+  if (expected.nameKey == nullptr) {
+    ADD_FAILURE() << "the expected treatment " << expected.descriptionKey << " names no name key";
+    return {};
+  }
+  return expected.nameKey;
 }
 
 // DATA as upper-case hex without blanks, e.g. "F4010000", as the JSON gives patches.
