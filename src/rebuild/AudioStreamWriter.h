@@ -35,6 +35,9 @@ public:
   void setOperation(QOROperationProgress* operation) { operation_ = operation; }  // not owned
   void setBaseDirectory(std::filesystem::path directory) { baseDirectory_ = std::move(directory); }
   void setBaseFilename(std::string filename) { baseFilename_ = std::move(filename); }
+  // The new file's read, write and execute bits once it is complete; until
+  // then, and when none are set, only its owner may read or write it.
+  void setPermissions(std::filesystem::perms permissions) { permissions_ = permissions; }
   void setFormat(AudioFormat format) { format_ = std::move(format); }
   void setSampleRate(double sampleRate) { sampleRate_ = sampleRate; }
   void setNumberOfChannels(uint32_t channels) { numberOfChannels_ = channels; }
@@ -68,6 +71,7 @@ private:
   QOROperationProgress* operation_ = nullptr;
   std::filesystem::path baseDirectory_;
   std::string baseFilename_;
+  std::optional<std::filesystem::perms> permissions_;
   std::optional<AudioFormat> format_;
   double sampleRate_ = 0.0;
   uint32_t numberOfChannels_ = 0;
