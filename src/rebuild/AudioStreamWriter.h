@@ -21,12 +21,12 @@ public:
 
 // The stream's writer stage: writes a new file of the format's container
 // and encoding in the base directory, named by the base filename and the
-// container's extension. The format chunk and the channel layout come from
-// the settings, every other chunk from the metadata in key order, and the
-// audio from the reader stage before it, copied byte for byte and never
-// decoded, so every encoding comes out as it went in. The writer cannot
-// convert: a sample rate, channel count, bit depth or sample kind other than
-// the format's fails to initialize.
+// container's extension. The format chunk comes from the settings, a
+// channel layout from the labels where the metadata hold none, every other
+// chunk from the metadata in key order, and the audio from the reader stage
+// before it, copied byte for byte and never decoded, so every encoding comes
+// out as it went in. The writer cannot convert: a sample rate, channel count,
+// bit depth or sample kind other than the format's fails to initialize.
 class AudioStreamWriter : public QORAudioProcessor {
 public:
   explicit AudioStreamWriter(std::string identifier) : QORAudioProcessor(std::move(identifier)) {}
