@@ -51,7 +51,7 @@ std::optional<std::string> SummaryChartEntry::details() const
   if (!page)
     return std::nullopt;
   if (!treatments_.empty()) {
-    std::string fragments;
+    std::string fragments = repairPlan_ ? repairPlan_->render() : std::string();
     for (const auto& treatment : treatments_)
       fragments += treatment->render();
     page->replace("%treatments%", fragments);

@@ -20,12 +20,15 @@ public:
   void setVerdict(Verdict verdict);
   const std::vector<std::shared_ptr<Treatment>>& treatments() const { return treatments_; }
   void setTreatments(std::vector<std::shared_ptr<Treatment>> treatments) { treatments_ = std::move(treatments); }
+  // The repair plan, shown first on the page; null when none reaches a clean copy.
+  void setRepairPlan(std::shared_ptr<const Treatment> plan) { repairPlan_ = std::move(plan); }
 
   bool hasDetails() const override { return level() != ChartEntryLevelDone; }
   std::optional<std::string> details() const override;
 
 private:
   std::vector<std::shared_ptr<Treatment>> treatments_;
+  std::shared_ptr<const Treatment> repairPlan_;
   Verdict verdict_ = Verdict::done;
 };
 

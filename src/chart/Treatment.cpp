@@ -84,7 +84,8 @@ std::string Treatment::render() const
   if (!page)
     return {};
   const char* key = prognosisKey(prognosis_);
-  page->replace("%description%", description_.text)
+  page->replace("%name%", name_.text)
+      .replace("%description%", description_.text)
       .replace("%outcome%", htmlEscape(outcomeText()))
       .replace("%prognosis%", key ? QORLocalizedString(key) : "");
   return page->text();

@@ -103,6 +103,7 @@ void Clinic::diagnose(QORFileReader& patient)
   // counts as one without treatment.
   summary->setVerdict(examination.verdict());
   summary->setTreatments(treatments_);
+  summary->setRepairPlan(repairPlan_);
   chart_.push_back(summary);
   for (const auto& treatment : treatments_)
     treatment->setClinic(this);

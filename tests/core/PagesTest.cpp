@@ -137,6 +137,21 @@ TEST(SummaryChartEntry, PagesOfRepairableAndBrokenFiles)
   EXPECT_LT(page.find("Cut"), page.find("Extend"));
   EXPECT_LT(page.find("Extend"), page.find("Rebuild"));
   EXPECT_EQ(page.find("%treatments%"), std::string::npos);
+
+  // The repair plan leads, with what its trial found.
+  auto plan = treatment("Applies both", 1);
+  TreatmentOutcome outcome;
+  outcome.tried = true;
+  outcome.verdict = Verdict::done;
+  outcome.audioBytesKept = outcome.audioBytesInSource = outcome.audioBytesInCopy = 44100;
+  outcome.frames = 22050;
+  plan->setOutcome(outcome);
+  repairable->setRepairPlan(plan);
+  const std::string withPlan = repairable->details().value();
+  EXPECT_LT(withPlan.find("Applies both"), withPlan.find("Cut"));
+  EXPECT_NE(withPlan.find("with all 22,050 frames"), std::string::npos) << withPlan;
+  EXPECT_EQ(withPlan.find("%outcome%"), std::string::npos);
+  EXPECT_EQ(withPlan.find("%name%"), std::string::npos);
 }
 
 TEST(Html, EscapesTextFromTheFile)
