@@ -69,7 +69,8 @@ void TreatmentTrials::run(Examination& examination)
       examination.withdraw(proposed[index].get());
       continue;
     }
-    finished_ = finished_ || reachesAll(*trial);
+    if (reachesAll(*trial))
+      finished_.insert(index);
     trials_.push_back(std::move(trial));
   }
   searchFurtherSteps();
@@ -140,19 +141,26 @@ uint64_t TreatmentTrials::audioBytesKept(const CopyPlan& plan, const AudioByteRa
   return kept;
 }
 
+// Breadth first, so that shorter plans are found first. The copies of a
+// treatment of the patient are followed until one of them is clean with
+// exactly the audio: then no plan that starts with it can do better, and
+// the others still get their prognosis.
 void TreatmentTrials::searchFurtherSteps()
 {
-  for (size_t index = 0; index < trials_.size() && !finished_; ++index) {
+  for (size_t index = 0; index < trials_.size(); ++index) {
     const Trial& trial = *trials_[index];
     if (trial.steps >= kMostSteps || trial.examination.verdict() != Verdict::repairable)
       continue;
     for (const auto& next : trial.examination.treatments) {
-      if (finished_ || !timeLeft())
+      if (!timeLeft())
         return;
+      if (finished_.contains(trial.first))
+        break;
       std::unique_ptr<Trial> further = tryTreatment(next, &trial, trial.first);
       if (!further || isWorse(*further, Verdict::repairable, trial.audioBytes))
         continue;
-      finished_ = reachesAll(*further);
+      if (reachesAll(*further))
+        finished_.insert(trial.first);
       trials_.push_back(std::move(further));
     }
   }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -76,7 +77,9 @@ private:
   AudioByteRange sourceAudio_;
   bool sourceAudioKnown_ = false;
   int trialCount_ = 0;
-  bool finished_ = false;  // a plan keeps every audio byte
+  // The patient's treatments (by index) whose plans reached a clean copy
+  // with exactly the audio: no plan starting with them can do better.
+  std::set<size_t> finished_;
   std::deque<std::unique_ptr<Trial>> trials_;  // in the order they were run
 };
 

@@ -289,6 +289,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t length)
 {
   recordSoundBytes(length);
+  const bool emptyRecording = length == 8 && followedByAChunkOrTheEnd(8);
   if (auto finding = chunkFinding(kSSND, length))
     return finding;
   auto entry = chunkEntry(kSSND, length);
@@ -309,7 +310,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t len
   entry->addGenericDataItem(localized("AIFFDoctor_SSNDChunk_contentItem_soundData"), soundData);
   noteFieldsPastEnd(*entry, fields);
   // Offset and block size alone: an empty recording, worth a word.
-  if (length == 8)
+  if (emptyRecording)
     appendAfterNextEntry(makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
 }

@@ -183,6 +183,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordataChunkWithLength(uint64_t leng
 
   auto entry = chunkEntry(kData, length);
   const uint64_t start = patientPosition();
+  const bool editCountThenAChunk = followedByAChunkOrTheEnd(4);
   const uint64_t fileLength = patient()->length();
   const uint64_t remaining = start < fileLength ? fileLength - start : 0;
   // The length check placed a chunk of its own size inside the file.
@@ -192,7 +193,7 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordataChunkWithLength(uint64_t leng
                             fieldsOf(held).upTo(0, kChunkPreviewLength));
   setAudioRangeFacts(start, held);
   // The edit count alone: an empty recording, worth a word.
-  if (held == 4)
+  if (held == 4 && editCountThenAChunk)
     appendAfterNextEntry(makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
 }

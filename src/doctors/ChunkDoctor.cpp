@@ -498,6 +498,18 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const ChunkKind& ki
   return entry;
 }
 
+bool ChunkDoctor::followedByAChunkOrTheEnd(uint64_t length) const
+{
+  const uint64_t start = patientPosition();
+  const uint64_t fileLength = patient()->length();
+  if (start > fileLength || length >= fileLength - start)
+    return true;
+  const uint64_t end = start + length;
+  const bool chunk = fileLength - end >= 4 && isChunkIDValid(codeAt(end));
+  patient()->setPosition(start);
+  return chunk;
+}
+
 uint32_t ChunkDoctor::codeAt(uint64_t position) const
 {
   uint32_t code = 0;  // unreadable: 0, which is no ID

@@ -58,6 +58,11 @@ public:
   // -- Dispatch. Every reader is called with the patient at the chunk's first
   // data byte and the chunk's data length, and returns exactly one entry.
 
+  // Called at a chunk's first data byte: whether the file ends after its
+  // LENGTH bytes or a chunk ID follows them. An empty audio chunk so followed
+  // is an empty recording; followed by stray bytes, a size never written.
+  bool followedByAChunkOrTheEnd(uint64_t length) const;
+
   // The reader for KEY (see chunkReaderKey): the doctor's own first, then the
   // shared ones; nullptr when there is none.
   const ChunkReader* chunkReaderForKey(uint32_t key) const;

@@ -192,6 +192,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryFordataChunk(uint64_t length)
   // Before the finding: audio that runs past the end of the file is still
   // the audio, as far as the file holds it.
   recordAudio(length);
+  const bool emptyRecording = length == 0 && doctor_.followedByAChunkOrTheEnd(0);
   if (auto finding = doctor_.chunkFinding(dataKind, length))
     return finding;
   auto entry = doctor_.chunkEntry(dataKind, length);
@@ -204,7 +205,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryFordataChunk(uint64_t length)
         "Doctor_note_partialFrame_title",
         localizedFormat("Doctor_note_partialFrame_description", length % *facts_.blockAlignment)));
   // An empty recording is still a recording: worth a word, not a defect.
-  if (length == 0)
+  if (emptyRecording)
     doctor_.appendAfterNextEntry(
         Doctor::makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
