@@ -260,21 +260,25 @@ void RF64Doctor::checkSampleCount()
   addTreatment(fix, *finding);
 }
 
-// A table entry for a chunk the file does not hold: the size is for nothing,
-// and there is nothing to set it to.
+// Table entries for chunks the file does not hold: their sizes are for
+// nothing, and there is nothing to set them to. One finding names the first
+// and counts them all, however long the table.
 void RF64Doctor::checkTableChunksMet()
 {
-  for (const TableEntry& entry : ds64_.table) {
-    if (metChunk(entry.code))
-      continue;
-    auto finding = makeFinding(
-        "RF64Doctor_error_tableChunkMissing_title",
-        localizedFormat("RF64Doctor_error_tableChunkMissing_description",
-                        htmlEscape(stringWithFourCharCode(entry.code)), entry.size),
-        ChartEntryLevelWarning);
-    finding->setIndented(true);
-    appendEntry(finding);
-  }
+  const auto missing = [this](const TableEntry& entry) { return !metChunk(entry.code); };
+  const auto first = std::find_if(ds64_.table.begin(), ds64_.table.end(), missing);
+  if (first == ds64_.table.end())
+    return;
+  const auto count = static_cast<uint64_t>(std::count_if(first, ds64_.table.end(), missing));
+  const std::string id = htmlEscape(stringWithFourCharCode(first->code));
+  auto finding = makeFinding("RF64Doctor_error_tableChunkMissing_title",
+                             count == 1 ? localizedFormat("RF64Doctor_error_tableChunkMissing_description", id,
+                                                          first->size)
+                                        : localizedFormat("RF64Doctor_error_tableChunksMissing_description", count,
+                                                          id),
+                             ChartEntryLevelWarning);
+  finding->setIndented(true);
+  appendEntry(finding);
 }
 
 }  // namespace auscult

@@ -3,6 +3,7 @@
 // its verdict, and, where a treatment is offered, that its copy diagnoses
 // done.
 #include "support/CliRun.h"
+#include "support/HostileFiles.h"
 #include "support/RF64File.h"
 #include "support/TemporaryFolder.h"
 
@@ -144,6 +145,34 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RF64Findings, ::testing::ValuesIn(kCases), caseName);
+
+// Over 4 GiB (a sparse file), the ds64 is needed: no note says otherwise. A
+// data size field holding the low 32 bits of the true size is named as such.
+TEST(RF64Findings, ADataSizeFieldHoldingTheLowBitsOfTheTrueSizeIsNamed)
+{
+  const uint64_t fileLength = 4 * kGigabyte + 100;
+  const ByteList head = take().data({}).dataSize(0).bytes();  // the data's header ends it
+  const uint64_t dataSize = fileLength - head.size();
+  const ByteList file = take()
+                            .data({}, static_cast<uint32_t>(dataSize))
+                            .dataSize(dataSize)
+                            .sampleCount(dataSize / 4)
+                            .riffSize(fileLength - 8);
+  TemporaryFolder folder;
+  const json chart = diagnose(writeSparse(folder, "big.wav", file, fileLength));
+  EXPECT_EQ(chart["doctor"], "RF64");
+  EXPECT_EQ(rowsOfKind(chart, "note"), std::vector<std::string>{});
+  ASSERT_EQ(rowsOfKind(chart, "error"), std::vector<std::string>{"RF64Doctor_error_overriddenSize_title"});
+  for (const json& entry : chart["entries"]) {
+    if (entry["kind"] == "error") {
+      EXPECT_EQ(entry["descriptionKey"], "RF64Doctor_error_overriddenSize_lowBits_description");
+    }
+  }
+  EXPECT_EQ(chart["verdict"], "repairable");
+  // Prognosis 2, good.
+  expectTreatments(chart, {{"RF64Doctor_treatment_overriddenSize_name", "RF64Doctor_treatment_overriddenSize_description",
+                            2, 0, {{head.size() - 4, {0xFF, 0xFF, 0xFF, 0xFF}}}}});
+}
 
 }  // namespace
 }  // namespace auscult::test
