@@ -65,8 +65,13 @@ bool RF64Doctor::isBW64() const
 bool RF64Doctor::diagnose()
 {
   facts().container = name();
-  if (!checkFormType())
+  // A file that ends inside the header has no form type to mend: all it
+  // lacks is said by the missing ds64.
+  if (patient()->length() < rf64::kDS64Position || !checkFormType()) {
+    if (patient()->length() < rf64::kDS64Position)
+      appendNoDS64Finding();
     return false;
+  }
   readDS64();
   const bool walked = walkChunks();
   const Place afterWalk = place();
@@ -85,8 +90,7 @@ bool RF64Doctor::readDS64()
 {
   const uint64_t fileLength = patient()->length();
   if (codeAt(rf64::kDS64Position) != rf64::kDS64) {
-    appendEntry(makeFinding("RF64Doctor_error_noDS64_title", localized("RF64Doctor_error_noDS64_description"),
-                            ChartEntryLevelError));
+    appendNoDS64Finding();
     return false;
   }
   uint32_t size = 0;
@@ -105,6 +109,12 @@ bool RF64Doctor::readDS64()
   ds64_.tableEnd = rf64::kFixedSize;
   readDS64Table(fields);
   return ds64_.usable;
+}
+
+void RF64Doctor::appendNoDS64Finding()
+{
+  appendEntry(makeFinding("RF64Doctor_error_noDS64_title", localized("RF64Doctor_error_noDS64_description"),
+                          ChartEntryLevelError));
 }
 
 // Bytes 24 to 27 are the table length only where the chunk holds all four;
@@ -146,21 +156,28 @@ uint64_t RF64Doctor::walkedChunkLength(uint32_t code, uint32_t sizeField, uint64
   return entry == ds64_.table.end() ? sizeField : tableChunkLength(*entry, sizeField, position);
 }
 
-// The data's size is always the ds64's. One past the end of the file, or
-// one that leaves bytes after the audio where no chunk stands (a recording
-// whose ds64 was never completed), is set to reach the end.
+// The data's size is the ds64's. One past the end of the file, or one that
+// leaves bytes after the audio where no chunk stands (a recording whose ds64
+// was never completed), is set to reach the end; one that leads nowhere where
+// the chunk's own 32-bit size leads to the next chunk takes that size.
 uint64_t RF64Doctor::checkedDataLength(uint32_t sizeField, uint64_t position)
 {
   const uint64_t fileLength = patient()->length();
   const uint64_t dataStart = position + kChunkHeaderSize;
   const uint64_t held = dataStart <= fileLength ? fileLength - dataStart : 0;
-  uint64_t length = ds64_.dataSize;
-  if (length > held) {
-    appendAfterNextEntry(dataSizeFinding("RF64Doctor_error_dataSizePastEnd_title", length, held));
+  const uint64_t declared = ds64_.dataSize;
+  uint64_t length = declared;
+  if (sizeField != rf64::kSizeInDS64 && sizeField != declared && sizeField <= held && leadsOn(position, sizeField) &&
+      (declared > held || !leadsOn(position, declared))) {
+    length = sizeField;
+    appendAfterNextEntry(dataSizeFinding(
+        "RF64Doctor_error_dataSizeDisagrees_title",
+        localizedFormat("RF64Doctor_error_dataSizeDisagrees_description", declared, sizeField), length));
+  } else if (declared > held || (declared < held && bytesAfterAreNoChunk(position, declared))) {
     length = held;
-  } else if (length < held && bytesAfterAreNoChunk(position, length)) {
-    appendAfterNextEntry(dataSizeFinding("RF64Doctor_error_dataSizeShort_title", length, held));
-    length = held;
+    appendAfterNextEntry(dataSizeFinding(
+        declared > held ? "RF64Doctor_error_dataSizePastEnd_title" : "RF64Doctor_error_dataSizeShort_title",
+        localizedFormat("RF64Doctor_error_dataSize_description", declared, held), length));
   }
   checkOverriddenSize(position + 4, sizeField, length, "data");
   return length;
@@ -177,11 +194,17 @@ uint64_t RF64Doctor::tableChunkLength(TableEntry& entry, uint32_t sizeField, uin
 // Bytes follow the chunk's data (and pad byte), and no chunk header starts there.
 bool RF64Doctor::bytesAfterAreNoChunk(uint64_t position, uint64_t length) const
 {
+  return nextChunkPosition(kRIFFLayout, position, length) < patient()->length() && !leadsOn(position, length);
+}
+
+// The chunk's data (and pad byte) ends the file, or a chunk header follows.
+bool RF64Doctor::leadsOn(uint64_t position, uint64_t length) const
+{
   const uint64_t fileLength = patient()->length();
   const uint64_t next = nextChunkPosition(kRIFFLayout, position, length);
   if (next >= fileLength)
-    return false;
-  return fileLength - next < kChunkHeaderSize || !isChunkTypeValid(codeAt(next));
+    return next == fileLength;
+  return fileLength - next >= kChunkHeaderSize && isChunkTypeValid(codeAt(next));
 }
 
 // A 32-bit size the ds64 overrides says 0xFFFFFFFF, or the true size where
@@ -206,15 +229,14 @@ void RF64Doctor::checkOverriddenSize(uint64_t fieldPosition, uint32_t field, uin
   appendAfterNextEntry(finding);
 }
 
-std::shared_ptr<ErrorChartEntry> RF64Doctor::dataSizeFinding(std::string_view titleKey, uint64_t declared,
-                                                             uint64_t held)
+std::shared_ptr<ErrorChartEntry> RF64Doctor::dataSizeFinding(std::string_view titleKey, LocalizedText description,
+                                                             uint64_t size)
 {
-  auto finding = makeFinding(titleKey, localizedFormat("RF64Doctor_error_dataSize_description", declared, held),
-                             ChartEntryLevelWarning);
+  auto finding = makeFinding(titleKey, std::move(description), ChartEntryLevelWarning);
   finding->setIndented(true);
   auto fix = makeTreatment("RF64Doctor_treatment_dataSize_name", "RF64Doctor_treatment_dataSize_description",
                            TreatmentPrognosisGood);
-  addPatch(*fix, kDataSizePosition, u64Field(held));
+  addPatch(*fix, kDataSizePosition, u64Field(size));
   addTreatment(fix, *finding);
   return finding;
 }

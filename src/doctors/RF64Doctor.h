@@ -58,10 +58,12 @@ private:
   bool isBW64() const;
   // -- The header (RF64Doctor.cpp).
   bool readDS64();
+  void appendNoDS64Finding();
   void readDS64Table(ChunkFieldReader& fields);
   uint64_t checkedDataLength(uint32_t sizeField, uint64_t position);
   uint64_t tableChunkLength(TableEntry& entry, uint32_t sizeField, uint64_t position);
   bool bytesAfterAreNoChunk(uint64_t position, uint64_t length) const;
+  bool leadsOn(uint64_t position, uint64_t length) const;
   void checkOverriddenSize(uint64_t fieldPosition, uint32_t field, uint64_t trueSize, std::string_view what);
   void checkSampleCount();
   void checkTableChunksMet();
@@ -70,7 +72,8 @@ private:
   void addTableRows(ChartEntry& entry, ChunkFieldReader& fields);
   void appendDS64Findings();
   std::shared_ptr<ErrorChartEntry> secondDS64Finding();
-  std::shared_ptr<ErrorChartEntry> dataSizeFinding(std::string_view titleKey, uint64_t declared, uint64_t held);
+  std::shared_ptr<ErrorChartEntry> dataSizeFinding(std::string_view titleKey, LocalizedText description,
+                                                   uint64_t size);
 
   uint32_t magic_;
   DS64 ds64_;

@@ -110,9 +110,9 @@ void RF64Doctor::appendDS64Findings()
     addTreatment(fix, *finding);
     appendAfterNextEntry(finding);
   }
-  if (fileLength < kFourGiB)
-    appendAfterNextEntry(makeNote("RF64Doctor_note_underFourGiB_title",
-                                  localizedFormat("RF64Doctor_note_underFourGiB_description", name())));
+  if (fileLength < kFourGiB && !isBW64())
+    appendAfterNextEntry(
+        makeNote("RF64Doctor_note_underFourGiB_title", localized("RF64Doctor_note_underFourGiB_description")));
   if (isBW64())
     appendAfterNextEntry(makeNote("RF64Doctor_note_bw64_title", localized("RF64Doctor_note_bw64_description")));
 }

@@ -69,9 +69,9 @@ void PrintTo(const Case& c, std::ostream* out)
 
 const Case kCases[] = {
     {"sound RF64", take().data(sound()), {}, "done"},
-    {"sound BW64", take("BW64").data(sound()), {}, "done", nullptr, {kUnder4GiB, kBW64}},
+    {"sound BW64", take("BW64").data(sound()), {}, "done", nullptr, {kBW64}},
     {"BW64 whose dummy sample count is 0", take("BW64").data(sound()).sampleCount(0), {}, "done", nullptr,
-     {kUnder4GiB, kBW64}},
+     {kBW64}},
     {"empty recording", take().data({}), {}, "done", nullptr, {kUnder4GiB, kNoFrames}},
     // 100 bytes: the header, a 32-byte ds64, a 24-byte fmt and 32 of data.
     {"32-bit sizes holding their true values", take().data(sound(), 24).headerSize(92), {}, "done"},
@@ -79,6 +79,8 @@ const Case kCases[] = {
     {"table length 0 and slack after it", take().tableLength(0).slack(6).data(sound()), {}, "done"},
     {"no ds64",
      RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound()),
+     {"RF64Doctor_error_noDS64_title"}, "broken", nullptr, {}},
+    {"a file that ends inside the header", Bytes().text("RF64").u32le(0xFFFFFFFF).data(),
      {"RF64Doctor_error_noDS64_title"}, "broken", nullptr, {}},
     {"ds64 under 24 bytes",
      RF64File().ds64Bytes(riffChunk("ds64", ByteList(16, 0))).fmt(2, 44100, 16).data(sound(), 24),
@@ -99,6 +101,11 @@ const Case kCases[] = {
      {"RF64Doctor_error_dataSizeShort_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
     {"ds64 data size short of the audio", take().data(sound()).dataSize(8),
      {"RF64Doctor_error_dataSizeShort_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
+    {"ds64 data size 0, the 32-bit size true, a chunk after the audio",
+     take().data(sound(), 24).dataSize(0).chunk("LIST", Bytes().text("INFO").data()),
+     {"RF64Doctor_error_dataSizeDisagrees_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
+    {"ds64 data size past the end, the 32-bit size true", take().data(sound(), 24).dataSize(5000),
+     {"RF64Doctor_error_dataSizeDisagrees_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
     {"sample count 0", take().data(sound()).sampleCount(0), {"RF64Doctor_error_sampleCount_title"}, "repairable",
      "RF64Doctor_treatment_sampleCount_description"},
     {"sample count one frame too many", take().data(sound()).sampleCount(kFrames + 1),
