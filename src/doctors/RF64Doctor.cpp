@@ -67,11 +67,12 @@ bool RF64Doctor::diagnose()
   facts().container = name();
   // A file that ends inside the header has no form type to mend: all it
   // lacks is said by the missing ds64.
-  if (patient()->length() < rf64::kDS64Position || !checkFormType()) {
-    if (patient()->length() < rf64::kDS64Position)
-      appendNoDS64Finding();
+  if (patient()->length() < rf64::kDS64Position) {
+    appendNoDS64Finding();
     return false;
   }
+  if (!checkFormType())
+    return false;
   readDS64();
   const bool walked = walkChunks();
   const Place afterWalk = place();
@@ -86,12 +87,12 @@ bool RF64Doctor::diagnose()
 
 // -- The ds64 chunk
 
-bool RF64Doctor::readDS64()
+void RF64Doctor::readDS64()
 {
   const uint64_t fileLength = patient()->length();
   if (codeAt(rf64::kDS64Position) != rf64::kDS64) {
     appendNoDS64Finding();
-    return false;
+    return;
   }
   uint32_t size = 0;
   patient()->setPosition(rf64::kDS64Position + 4);
@@ -102,13 +103,12 @@ bool RF64Doctor::readDS64()
   patient()->setPosition(rf64::kDataPosition);
   ChunkFieldReader fields = fieldsOf(ds64_.chunkLength);
   if (!fields.holds(0, rf64::kFixedSize))
-    return false;
+    return;
   ds64_.riffSize = fields.u64le(rf64::kRIFFSizeOffset);
   ds64_.dataSize = fields.u64le(rf64::kDataSizeOffset);
   ds64_.sampleCount = fields.u64le(rf64::kSampleCountOffset);
   ds64_.tableEnd = rf64::kFixedSize;
   readDS64Table(fields);
-  return ds64_.usable;
 }
 
 void RF64Doctor::appendNoDS64Finding()

@@ -57,7 +57,7 @@ private:
 
   bool isBW64() const;
   // -- The header (RF64Doctor.cpp).
-  bool readDS64();
+  void readDS64();
   void appendNoDS64Finding();
   void readDS64Table(ChunkFieldReader& fields);
   uint64_t checkedDataLength(uint32_t sizeField, uint64_t position);
