@@ -94,16 +94,6 @@ BENCHMARK(BM_DiagnoseCuePoints)->RangeMultiplier(8)->Range(64, 32768)->Complexit
 
 // A damaged file through the clinic, with the trials of its treatments and
 // without: what the trials cost. A power-loss file needs a plan of two steps.
-class SilentWindow : public ClinicWindow {
-public:
-  void showAlert(const std::string&) override {}
-  void showParticulars(const PatientParticulars&) override {}
-  void setRepairButton(size_t, const RepairButton&) override {}
-  void reloadChart() override {}
-  void updateDetails() override {}
-  void showTreating(bool) override {}
-};
-
 void runClinic(benchmark::State& state, const ByteList& bytes)
 {
   SilentWindow window;

@@ -17,17 +17,6 @@
 
 namespace auscult::fuzz {
 
-// The window of a clinic that nobody looks at.
-class SilentWindow : public ClinicWindow {
-public:
-  void showAlert(const std::string&) override {}
-  void showParticulars(const PatientParticulars&) override {}
-  void setRepairButton(size_t, const RepairButton&) override {}
-  void reloadChart() override {}
-  void updateDetails() override {}
-  void showTreating(bool) override {}
-};
-
 // Touches every text a chart shows; the sum keeps the work from being dropped.
 inline size_t render(const Clinic& clinic)
 {

@@ -5,6 +5,8 @@
 
 #include <QIcon>
 
+#include <csignal>
+
 namespace auscult {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
@@ -19,6 +21,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
   // Without a desktop session there is no icon theme; file icons then come
   // from a theme that is commonly installed.
   QIcon::setFallbackThemeName("Adwaita");
+  // A repair past the file-size limit then fails with EFBIG and is alerted,
+  // instead of the signal ending the program with its window.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 QColor Application::tintColor()

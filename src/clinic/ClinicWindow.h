@@ -45,4 +45,16 @@ public:
   virtual void showTreating(bool treating) = 0;
 };
 
+// The window of a clinic that nobody looks at: for tools that want the chart
+// alone (benchmarks, fuzzing, tests).
+class SilentWindow : public ClinicWindow {
+public:
+  void showAlert(const std::string&) override {}
+  void showParticulars(const PatientParticulars&) override {}
+  void setRepairButton(size_t, const RepairButton&) override {}
+  void reloadChart() override {}
+  void updateDetails() override {}
+  void showTreating(bool) override {}
+};
+
 }  // namespace auscult

@@ -94,4 +94,13 @@ std::optional<AudioByteRange> AudioByteRange::lenientlyRead(QORFileReader& file)
   return AudioByteRange{reader->audioOffset(), reader->audioLength()};
 }
 
+std::optional<AudioByteRange> AudioByteRange::of(QORFileReader& file, const AudioFacts& facts)
+{
+  if (std::optional<AudioByteRange> range = lenientlyRead(file))
+    return range;
+  if (facts.audioOffset && facts.audioLength)
+    return AudioByteRange{*facts.audioOffset, *facts.audioLength};
+  return std::nullopt;
+}
+
 }  // namespace auscult

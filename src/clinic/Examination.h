@@ -38,6 +38,8 @@ struct AudioByteRange {
   uint64_t offset = 0;
   uint64_t length = 0;
   static std::optional<AudioByteRange> lenientlyRead(QORFileReader& file);
+  // The lenient reader's range, else where FACTS (FILE's doctor's) put it.
+  static std::optional<AudioByteRange> of(QORFileReader& file, const AudioFacts& facts);
 };
 
 }  // namespace auscult

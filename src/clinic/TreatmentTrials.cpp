@@ -58,10 +58,7 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<Treatment>>& 
 
 void TreatmentTrials::run(Examination& examination)
 {
-  const AudioFacts& facts = examination.facts;
-  std::optional<AudioByteRange> audio = AudioByteRange::lenientlyRead(patient_);
-  if (!audio && facts.audioOffset && facts.audioLength)
-    audio = AudioByteRange{*facts.audioOffset, *facts.audioLength};
+  const std::optional<AudioByteRange> audio = AudioByteRange::of(patient_, examination.facts);
   sourceAudioKnown_ = audio.has_value();
   sourceAudio_ = audio.value_or(AudioByteRange{});
   const Verdict before = examination.verdict();
@@ -98,13 +95,10 @@ std::unique_ptr<TreatmentTrials::Trial> TreatmentTrials::tryTreatment(const std:
   trial->first = first;
   const std::unique_ptr<QORFileReader> copy = QORFileReader::overPlan(patient_, trial->plan);
   trial->examination = Examination::of(*copy, doctors_);
-  // Measured as the patient's audio is: by the lenient reader, which also
-  // finds what a later step can recover in a copy that still needs repair,
-  // and counts whole frames only; else where the copy's doctor found it.
-  std::optional<AudioByteRange> audio = AudioByteRange::lenientlyRead(*copy);
-  const AudioFacts& facts = trial->examination.facts;
-  if (!audio && facts.audioOffset && facts.audioLength)
-    audio = AudioByteRange{*facts.audioOffset, *facts.audioLength};
+  // Measured as the patient's audio is: the lenient reader also finds what
+  // a later step can recover in a copy that still needs repair, and counts
+  // whole frames only.
+  const std::optional<AudioByteRange> audio = AudioByteRange::of(*copy, trial->examination.facts);
   trial->audioBytes = audio ? audio->length : 0;
   trial->audioBytesKept = audio ? audioBytesKept(trial->plan, *audio) : 0;
   return trial;

@@ -207,9 +207,14 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
 
   auto entry = ErrorChartEntry::entry();  // level Error unless lowered below
   auto treatment = std::make_shared<Treatment>();
+  std::shared_ptr<Treatment> cut;
   std::string suffix;
   switch (outcome) {
   case LengthOutcome::pastEnd: {
+    // A header cut by the end of the file is most often stray bytes after
+    // the last chunk: cutting them is offered first.
+    if (position > patient()->length() && position - patient()->length() < chunkHeaderSize())
+      cut = cutBeforeChunkTreatment(position - chunkHeaderSize());
     suffix = QORLocalizedString("Doctor_lengthError_descriptionSuffix");
     treatment->setName(localized("Doctor_lengthError_treatment_name"));
     treatment->setDescription(localized("Doctor_lengthError_treatment_description"));
@@ -263,6 +268,8 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   case LengthOutcome::padMissingMidFile:
     break;
   }
+  if (cut)
+    addTreatment(cut, *entry);
   addTreatment(treatment, *entry);
   if (outcome == LengthOutcome::tooSmall) {
     if (auto reach = reachNextChunkTreatment(position, length, range))
@@ -312,6 +319,16 @@ std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(const ChunkLayout& 
   auto treatment = makeTreatment("Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description",
                                  TreatmentPrognosisFair);
   addPatch(*treatment, position, {'J', 'U', 'N', 'K'});
+  return treatment;
+}
+
+std::shared_ptr<Treatment> ChunkDoctor::cutBeforeChunkTreatment(uint64_t chunkPosition) const
+{
+  auto treatment = makeTreatment("Doctor_lengthError_cutTreatment_name", "Doctor_lengthError_cutTreatment_description",
+                                 TreatmentPrognosisGood);
+  treatment->setFileLength(chunkPosition);
+  if (chunksHavePadByte())
+    coverWithContainer(*treatment, chunkPosition);
   return treatment;
 }
 

@@ -141,12 +141,16 @@ protected:
   // Whether data of odd length is followed by a pad byte, which the length
   // check then tests.
   virtual bool chunksHavePadByte() const { return true; }
+  // The bytes of a chunk's ID and size: 8 in RIFF and AIFF.
+  virtual uint64_t chunkHeaderSize() const { return 8; }
 
   // The patch that sets the container's size field for a file of
   // FILE_LENGTH bytes; none when the field says so already. The containers
   // with pad bytes (RIFF, FORM) keep it at 4, counting what follows it, in
   // their chunk sizes' byte order.
   void coverWithContainer(Treatment& treatment, uint64_t copyLength) const;
+  // The copy cut where a chunk header begins that the file cannot hold.
+  std::shared_ptr<Treatment> cutBeforeChunkTreatment(uint64_t chunkPosition) const;
   // A chunk whose ID was overwritten but whose size still leads to the next
   // chunk or the end of the file: renamed "JUNK", which readers skip, it
   // keeps every chunk after it. Null where the size leads nowhere.

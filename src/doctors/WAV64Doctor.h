@@ -61,6 +61,7 @@ protected:
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
   // Chunks are followed by up to 7 alignment bytes, never by a pad byte.
   bool chunksHavePadByte() const override { return false; }
+  uint64_t chunkHeaderSize() const override { return 24; }
 
 private:
   struct GUIDReader;

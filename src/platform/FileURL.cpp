@@ -47,9 +47,18 @@ std::filesystem::path temporaryDirectory()
   return folder.empty() ? std::filesystem::path("/tmp") : folder;
 }
 
+std::optional<std::filesystem::perms> permissions(const std::filesystem::path& path)
+{
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return std::nullopt;
+  return std::filesystem::perms(status.st_mode) & std::filesystem::perms::all;
+}
+
 bool createFile(const std::filesystem::path& path, QORError* error)
 {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Private from the start: nobody else reads a file that is half written.
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (descriptor < 0) {
     report(error, QORError::fromErrno(path, "QORError_create", errno));
     return false;

@@ -19,9 +19,12 @@ bool getSizeOfFile(const std::filesystem::path& path, uint64_t& size, QORError* 
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::filesystem::path& path);
 // The last path component without its extension.
 std::string filename(const std::filesystem::path& path);
+// The read, write and execute bits of the file at PATH (after following links).
+std::optional<std::filesystem::perms> permissions(const std::filesystem::path& path);
 // A writable folder for temporary files.
 std::filesystem::path temporaryDirectory();
-// Creates PATH empty; fails when it exists already.
+// Creates PATH empty, readable and writable by its owner only; fails when it
+// exists already.
 bool createFile(const std::filesystem::path& path, QORError* error = nullptr);
 // Renames FROM to TO, replacing a file at TO. Both lie on one file system, so
 // the move is atomic: TO is either the old file or the new one.

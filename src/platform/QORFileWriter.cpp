@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace auscult {
@@ -58,6 +59,15 @@ bool QORFileWriter::setPosition(uint64_t position, QORError*)
 bool QORFileWriter::flush(QORError*)
 {
   // Writes go straight to the system; nothing is held back here.
+  return true;
+}
+
+bool QORFileWriter::setPermissions(std::filesystem::perms permissions, QORError* error)
+{
+  if (::fchmod(descriptor_, static_cast<mode_t>(permissions & std::filesystem::perms::all)) != 0) {
+    report(error, QORError::fromErrno(path_, "QORError_write", errno));
+    return false;
+  }
   return true;
 }
 

@@ -24,6 +24,8 @@ public:
   bool setPosition(uint64_t position, QORError* error = nullptr);
   // Hands what was written to the operating system.
   bool flush(QORError* error = nullptr);
+  // Sets the file's read, write and execute bits.
+  bool setPermissions(std::filesystem::perms permissions, QORError* error = nullptr);
   // Waits until what was written is on the disk.
   bool synchronize(QORError* error = nullptr);
   // Closes the file, reporting a failure the system kept until now.

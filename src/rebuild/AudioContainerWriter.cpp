@@ -171,6 +171,10 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
       addChunk(identifier, {Piece{Piece::Kind::bytes, 0, 0, std::move(layout)}});
     placedLabels = true;
   };
+  const auto carry = [&](const MetadataItem& item) {
+    addChunk(item.identifier, {Piece{Piece::Kind::source, item.sourceOffset, item.sourceLength, {}},
+                               Piece{Piece::Kind::zeros, 0, item.zeroFill, {}}});
+  };
   const auto placeAudio = [&](const ChunkIdentifier& identifier, uint64_t prefixOffset, uint64_t prefixLength,
                               uint64_t zeroFill) {
     addChunk(identifier, {Piece{Piece::Kind::source, prefixOffset, prefixLength, {}},
@@ -186,8 +190,12 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
         placeFormat(item.identifier);
       break;
     case MetadataItem::Role::labels:
-      if (!placedLabels && container != AudioContainer::WAVE && container != AudioContainer::Wave64)
-        placeLabels(item.identifier);
+      // The source's layout, byte for byte: counts and bytes that are no
+      // description stay what the source had.
+      if (!placedLabels && container != AudioContainer::WAVE && container != AudioContainer::Wave64) {
+        carry(item);
+        placedLabels = true;
+      }
       break;
     case MetadataItem::Role::audio:
       if (!placedAudio) {
@@ -196,10 +204,7 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
         placeAudio(item.identifier, item.sourceOffset, item.sourceLength, item.zeroFill);
       }
       break;
-    case MetadataItem::Role::chunk:
-      addChunk(item.identifier, {Piece{Piece::Kind::source, item.sourceOffset, item.sourceLength, {}},
-                                 Piece{Piece::Kind::zeros, 0, item.zeroFill, {}}});
-      break;
+    case MetadataItem::Role::chunk: carry(item); break;
     }
   }
   // Chunks the metadata gave no place: the format first, the layout after

@@ -15,8 +15,9 @@ namespace auscult {
 // that match, then the chunks in order, each sized and padded by the
 // container's rules (a zero pad byte after odd RIFF and IFF data, 8-byte
 // alignment in Wave64, 64-bit sizes in CAF). The format chunk comes from the
-// format, the channel layout from the labels; every other byte is copied
-// from the source unchanged, the audio included.
+// format, and a channel layout from the labels only where the source has
+// none; every other byte is copied from the source unchanged, the audio and
+// the source's channel layout included.
 class AudioContainerWriter {
 public:
   // Reads COUNT bytes of the source from OFFSET into BUFFER.

@@ -59,12 +59,13 @@ struct ChannelLabel {
 // One chunk of a file in file order. Its data are kept by reference to their
 // bytes in the source file, so that a large chunk is never loaded whole.
 struct MetadataItem {
-  // chunk: carried as it is. format, labels, audio: places where the writer
-  // puts the chunk it makes from the format, the labels and the audio.
+  // chunk: carried as it is. labels: the channel layout the labels were read
+  // from, carried as it is too. format, audio: places where the writer puts
+  // the chunk it makes from the format and the audio.
   enum class Role : uint8_t { chunk, format, labels, audio };
   Role role = Role::chunk;
   ChunkIdentifier identifier;
-  // chunk: the data. audio: the bytes of the chunk before its sound data
+  // chunk, labels: the data. audio: the bytes of the chunk before its sound data
   // (AIFF's SSND offset and block size, CAF's edit count).
   uint64_t sourceOffset = 0;
   uint64_t sourceLength = 0;

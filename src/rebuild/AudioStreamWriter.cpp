@@ -132,6 +132,10 @@ bool AudioStreamWriter::writeFile(const std::filesystem::path& path, QORError* e
       outputFailure_ = OutputFailure::writing;
     return false;
   }
+  if (permissions_ && !file->setPermissions(*permissions_, error)) {
+    outputFailure_ = OutputFailure::writing;
+    return false;
+  }
   // On the disk before anyone renames it into place, so that a crash leaves
   // either no file or a complete one.
   if (!file->synchronize(error) || !file->close(error)) {

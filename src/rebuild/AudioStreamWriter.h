@@ -21,12 +21,12 @@ public:
 
 // The stream's writer stage: writes a new file of the format's container
 // and encoding in the base directory, named by the base filename and the
-// container's extension. The format chunk and the channel layout come from
-// the settings, every other chunk from the metadata in key order, and the
-// audio from the reader stage before it, copied byte for byte and never
-// decoded, so every encoding comes out as it went in. The writer cannot
-// convert: a sample rate, channel count, bit depth or sample kind other than
-// the format's fails to initialize.
+// container's extension. The format chunk comes from the settings, a
+// channel layout from the labels where the metadata hold none, every other
+// chunk from the metadata in key order, and the audio from the reader stage
+// before it, copied byte for byte and never decoded, so every encoding comes
+// out as it went in. The writer cannot convert: a sample rate, channel count,
+// bit depth or sample kind other than the format's fails to initialize.
 class AudioStreamWriter : public QORAudioProcessor {
 public:
   explicit AudioStreamWriter(std::string identifier) : QORAudioProcessor(std::move(identifier)) {}
@@ -35,6 +35,9 @@ public:
   void setOperation(QOROperationProgress* operation) { operation_ = operation; }  // not owned
   void setBaseDirectory(std::filesystem::path directory) { baseDirectory_ = std::move(directory); }
   void setBaseFilename(std::string filename) { baseFilename_ = std::move(filename); }
+  // The new file's read, write and execute bits once it is complete; until
+  // then, and when none are set, only its owner may read or write it.
+  void setPermissions(std::filesystem::perms permissions) { permissions_ = permissions; }
   void setFormat(AudioFormat format) { format_ = std::move(format); }
   void setSampleRate(double sampleRate) { sampleRate_ = sampleRate; }
   void setNumberOfChannels(uint32_t channels) { numberOfChannels_ = channels; }
@@ -68,6 +71,7 @@ private:
   QOROperationProgress* operation_ = nullptr;
   std::filesystem::path baseDirectory_;
   std::string baseFilename_;
+  std::optional<std::filesystem::perms> permissions_;
   std::optional<AudioFormat> format_;
   double sampleRate_ = 0.0;
   uint32_t numberOfChannels_ = 0;

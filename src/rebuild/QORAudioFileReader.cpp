@@ -459,7 +459,9 @@ private:
       if (&chunk == formatChunk) {
         item.role = MetadataItem::Role::format;
       } else if (&chunk == layoutChunk) {
+        // The labels are read from it; the chunk itself is carried as it is.
         item.role = MetadataItem::Role::labels;
+        carry(chunk, item);
       } else if (&chunk == audioChunk) {
         item.role = MetadataItem::Role::audio;
         item.sourceOffset = chunk.dataOffset;

@@ -72,6 +72,16 @@ QORError pastEnd(const std::filesystem::path& source)
   return QORError::withReason(source, "QORError_read", QORLocalizedString("QORError_pastEnd"));
 }
 
+// A new copy is as open as the source; one that replaces a file is open to
+// no one that file or the source kept out.
+std::filesystem::perms permissionsOfCopy(const std::filesystem::path& source, const std::filesystem::path& destination)
+{
+  using std::filesystem::perms;
+  const perms kept = FileURL::permissions(source).value_or(perms::owner_read | perms::owner_write);
+  const std::optional<perms> replaced = FileURL::permissions(destination);
+  return replaced ? kept & *replaced : kept;
+}
+
 std::string randomName()
 {
   thread_local std::mt19937_64 generator(std::random_device{}());
@@ -131,8 +141,9 @@ private:
 class CopyAndPatch {
 public:
   CopyAndPatch(const std::filesystem::path& source, const std::filesystem::path& destination,
-               const Treatment& treatment, std::atomic<float>& progress)
-      : source_(source), destination_(destination), treatment_(treatment), progress_(progress)
+               std::filesystem::perms permissions, const Treatment& treatment, std::atomic<float>& progress)
+      : source_(source), destination_(destination), permissions_(permissions), treatment_(treatment),
+        progress_(progress)
   {
   }
 
@@ -181,6 +192,8 @@ private:
       return failedWriting(cause, error);
     if (!writePatches(*writer, error))
       return false;
+    if (!writer->setPermissions(permissions_, &cause))
+      return failedWriting(cause, error);
     // On the disk before the rename, so that a crash leaves either the old
     // destination or the complete copy, never a torn one.
     if (!writer->synchronize(&cause) || !writer->close(&cause))
@@ -257,6 +270,7 @@ private:
 
   const std::filesystem::path& source_;
   const std::filesystem::path& destination_;
+  const std::filesystem::perms permissions_;
   const Treatment& treatment_;
   std::atomic<float>& progress_;
   CopyBuffer buffer_;
@@ -279,8 +293,8 @@ private:
 class RebuildCopy {
 public:
   RebuildCopy(const std::filesystem::path& source, const std::filesystem::path& destination,
-              std::atomic<float>& progress)
-      : source_(source), destination_(destination), progress_(progress)
+              std::filesystem::perms permissions, std::atomic<float>& progress)
+      : source_(source), destination_(destination), permissions_(permissions), progress_(progress)
   {
   }
 
@@ -338,6 +352,7 @@ private:
     writer.setOperation(&progress_);
     writer.setBaseDirectory(folderOf(destination_));
     writer.setBaseFilename(hiddenName(destination_));
+    writer.setPermissions(permissions_);
     writer.setFormat(audioFile.format());
     writer.setSampleRate(audioFile.sampleRate());
     writer.setNumberOfChannels(audioFile.numberOfChannels());
@@ -375,6 +390,7 @@ private:
 
   const std::filesystem::path& source_;
   const std::filesystem::path& destination_;
+  const std::filesystem::perms permissions_;
   StreamProgress progress_;
 };
 
@@ -468,9 +484,10 @@ std::optional<QORError> TreatmentOperation::treat()
   std::error_code ignored;
   if (std::filesystem::equivalent(sourceURL_, destinationURL_, ignored))
     return QORError(QORLocalizedFormat("TreatmentOperation_error_destinationIsSource", sourceURL_.string()));
+  const std::filesystem::perms permissions = permissionsOfCopy(sourceURL_, destinationURL_);
   if (treatment_->rewrite())
-    return RebuildCopy(sourceURL_, destinationURL_, progress_).run();
-  return CopyAndPatch(sourceURL_, destinationURL_, *treatment_, progress_).run();
+    return RebuildCopy(sourceURL_, destinationURL_, permissions, progress_).run();
+  return CopyAndPatch(sourceURL_, destinationURL_, permissions, *treatment_, progress_).run();
 }
 
 }  // namespace auscult

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+
 namespace auscult::test {
 namespace {
 
@@ -83,6 +85,10 @@ void ApplicationShellTest::applicationSettings()
   QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(AUSCULT_APP_ID));
   QVERIFY(!QGuiApplication::windowIcon().isNull());
   QVERIFY(!QGuiApplication::windowIcon().pixmap(64, 64).isNull());
+  // A write past the file-size limit fails and is alerted; the signal would end the program.
+  struct sigaction fileSizeAction {};
+  QCOMPARE(::sigaction(SIGXFSZ, nullptr, &fileSizeAction), 0);
+  QVERIFY(fileSizeAction.sa_handler == SIG_IGN);
 }
 
 void ApplicationShellTest::menus()

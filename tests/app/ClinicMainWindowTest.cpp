@@ -23,6 +23,11 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 namespace auscult::test {
 namespace {
 
@@ -61,6 +66,30 @@ struct WindowState {
   }
 };
 
+// Lowers this process's file-size limit, with SIGXFSZ ignored as the program
+// ignores it, for as long as it lives.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousAction_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, previous_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit()
+  {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousAction_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit previous_{};
+  void (*previousAction_)(int) = SIG_DFL;
+};
+
 }  // namespace
 
 class ClinicMainWindowTest : public QObject {
@@ -81,6 +110,7 @@ private slots:
   void cancelledSaveChooserStartsNoRepair();
   void successfulRepairAdmitsTheCopy();
   void failedRepairAlertsAndLeavesTheRepairButtonsDisabled();
+  void repairPastTheFileSizeLimitAlertsAndLeavesTheDestination();
   void treatmentThatChangesNothingWritesAndAdmitsNothing();
 
 private:
@@ -370,6 +400,26 @@ void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()
   window_->admitPatient(patient_);
   QVERIFY(window_->repairButton(0)->isEnabled());
   QVERIFY(window_->repairButton(1)->isEnabled());
+}
+
+void ClinicMainWindowTest::repairPastTheFileSizeLimitAlertsAndLeavesTheDestination()
+{
+  ADMIT_REPAIRABLE_PATIENT("take one.au");
+  const std::vector<uint8_t> earlier = Bytes().text("an earlier copy").data();
+  const auto destination = folder_->write("take one repaired.au", earlier);
+  record_.destinationAnswer = destination;
+  {
+    // Below the copy's size, above what the folder holds already.
+    const FileSizeLimit limit(100);
+    window_->repairButton(1)->click();
+    QTRY_VERIFY(!window_->clinic().repair().running());
+  }
+  QCOMPARE(record_.alerts.size(), 1);
+  QVERIFY2(record_.alerts.front().contains(QString::fromUtf8(std::strerror(EFBIG))),
+           qPrintable(record_.alerts.front()));
+  QVERIFY(TemporaryFolder::read(destination) == earlier);
+  QCOMPARE(folder_->entries().size(), size_t(2));
+  QCOMPARE(window_->clinic().patientURL(), patient_);
 }
 
 void ClinicMainWindowTest::treatmentThatChangesNothingWritesAndAdmitsNothing()

@@ -4,6 +4,8 @@
 #include "support/AUFile.h"
 #include "support/Bytes.h"
 #include "support/CliRun.h"
+#include "support/FileModes.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace auscult::test {
 namespace {
@@ -112,6 +115,64 @@ TEST(RepairCli, AWriteThatFailsHalfwayLeavesTheOutputAsItWas)
       EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(folder.entries().size(), outputExists ? 2u : 1u) << "a temporary file was left behind";
     EXPECT_TRUE(TemporaryFolder::read(source) == original);
+  }
+}
+
+// How a copy is asked for: one treatment by its number, or the repair plan.
+struct ModeCase {
+  const char* what;
+  const char* extension;
+  std::vector<uint8_t> file;
+  std::function<std::vector<std::string>(const fs::path& source, const fs::path& output)> args;
+  int source;
+  int destination;  // -1: there is none
+  int expected;
+};
+
+std::vector<std::string> byTreatment(const fs::path& source, const fs::path& output, const char* field,
+                                     const json& value)
+{
+  const int number = treatmentNumber(diagnose(source), field, value);
+  return {"repair", source.string(), "--treatment", std::to_string(number), "--output", output.string()};
+}
+
+// The copy is as open as the source, and no more open than a file it
+// replaces, whatever the umask of the program that writes it.
+TEST(RepairCli, TheCopyIsNoMoreOpenThanTheSourceOrTheFileItReplaces)
+{
+  const auto patch = [](const fs::path& s, const fs::path& o) {
+    return byTreatment(s, o, "nameKey", "AUDoctor_treatment_dataSizeTooSmall_extend_name");
+  };
+  const auto rebuild = [](const fs::path& s, const fs::path& o) { return byTreatment(s, o, "rewrite", true); };
+  const auto plan = [](const fs::path& s, const fs::path& o) {
+    return std::vector<std::string>{"repair", s.string(), "--output", o.string()};
+  };
+  const std::vector<uint8_t> formatAfterAudio =
+      RIFFFile().chunk("data", std::vector<uint8_t>(16, 7)).chunk("fmt ", fmtPCM(1, 8000, 16));
+  const std::vector<uint8_t> riffSizeZero =
+      RIFFFile().riffSize(0).chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", std::vector<uint8_t>(16, 7));
+  const ModeCase cases[] = {
+      {"a patch of a private file", ".au", auWithShortDataSize(100), patch, 0600, -1, 0600},
+      {"a patch over a private copy", ".au", auWithShortDataSize(100), patch, 0644, 0600, 0600},
+      {"a rebuild of a private file", ".wav", formatAfterAudio, rebuild, 0600, -1, 0600},
+      {"a rebuild takes what both allow", ".wav", formatAfterAudio, rebuild, 0640, 0604, 0600},
+      {"the plan of a group-readable file", ".wav", riffSizeZero, plan, 0640, -1, 0640},
+      {"the plan over a private copy", ".wav", riffSizeZero, plan, 0666, 0600, 0600},
+  };
+  const auto openUmask = [] { ::umask(0); };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryFolder folder;
+    const fs::path source = folder.write(std::string("take") + c.extension, c.file);
+    fs::permissions(source, fs::perms(c.source));
+    const std::string copyName = std::string("repaired") + c.extension;
+    const fs::path output = folder / copyName;
+    if (c.destination >= 0)
+      fs::permissions(folder.write(copyName, Bytes().text("an earlier copy")), fs::perms(c.destination));
+    const ProcessResult result = runCli(c.args(source, output), openUmask);
+    EXPECT_LE(result.status, 1) << result.err;
+    EXPECT_EQ(modeOf(output), c.expected);
+    EXPECT_EQ(folder.entries().size(), 2u);
   }
 }
 

@@ -566,17 +566,6 @@ TEST(AUDoctor, ErrorPagesCarryTheirTreatments)
   EXPECT_LT(truncate, extend);
 }
 
-// The window of a clinic that nobody looks at.
-class SilentWindow : public ClinicWindow {
-public:
-  void showAlert(const std::string&) override {}
-  void showParticulars(const PatientParticulars&) override {}
-  void setRepairButton(size_t, const RepairButton&) override {}
-  void reloadChart() override {}
-  void updateDetails() override {}
-  void showTreating(bool) override {}
-};
-
 TEST(AUDoctor, TheClinicSendsAUFilesToIt)
 {
   const struct {

@@ -8,6 +8,7 @@
 #include "support/AIFFFile.h"
 #include "support/Bytes.h"
 #include "support/CAFFile.h"
+#include "support/ContainerBytes.h"
 #include "support/Process.h"
 #include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
@@ -268,6 +269,92 @@ TEST(AudioRebuild, Wave64ChunksComeOutAlignedAndSizedByTheirKinds)
   };
   for (const RebuildCase& c : cases)
     expectRebuilt(c);
+}
+
+// ---- chunks the rebuild was not asked to change ----
+
+// Each chunk of FILE as its ID and the data its size field covers, in file order.
+std::vector<std::pair<std::string, ByteList>> payloads(const ByteList& file, test::Container c)
+{
+  const ChunkLayout& layout = test::layoutOf(c);
+  std::vector<std::pair<std::string, ByteList>> chunks;
+  for (const size_t at : test::walkChunks(file, c).positions) {
+    const uint64_t start = at + layout.headerSize();
+    const uint64_t end = std::min<uint64_t>(start + layout.dataLength(test::chunkSize(file, c, at)), file.size());
+    chunks.emplace_back(test::chunkIDAt(file, at), ByteList(file.begin() + static_cast<std::ptrdiff_t>(start),
+                                                            file.begin() + static_cast<std::ptrdiff_t>(end)));
+  }
+  return chunks;
+}
+
+struct KeptChunksCase {
+  const char* name;
+  const char* extension;
+  test::Container container;
+  ByteList source;
+  const char* mended = "";  // the chunk the rebuild makes good, by ID
+  ByteList mendedData = {};   // its data in the copy
+};
+
+// Counts, trailing bytes and sizes the rebuild does not need to change come
+// back as the source has them; only a chunk the rebuild mends differs.
+TEST(AudioRebuild, EveryChunkButTheMendedOneComesBackByteForByte)
+{
+  const ByteList desc = cafChunk("desc", descLPCM(2, 16));
+  const ByteList data = cafChunk("data", cafData(counting(8)));
+  const ByteList common = aiffChunk("COMM", comm(1, 4, 16));
+  const ByteList sound = aiffChunk("SSND", ssnd(counting(8)));
+  const ByteList description = Bytes().u32be(1).u32be(0).u32be(0x3F800000).u32be(0).u32be(0).data();
+  // A count of 3 over two descriptions, then 4 bytes that are none.
+  const ByteList overcounted = join({Bytes().u32be(0).u32be(0).u32be(3).data(), description, description,
+                                     ByteList{0xDE, 0xAD, 0xBE, 0xEF}});
+  // A count of 0 that leaves its one description unread.
+  const ByteList undercounted = join({Bytes().u32be(0).u32be(0).u32be(0).data(), description});
+  // A layout by its tag with 3 odd bytes after it.
+  const ByteList tagWithTail = join({Bytes().u32be(0x650002).u32be(0).u32be(0).data(), counting(3)});
+  const KeptChunksCase cases[] = {
+      {"a CAF chan counting more descriptions than it holds", "caf", test::Container::CAF,
+       cafFile(join({desc, cafChunk("chan", overcounted), data}))},
+      {"a CAF chan counting fewer descriptions than it holds", "caf", test::Container::CAF,
+       cafFile(join({desc, cafChunk("chan", undercounted), data}))},
+      {"a CAF chan with odd trailing bytes among unknown odd chunks", "caf", test::Container::CAF,
+       cafFile(join({desc, cafChunk("zzzz", counting(7)), cafChunk("chan", tagWithTail), data,
+                     cafChunk("yyyy", counting(1))}))},
+      {"a CAF chan too short for its fields is made up with zeros", "caf", test::Container::CAF,
+       cafFile(join({desc, cafChunk("zzzz", counting(3)), cafChunk("chan", counting(5)), data})), "chan",
+       join({counting(5), ByteList(7, 0)})},
+      {"an AIFF CHAN counting more descriptions than it holds", "aif", test::Container::AIFF,
+       aiffFile("AIFF", join({common, aiffChunk("CHAN", overcounted), sound}))},
+      {"an AIFF CHAN of odd size among unknown odd chunks", "aif", test::Container::AIFF,
+       aiffFile("AIFF", join({common, aiffChunk("ZZZZ", counting(3)), aiffChunk("CHAN", tagWithTail), sound,
+                              aiffChunk("YYYY", counting(1))}))},
+      {"an AIFF CHAN shorter than its fields", "aif", test::Container::AIFF,
+       aiffFile("AIFF", join({common, aiffChunk("CHAN", counting(5)), sound}))},
+      {"an AIFF-C CHAN with descriptions and trailing bytes", "aifc", test::Container::AIFF,
+       aiffFile("AIFC", join({aiffChunk("FVER", test::fverData()),
+                              aiffChunk("COMM", join({comm(1, 4, 16), Bytes().text("NONE").u8(0).u8(0).data()})),
+                              aiffChunk("CHAN", overcounted), sound}))},
+      {"unknown odd WAVE chunks", "wav", test::Container::WAVE,
+       waveFile(join({riffChunk("fmt ", fmtPCM(1, 8000, 16)), riffChunk("zzzz", counting(5)),
+                      riffChunk("data", counting(8)), riffChunk("yyyy", counting(1))}))},
+      {"unknown odd Wave64 chunks", "w64", test::Container::Wave64,
+       w64File(join({w64Chunk("fmt ", fmtPCM(1, 8000, 16)), w64Chunk("zzzz", counting(5)),
+                     w64Chunk("data", counting(8))}))},
+  };
+  for (const KeptChunksCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const fs::path source = folder.write(std::string("source.") + c.extension, c.source);
+    const fs::path destination = folder / (std::string("copy.") + c.extension);
+    const Rewrite result = rewrite(folder, source, destination);
+    ASSERT_FALSE(result.error) << result.error->localizedDescription();
+    auto expected = payloads(c.source, c.container);
+    for (auto& [id, bytes] : expected) {
+      if (id == c.mended)
+        bytes = c.mendedData;
+    }
+    EXPECT_EQ(payloads(TemporaryFolder::read(destination), c.container), expected);
+  }
 }
 
 TEST(AudioRebuild, AnExtensibleFormatKeepsItsChannelMaskAndSubFormat)

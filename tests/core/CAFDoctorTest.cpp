@@ -222,15 +222,18 @@ TEST(CAFDoctor, SetsTheWholeSizeFieldOfAChunkPastTheEnd)
 TEST(CAFDoctor, ExtendsAFileCutInsideAChunkHeader)
 {
   // desc at 8, data at 52; the last header starts at 68 and holds only its
-  // ID and two size bytes: the copy gets the rest of the header, size 0.
+  // ID and two size bytes: the cut before it comes first, then the copy that
+  // gets the rest of the header, size 0.
   const ByteList file = CAFFile().chunk("desc", Desc()).chunk("data", soundData(0)).raw(Bytes().text("free").u16be(0));
   ASSERT_EQ(file.size(), 74u);
   const CAFDiagnosis diagnosis = diagnoseCAF(file);
   const ErrorChartEntry* error = diagnosis.error(3);  // after desc, data and the empty data's note
   ASSERT_NE(error, nullptr);
-  ASSERT_EQ(error->treatments().size(), 1u);
-  EXPECT_EQ(error->treatments()[0]->fileLength(), 80u);
-  EXPECT_EQ(patchesOf(*error->treatments()[0]), (std::vector<Patch>{{72, Bytes().u64be(0).data()}}));
+  ASSERT_EQ(error->treatments().size(), 2u);
+  EXPECT_EQ(error->treatments()[0]->fileLength(), 68u);
+  EXPECT_TRUE(patchesOf(*error->treatments()[0]).empty());
+  EXPECT_EQ(error->treatments()[1]->fileLength(), 80u);
+  EXPECT_EQ(patchesOf(*error->treatments()[1]), (std::vector<Patch>{{72, Bytes().u64be(0).data()}}));
 }
 
 TEST(CAFDoctor, AnswersASizeOutsideTheRangeWithARebuild)

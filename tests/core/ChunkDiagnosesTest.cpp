@@ -71,6 +71,7 @@ struct Finding {
   uint64_t fileLength;
   std::vector<Patch> littleEndianPatches;
   std::vector<Patch> bigEndianPatches;
+  uint64_t cutAt = 0;  // a cut offered first, where a chunk header runs past the end
 };
 
 // The length field set to VALUE, and the form's size (at 4) to FORM_SIZE,
@@ -171,7 +172,12 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       {"data starting at the end, one byte long", fileWithDataAt20(Bytes()), 20, 1, any, lengthError(16, 0, 12)},
       // A header cut by the end of the file: the copy grows to hold it and
       // the chunk becomes empty.
-      {"data position beyond the end", fileWithDataAt20(Bytes()), 24, 0, any, lengthError(20, 0, 16, 24)},
+      {"data position beyond the end", fileWithDataAt20(Bytes()), 24, 0, any,
+       [] {
+         Finding f = lengthError(20, 0, 16, 24);
+         f.cutAt = 16;
+         return f;
+       }()},
   };
   for (const LengthCase& c : cases) {
     for (const bool littleEndian : {true, false}) {
@@ -190,10 +196,18 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       EXPECT_TRUE(entry->isIndented());
       EXPECT_EQ(entry->title(), localizedFormat("Doctor_error_title", "test"));
       EXPECT_EQ(entry->description(), localizedFormat("Doctor_error_descriptionPrefix", c.length, f.suffix));
-      ASSERT_EQ(entry->treatments().size(), 1u);
-      ASSERT_EQ(exam.doctor.numberOfTreatments(), 1u);
-      const Treatment& treatment = *entry->treatments()[0];
-      EXPECT_EQ(&treatment, exam.doctor.treatmentAtIndex(0).get());
+      const size_t count = f.cutAt != 0 ? 2 : 1;
+      ASSERT_EQ(entry->treatments().size(), count);
+      ASSERT_EQ(exam.doctor.numberOfTreatments(), count);
+      if (f.cutAt != 0) {
+        const Treatment& cut = *entry->treatments()[0];
+        EXPECT_EQ(cut.name().key, "Doctor_lengthError_cutTreatment_name");
+        EXPECT_EQ(cut.fileLength(), f.cutAt);
+        const Bytes size = littleEndian ? Bytes().u32le(f.cutAt - 8) : Bytes().u32be(f.cutAt - 8);
+        EXPECT_EQ(patchesOf(cut), (std::vector<Patch>{{4, size.data()}}));
+      }
+      const Treatment& treatment = *entry->treatments()[count - 1];
+      EXPECT_EQ(&treatment, exam.doctor.treatmentAtIndex(count - 1).get());
       EXPECT_EQ(treatment.name(), f.treatmentName);
       EXPECT_EQ(treatment.description(), localized(f.treatmentKey));
       EXPECT_EQ(treatment.prognosis(), f.prognosis);

@@ -6,6 +6,7 @@
 #include "platform/QORFileWriter.h"
 #include "platform/QORLocalizedString.h"
 #include "support/Bytes.h"
+#include "support/FileModes.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,25 @@ TEST(QORFileReader, OpeningFailsWithTheReason)
   EXPECT_NE(error.localizedDescription().find("No such file"), std::string::npos);
   EXPECT_EQ(QORFileReader::open(folder.path(), &error), nullptr);
   EXPECT_NE(error.localizedDescription().find("directory"), std::string::npos);
+}
+
+// A file being written is its owner's alone, whatever the umask lets through;
+// the writer then gives it the bits it asks for, the umask aside.
+TEST(FileURL, CreatesAPrivateFileThatTheWriterOpensUp)
+{
+  const test::ScopedUmask open(0);
+  TemporaryFolder folder;
+  const auto file = folder / "out";
+  ASSERT_TRUE(FileURL::createFile(file));
+  EXPECT_EQ(test::modeOf(file), 0600);
+  auto writer = QORFileWriter::open(file);
+  ASSERT_NE(writer, nullptr);
+  const auto wanted = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  EXPECT_TRUE(writer->setPermissions(wanted));
+  EXPECT_EQ(test::modeOf(file), 0644);
+  EXPECT_EQ(FileURL::permissions(file), wanted);
+  EXPECT_EQ(FileURL::permissions(folder / "missing"), std::nullopt);
 }
 
 TEST(QORFileWriter, WritesAtItsPosition)

@@ -3,6 +3,8 @@
 #include "platform/QORLocalizedString.h"
 #include "support/Bytes.h"
 #include "support/ExpectedTreatment.h"
+#include "support/FileModes.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +223,71 @@ TEST(TreatmentOperation, ReplacesAnExistingDestination)
   expected[0] = 0xFF;
   EXPECT_EQ(TemporaryFolder::read(destination), expected);
   EXPECT_EQ(folder.entries().size(), 2u);
+}
+
+// ---- the copy's permissions ----
+
+enum class RepairKind { patch, plan, rebuild };
+
+std::shared_ptr<Treatment> repairOfKind(RepairKind kind)
+{
+  auto treatment = makeTreatment(0, {{8, Bytes().text("WAVE")}});
+  if (kind == RepairKind::plan) {
+    auto plan = std::make_shared<CopyPlan>();
+    plan->addSource(0, 12);
+    plan->addSource(12, 40);
+    treatment->setCopyPlan(plan);
+  }
+  treatment->setRewrite(kind == RepairKind::rebuild);
+  return treatment;
+}
+
+struct PermissionCase {
+  const char* what;
+  RepairKind kind;
+  int source;
+  int destination;  // -1: there is none
+  int expected;
+};
+
+void expectCopyMode(const PermissionCase& c)
+{
+  SCOPED_TRACE(c.what);
+  const test::ScopedUmask open(0);
+  TemporaryFolder folder;
+  const fs::path source = folder.write(
+      "source.wav", test::RIFFFile().chunk("fmt ", test::fmtPCM(1, 8000, 16)).chunk("data", patterned(16)));
+  fs::permissions(source, fs::perms(c.source));
+  const fs::path destination = folder / "copy.wav";
+  if (c.destination >= 0)
+    fs::permissions(folder.write("copy.wav", Bytes().text("an earlier copy")), fs::perms(c.destination));
+  TreatmentOperation operation(source, destination, repairOfKind(c.kind));
+  operation.run();
+  ASSERT_FALSE(operation.error()) << operation.error()->localizedDescription();
+  EXPECT_EQ(test::modeOf(destination), c.expected);
+  EXPECT_EQ(test::modeOf(source), c.source);
+  EXPECT_EQ(folder.entries().size(), 2u);
+}
+
+// A new copy is as open as the source; one that replaces a file is no more
+// open than either, so a private file never turns readable by a repair.
+TEST(TreatmentOperation, TheCopyIsNoMoreOpenThanTheSourceOrTheFileItReplaces)
+{
+  const PermissionCase cases[] = {
+      {"a patch of a private source", RepairKind::patch, 0600, -1, 0600},
+      {"a patch of a group-readable source", RepairKind::patch, 0640, -1, 0640},
+      {"a patch over a private destination", RepairKind::patch, 0644, 0600, 0600},
+      {"a patch takes what both allow", RepairKind::patch, 0640, 0604, 0600},
+      {"a plan of a private source", RepairKind::plan, 0600, -1, 0600},
+      {"a plan over a private destination", RepairKind::plan, 0666, 0600, 0600},
+      {"a plan keeps execute bits both allow", RepairKind::plan, 0755, 0775, 0755},
+      {"a rebuild of a private source", RepairKind::rebuild, 0600, -1, 0600},
+      {"a rebuild of a world-writable source", RepairKind::rebuild, 0666, -1, 0666},
+      {"a rebuild over a private destination", RepairKind::rebuild, 0644, 0600, 0600},
+      {"a rebuild of a private source over an open destination", RepairKind::rebuild, 0600, 0666, 0600},
+  };
+  for (const PermissionCase& c : cases)
+    expectCopyMode(c);
 }
 
 struct FailureCase {

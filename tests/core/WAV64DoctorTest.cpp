@@ -471,8 +471,10 @@ TEST(WAV64DoctorLength, AHeaderCutShortByTheEndOfTheFileIsExtendedToAnEmptyChunk
   const ByteList bytes = Bytes().bytes(wave64File({})).bytes(guid("data")).u32le(24).data();  // 40: GUID and half a size
   Diagnosis diagnosis(bytes);
   EXPECT_FALSE(diagnosis.result);
-  ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 1u);
-  const Treatment& treatment = *diagnosis.doctor.treatmentAtIndex(0);
+  // The cut before the header is offered first (its trial judges it).
+  ASSERT_EQ(diagnosis.doctor.numberOfTreatments(), 2u);
+  EXPECT_EQ(diagnosis.doctor.treatmentAtIndex(0)->fileLength(), 40u);
+  const Treatment& treatment = *diagnosis.doctor.treatmentAtIndex(1);
   EXPECT_EQ(treatment.fileLength(), 64u);
   ASSERT_EQ(treatment.countOfDataTreatments(), 1u);
   EXPECT_EQ(treatment.objectInDataTreatmentsAtIndex(0)->position(), 56u);
