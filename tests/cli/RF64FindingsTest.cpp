@@ -2,6 +2,7 @@
 // and the 32-bit sizes it overrides: the findings and notes the chart shows,
 // its verdict, and, where a treatment is offered, that its copy diagnoses
 // done.
+#include "support/AudioTools.h"
 #include "support/CliRun.h"
 #include "support/HostileFiles.h"
 #include "support/RF64File.h"
@@ -152,6 +153,29 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RF64Findings, ::testing::ValuesIn(kCases), caseName);
+
+// A recording stopped before its writer went back to the ds64: the three
+// sizes are 0. The repair plan sets each, and libsndfile reads every frame.
+// (libsndfile reads bytes 24 to 27 of every ds64 as a table length, so its
+// ds64 has the 28 bytes FFmpeg and libsndfile write.)
+TEST(RF64Findings, TheRepairPlanCompletesARecordingWhoseDS64WasNeverWritten)
+{
+  TemporaryFolder folder;
+  const auto source = folder.write(
+      "take.wav", take().tableLength(0).data(sound()).riffSize(0).dataSize(0).sampleCount(0).bytes());
+  const json chart = diagnose(source);
+  EXPECT_EQ(rowsOfKind(chart, "error"),
+            (std::vector<std::string>{"RF64Doctor_error_riffSize_title", "RF64Doctor_error_sampleCount_title",
+                                      "RF64Doctor_error_dataSizeShort_title"}));
+  EXPECT_EQ(chart["verdict"], "repairable");
+  const auto copy = folder / "copy.wav";
+  const ProcessResult repaired = runCli({"repair", source.string(), "--output", copy.string(), "--json"});
+  ASSERT_EQ(repaired.status, 0) << repaired.out << repaired.err;
+  expectDiagnosedClean(copy, "RF64");
+  const std::optional<DecodedAudio> audio = readWithLibsndfile(copy);
+  ASSERT_TRUE(audio.has_value());
+  EXPECT_EQ(audio->frames, kFrames);
+}
 
 // Over 4 GiB (a sparse file), the ds64 is needed: no note says otherwise. A
 // data size field holding the low 32 bits of the true size is named as such.
