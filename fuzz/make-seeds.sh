@@ -42,6 +42,13 @@ for dir in AU WAVE WAV64 AIFF CAF; do
   for file in "$out/$dir"/*; do cp "$file" "$out/Admission/$dir-$(basename "$file")"; done
 done
 
+# RF64 and BW64 reach their doctors through the admission target alone.
+quiet ffmpeg -loglevel error -y -i "$tmp/tone.wav" -rf64 always -f wav "$out/Admission/RF64-ffmpeg.wav"
+quiet sndfile-convert "$tmp/tone.wav" "$out/Admission/RF64-sndfile.rf64"
+if [ -f "$out/Admission/RF64-sndfile.rf64" ]; then
+  { printf 'BW64'; tail -c +5 "$out/Admission/RF64-sndfile.rf64"; } > "$out/Admission/BW64-sndfile.wav"
+fi
+
 # The rebuild's reader sees every chunk-based format.
 mkdir -p "$out/RebuildReader"
 for dir in WAVE WAV64 AIFF CAF; do

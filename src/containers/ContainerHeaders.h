@@ -19,6 +19,27 @@ inline constexpr uint64_t kFormTypePosition = 8;
 inline constexpr uint64_t kPreamble = 8;
 }  // namespace riff
 
+// RF64 and BW64: RIFF WAVE with "RF64" or "BW64" in place of "RIFF", a size of
+// 0xFFFFFFFF at 4, and a "ds64" chunk at 12 whose 64-bit sizes override the
+// header's, the data chunk's and, through its table, those of other chunks.
+namespace rf64 {
+inline constexpr uint32_t kMagic = fourCharCode("RF64");
+inline constexpr uint32_t kBW64Magic = fourCharCode("BW64");
+inline constexpr uint32_t kDS64 = fourCharCode("ds64");
+inline constexpr uint64_t kDS64Position = 12;
+// A 32-bit size that the ds64 chunk overrides.
+inline constexpr uint32_t kSizeInDS64 = 0xFFFFFFFF;
+// The ds64 payload, offsets from its first data byte (file offset 20).
+inline constexpr uint64_t kRIFFSizeOffset = 0;      // u64: file length − 8
+inline constexpr uint64_t kDataSizeOffset = 8;      // u64
+inline constexpr uint64_t kSampleCountOffset = 16;  // u64: frames (RF64), a dummy (BW64)
+inline constexpr uint64_t kTableLengthOffset = 24;  // u32, when the chunk holds more than 24 bytes
+inline constexpr uint64_t kTableOffset = 28;        // entries of {chunk ID (4), size (u64)}
+inline constexpr uint64_t kTableEntrySize = 12;
+inline constexpr uint64_t kFixedSize = 24;
+inline constexpr uint64_t kDataPosition = kDS64Position + 8;
+}  // namespace rf64
+
 // AIFF and AIFF-C: "FORM", the size of everything after it (big-endian), the form type.
 namespace iff {
 inline constexpr uint32_t kMagic = fourCharCode("FORM");

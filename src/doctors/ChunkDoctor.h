@@ -160,7 +160,9 @@ protected:
   // chunk or the end of the file: renamed "JUNK", which readers skip, it
   // keeps every chunk after it. Null where the size leads nowhere.
   std::shared_ptr<Treatment> renameChunkTreatment(const ChunkLayout& layout, uint64_t position) const;
-  std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
+  // The patch of the container's size for a file of FILE_LENGTH bytes;
+  // formats whose size lives elsewhere (RF64's ds64) override it.
+  virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
   // Where the walk goes on after the chunk at POSITION of SIZE: past its
   // padding, or right after its data when its pad byte was found missing.
   uint64_t nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size);

@@ -3,6 +3,7 @@
 #include "doctors/AIFFDoctor.h"
 #include "doctors/AUDoctor.h"
 #include "doctors/CAFDoctor.h"
+#include "doctors/RF64Doctor.h"
 #include "doctors/WAV64Doctor.h"
 #include "doctors/WAVEDoctor.h"
 
@@ -19,10 +20,12 @@ std::unique_ptr<Doctor> make()
 
 // The order matters: the first class that recognises the file diagnoses it.
 // "SDIIDoctor" has no class and always declines.
-const std::array<DoctorClass, 6> kDoctorClasses = {{
+const std::array<DoctorClass, 8> kDoctorClasses = {{
     {"AIFFDoctor", &AIFFDoctor::canDiagnosePatient, &make<AIFFDoctor>},
     {"AUDoctor", &AUDoctor::canDiagnosePatient, &make<AUDoctor>},
+    {"BW64Doctor", &BW64Doctor::canDiagnosePatient, &make<BW64Doctor>},
     {"CAFDoctor", &CAFDoctor::canDiagnosePatient, &make<CAFDoctor>},
+    {"RF64Doctor", &RF64Doctor::canDiagnosePatient, &make<RF64Doctor>},
     {"SDIIDoctor", nullptr, nullptr},
     {"WAV64Doctor", &WAV64Doctor::canDiagnosePatient, &make<WAV64Doctor>},
     {"WAVEDoctor", &WAVEDoctor::canDiagnosePatient, &make<WAVEDoctor>},

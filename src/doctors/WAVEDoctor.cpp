@@ -100,6 +100,7 @@ std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
       {"LIST", chunkReader<&WAVEDoctor::entryForLISTChunkWithLength>},
       {"smpl", chunkReader<&WAVEDoctor::entryForsmplChunkWithLength>},
       {"bext", chunkReader<&WAVEDoctor::entryForbextChunkWithLength>},
+      {"ds64", chunkReader<&WAVEDoctor::entryFords64ChunkWithLength>},
   };
   return kReaders;
 }
@@ -276,16 +277,18 @@ bool WAVEDoctor::walkChunks()
       appendBadChunkNameFinding(code, position, previousPosition);
       return false;
     }
+    const uint64_t length = walkedChunkLength(code, size, position);
     patient()->setPosition(position + kChunkHeaderSize);
-    std::shared_ptr<ChartEntry> entry = readChunk(code, size);
+    std::shared_ptr<ChartEntry> entry = readChunk(code, length);
     const bool stops = entry->level() == ChartEntryLevelError;
     appendEntry(std::move(entry));
     if (stops)
       return false;
-    // Header, data and pad byte. P lies within the file and Z below 2^32, so
-    // the sum never wraps, and a size near 2^32 carries it past the end.
-    const uint64_t next = nextChunkAfter(kRIFFLayout, position, size);
-    lastChunkEnd_ = position + kChunkHeaderSize + size;  // without the pad byte
+    // Header, data and pad byte. P lies within the file and the length below
+    // 2^62 (a 32-bit field, or a 64-bit size RF64 caps), so the sum never
+    // wraps, and a length past the file carries it past the end.
+    const uint64_t next = nextChunkAfter(kRIFFLayout, position, length);
+    lastChunkEnd_ = position + kChunkHeaderSize + length;  // without the pad byte
     // Fewer than 8 bytes left hold no chunk; exactly 8 hold the header of
     // an empty chunk (an empty recording's data) when they start with an ID.
     if (next > walkEnd || (next == walkEnd && !isChunkTypeValid(codeAt(next))))
@@ -326,6 +329,11 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
   coverWithContainer(*extend, fileLength + length % 2);
   addTreatment(extend, *finding);
   return finding;
+}
+
+uint64_t WAVEDoctor::walkedChunkLength(uint32_t, uint32_t sizeField, uint64_t)
+{
+  return sizeField;
 }
 
 bool WAVEDoctor::checkRequiredChunks()

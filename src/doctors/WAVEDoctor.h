@@ -40,10 +40,22 @@ public:
   std::shared_ptr<ChartEntry> entryForcue_ChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForLISTChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForsmplChunkWithLength(uint64_t length);
+  // A RIFF file has no use for a ds64 chunk: a chunk like any unknown one.
+  // RF64 and BW64 read it.
+  virtual std::shared_ptr<ChartEntry> entryFords64ChunkWithLength(uint64_t length);
 
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
   bool lengthFieldIsLittleEndian() const override { return true; }
+
+  // -- The steps RF64 and BW64 share, on their own header.
+  bool checkFormType();
+  bool walkChunks();
+  bool checkRequiredChunks();
+  void completeFacts() { sharedReaders_.completeFacts(); }
+  // The data length the walk takes for the chunk at POSITION with CODE and
+  // SIZE_FIELD: the field itself in RIFF; RF64 overrides some from its ds64.
+  virtual uint64_t walkedChunkLength(uint32_t code, uint32_t sizeField, uint64_t position);
 
 private:
   // -- The walk (WAVEDoctor.cpp). Each check returns true when the diagnosis
@@ -59,11 +71,8 @@ private:
   RIFFSizeFit riffSizeFit();
   bool walksAfter(RIFFSizeFit fit) const;
   void checkRIFFSize(RIFFSizeFit fit, bool walked, bool padLeftOut);
-  bool checkFormType();
   bool lastByteIsZero();
   bool noteSizeLeavingOutPad();
-  bool walkChunks();
-  bool checkRequiredChunks();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooSmallFinding(uint32_t riffSize, uint64_t fileLength);
   std::shared_ptr<ErrorChartEntry> appendBadRIFFTypeFinding(uint32_t formType);

@@ -3,6 +3,7 @@
 #include "doctors/WAVEDoctor.h"
 
 #include "chart/Html.h"
+#include "containers/ContainerHeaders.h"
 #include "containers/WAVEChunkKinds.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
@@ -207,6 +208,11 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     entry->addGenericDataItem(localized("WAVEDoctor_smplChunk_contentItem_data"), fields.bytes(at, count));
   }
   return entry;
+}
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryFords64ChunkWithLength(uint64_t length)
+{
+  return entryForChunk(rf64::kDS64, length);
 }
 
 }  // namespace auscult

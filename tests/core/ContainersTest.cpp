@@ -2,6 +2,7 @@
 #include "containers/CAFChunkKinds.h"
 #include "containers/ChunkKinds.h"
 #include "containers/ChunkLayout.h"
+#include "containers/RF64ChunkKinds.h"
 #include "containers/SharedChunkKinds.h"
 #include "containers/WAVEChunkKinds.h"
 #include "containers/Wave64ChunkKinds.h"
@@ -109,8 +110,8 @@ TEST(ChunkKinds, TheRebuildUsesTheSizesTheDoctorsCheck)
 
 TEST(ChunkKinds, EachTableListsAKindOnceWithItsTexts)
 {
-  const std::span<const ChunkKind> tables[] = {kWAVEChunkKinds, kWave64ChunkKinds, kAIFFChunkKinds, kCAFChunkKinds,
-                                               kSharedChunkKinds};
+  const std::span<const ChunkKind> tables[] = {kWAVEChunkKinds, kWave64ChunkKinds, kAIFFChunkKinds,
+                                               kCAFChunkKinds,  kRF64ChunkKinds,   kSharedChunkKinds};
   for (const auto& table : tables) {
     std::set<uint32_t> codes;
     for (const ChunkKind& kind : table) {

@@ -27,17 +27,8 @@ struct Exception {
 };
 
 const Exception kExceptions[] = {
-    // RF64 and RIFX: not yet read (Unknown file format).
-    {"Zeugma440__atldotnet/cortissimo.wav", "starts with \"RF64\": an RF64 file, not yet read"},
+    // RIFX: not yet read (Unknown file format).
     {"Zeugma440__atldotnet/rifx.wav", "starts with \"RIFX\": a big-endian RIFF file, not yet read"},
-    {"openpreserve__jhove/rf64-alaw-44khz-8bit-mono.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-float-44khz-32bit-mono.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-float-44khz-64bit-mono.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono-ds64-chunk-unnecessary.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono-ds64-with-table-length.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono-minimal.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-pcm-44khz-8bit-mono.wav", "starts with \"RF64\", not yet read"},
-    {"openpreserve__jhove/rf64-ulaw-44khz-8bit-mono.wav", "starts with \"RF64\", not yet read"},
     // The source is wrong.
     {"Serial-ATA__lofty-rs/zero.aiff",
      "a tag test file: its SSND size is 0 (bytes 0x3C-0x3F), below the 8 bytes of offset and block size, while "

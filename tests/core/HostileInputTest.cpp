@@ -8,6 +8,7 @@
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 #include "support/Bytes.h"
+#include "support/RF64File.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,14 @@ TEST(HostileInput, HugeListsShowTheCapAndOneLeftOutRow)
            .fileSize(fiveGigabytes),
        fiveGigabytes, 7, 0xFFFFFFFF - kCap, kNotRead,
        "WAV64Doctor_markerChunk_contentItem_numberOfMarkers_error_tooMany"},
+      {"BW64 ds64, 5000 table entries", "BW64Doctor",
+       [] {
+         RF64File file("BW64");
+         for (int i = 0; i < 5000; ++i)
+           file.tableEntry("big1", 1);
+         return file.fmt(2, 44100, 16).data(ByteList(4, 0)).bytes();
+       }(),
+       0, 1, 4000, kLeftOut, nullptr},
       {"CAF mark, 5000 markers", "CAFDoctor", cafWith(cafMarks(5000)), 0, 9, 4000, kLeftOut, nullptr},
       {"CAF mark, sparse 5 GB, count 0xFFFFFFFF", "CAFDoctor",
        cafHead("mark", cafListSize, Bytes().u32be(0).u32be(0xFFFFFFFF).data()), fiveGigabytes, 9,
@@ -339,6 +348,16 @@ TEST(HostileInput, EveryFileIsDiagnosedWithASmallChart)
        sixGigabytes},
       {"Wave64 chunk size 0", "WAV64Doctor",
        Wave64File().raw(wave64Head).raw(wave64Chunk(wave64GUID("junk"), ByteList(64, 0), 0, kNoPadding))},
+      {"RF64 sparse, ds64 data size 2^64 - 1", "RF64Doctor",
+       RF64File().fmt(2, 44100, 16).data({}).dataSize(~0ull).riffSize(~0ull), sixGigabytes},
+      {"RF64 ds64 table length 0xFFFFFFFF", "RF64Doctor", RF64File().tableLength(0xFFFFFFFF).fmt(2, 44100, 16)},
+      {"RF64 table chunk size 2^64 - 1", "RF64Doctor",
+       RF64File().fmt(2, 44100, 16).bigChunk("big1", {}).tableEntry("big1", ~0ull).data(ByteList(4, 0))},
+      {"RF64 table chunk size 2^64 - 1, sparse", "RF64Doctor",
+       RF64File().fmt(2, 44100, 16).data(ByteList(4, 0)).tableEntry("big1", ~0ull).raw(
+           riffChunkWithSize("big1", 0xFFFFFFFF, {})),
+       sixGigabytes},
+      {"RF64 ds64 size 0xFFFFFFFF", "RF64Doctor", RF64File().ds64Bytes(riffChunkWithSize("ds64", 0xFFFFFFFF, {}))},
       {"AU header size 0xFFFFFFFF", "AUDoctor", auWithDataSize(0).headerSize(0xFFFFFFFF)},
       {"AU header size 0xFFFFFFF0, sparse", "AUDoctor", auWithDataSize(0xFFFFFFFF).headerSize(0xFFFFFFF0), sixGigabytes},
   };
