@@ -324,7 +324,7 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadChunkNameFinding(uint32_t 
   auto entry = appendFinding("AIFFDoctor_error_badChunkName_title",
                              localizedFormat("AIFFDoctor_error_badChunkName_description", escapedCode(code)),
                              ChartEntryLevelError);
-  if (auto rename = renameChunkTreatment(kIFFLayout, chunkPosition))
+  if (auto rename = renameChunkTreatment(chunkPosition))
     addTreatment(rename, *entry);
   auto truncate = makeTreatment("AIFFDoctor_treatment_badChunkName_truncate_name",
                                 "AIFFDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);

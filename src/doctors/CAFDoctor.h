@@ -47,8 +47,7 @@ public:
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
-  bool chunksHavePadByte() const override { return false; }
-  uint64_t chunkHeaderSize() const override { return 12; }
+  const ChunkLayout& chunkLayout() const override { return kCAFLayout; }
 
 private:
   // The keys of the nine items of a marker record, in mark or in regn.

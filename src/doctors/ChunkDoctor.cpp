@@ -213,8 +213,8 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   case LengthOutcome::pastEnd: {
     // A header cut by the end of the file is most often stray bytes after
     // the last chunk: cutting them is offered first.
-    if (position > patient()->length() && position - patient()->length() < chunkHeaderSize())
-      cut = cutBeforeChunkTreatment(position - chunkHeaderSize());
+    if (position > patient()->length() && position - patient()->length() < chunkLayout().headerSize())
+      cut = cutBeforeChunkTreatment(position - chunkLayout().headerSize());
     suffix = QORLocalizedString("Doctor_lengthError_descriptionSuffix");
     treatment->setName(localized("Doctor_lengthError_treatment_name"));
     treatment->setDescription(localized("Doctor_lengthError_treatment_description"));
@@ -299,8 +299,9 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fil
   return finding;
 }
 
-std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(const ChunkLayout& layout, uint64_t position) const
+std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(uint64_t position) const
 {
+  const ChunkLayout& layout = chunkLayout();
   const uint64_t fileLength = patient()->length();
   if (position > fileLength || fileLength - position < layout.headerSize())
     return nullptr;
@@ -381,12 +382,12 @@ std::shared_ptr<Treatment> ChunkDoctor::reachNextChunkTreatment(uint64_t positio
                                                                 ChunkSizeRange range)
 {
   constexpr uint64_t kSearched = 65536;
-  constexpr uint64_t kHeader = 8;
+  const uint64_t header = chunkLayout().headerSize();
   const uint64_t fileLength = patient()->length();
-  if (!chunksHavePadByte() || fileLength - position < kHeader)
+  if (!chunksHavePadByte() || fileLength - position < header)
     return nullptr;
   const uint64_t searched = range.maximum >= kSearched ? kSearched : range.maximum + 1;
-  const uint64_t last = std::min(fileLength - kHeader, position + searched);
+  const uint64_t last = std::min(fileLength - header, position + searched);
   for (uint64_t next = position + length + 1; next <= last; ++next) {
     const uint64_t reach = next - position;
     if (reach < range.minimum || chunkReaderForKey(chunkReaderKey(codeAt(next))) == nullptr)

@@ -143,11 +143,11 @@ protected:
   // DATA_POSITION to DATA_LENGTH. By default the low 32 bits, 4 bytes ahead of
   // the data; formats with another header override it.
   virtual std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const;
+  // The container's chunk layout: AIFF's unless the format says otherwise.
+  virtual const ChunkLayout& chunkLayout() const { return kIFFLayout; }
   // Whether data of odd length is followed by a pad byte, which the length
-  // check then tests.
-  virtual bool chunksHavePadByte() const { return true; }
-  // The bytes of a chunk's ID and size: 8 in RIFF and AIFF.
-  virtual uint64_t chunkHeaderSize() const { return 8; }
+  // check then tests: the layouts that align chunks to 2 bytes.
+  bool chunksHavePadByte() const { return chunkLayout().alignment == 2; }
 
   // The patch that sets the container's size field for a file of
   // FILE_LENGTH bytes; none when the field says so already. The containers
@@ -159,7 +159,7 @@ protected:
   // A chunk whose ID was overwritten but whose size still leads to the next
   // chunk or the end of the file: renamed "JUNK", which readers skip, it
   // keeps every chunk after it. Null where the size leads nowhere.
-  std::shared_ptr<Treatment> renameChunkTreatment(const ChunkLayout& layout, uint64_t position) const;
+  std::shared_ptr<Treatment> renameChunkTreatment(uint64_t position) const;
   // The patch of the container's size for a file of FILE_LENGTH bytes;
   // formats whose size lives elsewhere (RF64's ds64) override it.
   virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;

@@ -60,8 +60,7 @@ protected:
   // The 8-byte size field 16 bytes into the chunk, counting the header.
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
   // Chunks are followed by up to 7 alignment bytes, never by a pad byte.
-  bool chunksHavePadByte() const override { return false; }
-  uint64_t chunkHeaderSize() const override { return 24; }
+  const ChunkLayout& chunkLayout() const override { return kWave64Layout; }
 
 private:
   struct GUIDReader;

@@ -307,7 +307,7 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
       localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
       ChartEntryLevelError);
   appendEntry(finding);
-  if (auto rename = renameChunkTreatment(kRIFFLayout, position))
+  if (auto rename = renameChunkTreatment(position))
     addTreatment(rename, *finding);
   // Cut the copy just before the bad chunk; the RIFF size then counts
   // everything after it up to there (P ≥ 12).

@@ -47,6 +47,7 @@ public:
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
   bool lengthFieldIsLittleEndian() const override { return true; }
+  const ChunkLayout& chunkLayout() const override { return kRIFFLayout; }
 
   // -- The steps RF64 and BW64 share, on their own header.
   bool checkFormType();

@@ -278,7 +278,7 @@ public:
   }
 
 protected:
-  bool chunksHavePadByte() const override { return false; }
+  const ChunkLayout& chunkLayout() const override { return kCAFLayout; }
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override
   {
     return std::make_shared<DataTreatment>(dataPosition - 8, Bytes().u64be(dataLength).data());
