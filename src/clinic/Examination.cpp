@@ -26,8 +26,7 @@ void completeFromLenientReader(AudioFacts& facts, QORFileReader& file)
 {
   if (facts.container.empty() || (facts.audioOffset && facts.audioLength))
     return;
-  const std::unique_ptr<QORAudioFileReader> reader =
-      QORAudioFileReader::withFile(QORFileReader::overPlan(file, CopyPlan::wholeSource(file.length())));
+  const std::unique_ptr<QORAudioFileReader> reader = QORAudioFileReader::over(file);
   if (!reader)
     return;
   facts.encoding = facts.encoding.value_or(reader->format().encoding);
@@ -87,8 +86,7 @@ Examination Examination::of(QORFileReader& file, std::span<const DoctorClass> do
 
 std::optional<AudioByteRange> AudioByteRange::lenientlyRead(QORFileReader& file)
 {
-  const std::unique_ptr<QORAudioFileReader> reader =
-      QORAudioFileReader::withFile(QORFileReader::overPlan(file, CopyPlan::wholeSource(file.length())));
+  const std::unique_ptr<QORAudioFileReader> reader = QORAudioFileReader::over(file);
   if (!reader)
     return std::nullopt;
   return AudioByteRange{reader->audioOffset(), reader->audioLength()};

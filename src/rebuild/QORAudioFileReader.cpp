@@ -569,6 +569,11 @@ std::unique_ptr<QORAudioFileReader> QORAudioFileReader::withFile(std::unique_ptr
   return reader;
 }
 
+std::unique_ptr<QORAudioFileReader> QORAudioFileReader::over(QORFileReader& file, QORError* error)
+{
+  return withFile(QORFileReader::overPlan(file, CopyPlan::wholeSource(file.length())), error);
+}
+
 bool QORAudioFileReader::byteRangeOfFrames(double start, double length, uint64_t& offset, uint64_t& count,
                                            QORError* error) const
 {

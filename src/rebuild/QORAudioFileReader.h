@@ -23,6 +23,9 @@ public:
   // Reads FILE, which the reader keeps.
   static std::unique_ptr<QORAudioFileReader> withFile(std::unique_ptr<QORFileReader> file,
                                                       QORError* error = nullptr);
+  // Reads FILE, which must outlive the reader (a file open already, or a
+  // copy that exists only as a plan).
+  static std::unique_ptr<QORAudioFileReader> over(QORFileReader& file, QORError* error = nullptr);
 
   const std::filesystem::path& path() const { return file_->path(); }
   const AudioFormat& format() const { return format_; }

@@ -30,8 +30,7 @@ CopyPlan TreatmentCopyPlan::copyAndPatch(const Treatment& treatment, uint64_t so
 
 std::optional<CopyPlan> TreatmentCopyPlan::rebuild(QORFileReader& source, QORError* error)
 {
-  const std::unique_ptr<QORAudioFileReader> audio =
-      QORAudioFileReader::withFile(QORFileReader::overPlan(source, CopyPlan::wholeSource(source.length())), error);
+  const std::unique_ptr<QORAudioFileReader> audio = QORAudioFileReader::over(source, error);
   if (!audio)
     return std::nullopt;
   AudioContainerWriter::Input input;
