@@ -177,6 +177,28 @@ for kind in wav caf; do
 done
 rm -f "$work/sparse.wav" "$work/sparse.caf"
 
+# --- A 5 GB sparse RF64 ---------------------------------------------------------
+# Past what a RIFF size can say: a ds64 chunk first with the 64-bit sizes
+# (and a table length of 0), the data chunk's 32-bit size 0xFFFFFFFF.
+five_gb=5368709120
+perl -e '$s = shift; $d = $s - 12 - 36 - 24 - 8;
+  print "RF64", pack("V", 0xFFFFFFFF), "WAVE",
+        "ds64", pack("V", 28), pack("Q<Q<Q<V", $s - 8, $d, $d / 4, 0),
+        "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16),
+        "data", pack("V", 0xFFFFFFFF)' "$five_gb" > "$work/sparse.rf64"
+truncate -s "$five_gb" "$work/sparse.rf64"
+task="diagnose a 5 GB sparse RF64"
+measure "$runs" "$cli" --json "$work/sparse.rf64"
+reference=$median_s
+row "$task" "auscult-cli --json" "$runs" "$reference"
+measure "$runs" sndfile-info "$work/sparse.rf64"
+row "$task" "sndfile-info" "$runs" "$reference"
+measure "$runs" mediainfo "$work/sparse.rf64"
+row "$task" "mediainfo" "$runs" "$reference"
+measure "$runs" ffprobe -v error -show_format -show_streams "$work/sparse.rf64"
+row "$task" "ffprobe -show_format -show_streams" "$runs" "$reference"
+rm -f "$work/sparse.rf64"
+
 # The 1-based number of the first treatment in FILE's chart whose JSON object
 # matches PATTERN.
 treatment_number() {

@@ -2,6 +2,7 @@
 
 #include "chart/Html.h"
 #include "containers/ChunkLayout.h"
+#include "containers/OversizedRIFF.h"
 #include "containers/WaveFormatTags.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/ByteOrder.h"
@@ -13,7 +14,6 @@ namespace auscult {
 namespace {
 
 constexpr uint64_t kChunkHeaderSize = kRIFFLayout.headerSize();
-constexpr uint64_t kFourGiB = uint64_t{1} << 32;
 // A 64-bit size past the file is the same finding whatever its value; capped
 // here, no sum of it with a position in the file wraps.
 constexpr uint64_t kLargestWalkedLength = uint64_t{1} << 62;
@@ -113,8 +113,19 @@ void RF64Doctor::readDS64()
 
 void RF64Doctor::appendNoDS64Finding()
 {
-  appendEntry(makeFinding("RF64Doctor_error_noDS64_title", localized("RF64Doctor_error_noDS64_description"),
-                          ChartEntryLevelError));
+  auto finding = makeFinding("RF64Doctor_error_noDS64_title", localized("RF64Doctor_error_noDS64_description"),
+                             ChartEntryLevelError);
+  addRebuildTreatment(*finding);
+  appendEntry(finding);
+}
+
+// A rebuild writes the ds64 anew from what the lenient reader finds.
+void RF64Doctor::addRebuildTreatment(ErrorChartEntry& finding)
+{
+  auto rebuild = makeTreatment("RF64Doctor_treatment_rebuild_name", "RF64Doctor_treatment_rebuild_description",
+                               TreatmentPrognosisFair);
+  rebuild->setRewrite(true);
+  addTreatment(rebuild, finding);
 }
 
 // Bytes 24 to 27 are the table length only where the chunk holds all four;
@@ -148,6 +159,7 @@ uint64_t RF64Doctor::walkedChunkLength(uint32_t code, uint32_t sizeField, uint64
     return sizeField;
   if (code == fourCharCode("data") && !dataWalked_) {
     dataWalked_ = true;
+    dataStart_ = position + kChunkHeaderSize;
     walkedDataLength_ = checkedDataLength(sizeField, position);
     return walkedDataLength_;
   }
@@ -173,6 +185,21 @@ uint64_t RF64Doctor::checkedDataLength(uint32_t sizeField, uint64_t position)
     appendAfterNextEntry(dataSizeFinding(
         "RF64Doctor_error_dataSizeDisagrees_title",
         localizedFormat("RF64Doctor_error_dataSizeDisagrees_description", declared, sizeField), length));
+  } else if (const std::optional<uint64_t> found = lengthPastReach(sizeField, position, declared)) {
+    length = *found;
+    const bool lowBits = sizeField == length % riff::sizeFieldReach();
+    auto finding = dataSizeFinding(
+        lowBits ? "RF64Doctor_error_dataSizeDisagrees_title"
+        : declared > length ? "RF64Doctor_error_dataSizePastEnd_title"
+                            : "RF64Doctor_error_dataSizeShort_title",
+        lowBits ? localizedFormat("RF64Doctor_error_dataSizeWrapped_description", declared, sizeField, length)
+                : localizedFormat("RF64Doctor_error_dataSizeChunksAfter_description", declared, length),
+        length);
+    // The field's low bits are set aside with the same step, which leaves
+    // the copy one finding fewer to mend.
+    if (lowBits && !finding->treatments().empty())
+      addPatch(*finding->treatments().front(), position + 4, {0xFF, 0xFF, 0xFF, 0xFF});
+    appendAfterNextEntry(finding);
   } else if (declared > held || (declared < held && bytesAfterAreNoChunk(position, declared))) {
     length = held;
     appendAfterNextEntry(dataSizeFinding(
@@ -180,6 +207,20 @@ uint64_t RF64Doctor::checkedDataLength(uint32_t sizeField, uint64_t position)
         localizedFormat("RF64Doctor_error_dataSize_description", declared, held), length));
   }
   checkOverriddenSize(position + 4, sizeField, length, "data");
+  return length;
+}
+
+// A data size in the ds64 that leads nowhere, in a file past 4 GiB whose
+// writer stopped before it filled the ds64: the length after which chunks
+// follow to the end of the file, found from the 32-bit field's low bits or
+// at the end of the file.
+std::optional<uint64_t> RF64Doctor::lengthPastReach(uint32_t sizeField, uint64_t position, uint64_t declared)
+{
+  if (!riff::isPastSizeFieldReach(patient()->length()) || leadsOn(position, declared))
+    return std::nullopt;
+  const std::optional<uint64_t> length = riff::chunkLengthPastReach(*patient(), position, sizeField);
+  if (!length || *length == declared || !leadsOn(position, *length))
+    return std::nullopt;
   return length;
 }
 
@@ -213,7 +254,8 @@ void RF64Doctor::checkOverriddenSize(uint64_t fieldPosition, uint32_t field, uin
 {
   if (field == rf64::kSizeInDS64 || field == trueSize)
     return;
-  const bool lowBits = trueSize >= kFourGiB && field == static_cast<uint32_t>(trueSize);
+  const uint64_t reach = riff::sizeFieldReach();
+  const bool lowBits = trueSize >= reach && field == trueSize % reach;
   auto finding = makeFinding(
       "RF64Doctor_error_overriddenSize_title",
       localizedFormat(lowBits ? "RF64Doctor_error_overriddenSize_lowBits_description"
@@ -239,6 +281,14 @@ std::shared_ptr<ErrorChartEntry> RF64Doctor::dataSizeFinding(std::string_view ti
   addPatch(*fix, kDataSizePosition, u64Field(size));
   addTreatment(fix, *finding);
   return finding;
+}
+
+// The data's size lives in the ds64, whose field a treatment sets.
+std::shared_ptr<DataTreatment> RF64Doctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
+{
+  if (!ds64_.usable || !dataWalked_ || dataPosition != dataStart_)
+    return WAVEDoctor::lengthFieldPatch(dataPosition, dataLength);
+  return std::make_shared<DataTreatment>(kDataSizePosition, u64Field(dataLength));
 }
 
 // The RIFF size lives in the ds64; the 32-bit field keeps saying so.

@@ -35,6 +35,7 @@ protected:
 
   uint64_t walkedChunkLength(uint32_t code, uint32_t sizeField, uint64_t position) override;
   std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const override;
+  std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
 
 private:
   // One entry of the ds64 table: a chunk over 4 GiB and its size.
@@ -59,8 +60,10 @@ private:
   // -- The header (RF64Doctor.cpp).
   void readDS64();
   void appendNoDS64Finding();
+  void addRebuildTreatment(ErrorChartEntry& finding);
   void readDS64Table(ChunkFieldReader& fields);
   uint64_t checkedDataLength(uint32_t sizeField, uint64_t position);
+  std::optional<uint64_t> lengthPastReach(uint32_t sizeField, uint64_t position, uint64_t declared);
   uint64_t tableChunkLength(TableEntry& entry, uint32_t sizeField, uint64_t position);
   bool bytesAfterAreNoChunk(uint64_t position, uint64_t length) const;
   bool leadsOn(uint64_t position, uint64_t length) const;
@@ -82,6 +85,7 @@ private:
   // fields that only the walk could judge are moved.
   std::optional<Place> afterDS64_;
   bool dataWalked_ = false;
+  uint64_t dataStart_ = 0;  // the walked data chunk's first data byte
   uint64_t walkedDataLength_ = 0;
 };
 

@@ -4,17 +4,24 @@
 #include "doctors/RF64Doctor.h"
 
 #include "chart/Html.h"
+#include "containers/OversizedRIFF.h"
 #include "containers/RF64ChunkKinds.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
+#include <fmt/format.h>
+
 namespace auscult {
 namespace {
 
-constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+// A 64-bit size shown unsigned: values past 2^63 are sizes too, not negative.
+void addU64Row(ChartEntry& entry, LocalizedText name, uint64_t value, bool error)
+{
+  entry.addContentItem(std::move(name), ChartEntry::hexStringForLongLongValue(static_cast<int64_t>(value)),
+                       fmt::format("{}", value), error);
+}
 
 }  // namespace
-
 // Only the ds64 at offset 12, the first chunk, counts; another is renamed
 // JUNK, which readers skip, so that none takes its sizes.
 std::shared_ptr<ChartEntry> RF64Doctor::entryFords64ChunkWithLength(uint64_t length)
@@ -46,13 +53,13 @@ std::shared_ptr<ChartEntry> RF64Doctor::ds64Entry(uint64_t length)
   const uint64_t riffSize = fields.u64le(rf64::kRIFFSizeOffset);  // 0, 8
   const uint64_t fileLength = patient()->length();
   const bool riffSizeWrong = ds64_.usable && riffSize != fileLength - riff::kPreamble;
-  entry->addContentItemWithLongLongValue(localized("RF64Doctor_ds64Chunk_contentItem_riffSize"),
-                                         static_cast<int64_t>(riffSize), riffSizeWrong);
-  entry->addContentItemWithLongLongValue(localized("RF64Doctor_ds64Chunk_contentItem_dataSize"),
-                                         static_cast<int64_t>(fields.u64le(rf64::kDataSizeOffset)), false);  // 8, 8
-  entry->addContentItemWithLongLongValue(localized(isBW64() ? "RF64Doctor_ds64Chunk_contentItem_dummySampleCount"
+  addU64Row(*entry, localized("RF64Doctor_ds64Chunk_contentItem_riffSize"),
+                                         riffSize, riffSizeWrong);
+  addU64Row(*entry, localized("RF64Doctor_ds64Chunk_contentItem_dataSize"),
+                                         fields.u64le(rf64::kDataSizeOffset), false);  // 8, 8
+  addU64Row(*entry, localized(isBW64() ? "RF64Doctor_ds64Chunk_contentItem_dummySampleCount"
                                                             : "RF64Doctor_ds64Chunk_contentItem_sampleCount"),
-                                         static_cast<int64_t>(fields.u64le(rf64::kSampleCountOffset)), false);  // 16, 8
+                                         fields.u64le(rf64::kSampleCountOffset), false);  // 16, 8
   addTableRows(*entry, fields);
   if (riffSizeWrong)
     flag(*entry, "RF64Doctor_ds64Chunk_contentItem_riffSize_error_notFileLength", ChartEntryLevelWarning);
@@ -69,9 +76,9 @@ void RF64Doctor::addTableRows(ChartEntry& entry, ChunkFieldReader& fields)
   entry.addContentItemWithUnsignedIntValue(localized("RF64Doctor_ds64Chunk_contentItem_tableLength"),
                                            *ds64_.tableLength, !ds64_.usable);
   for (const TableEntry& row : ds64_.table)
-    entry.addContentItemWithLongLongValue(
+    addU64Row(entry, 
         localizedFormat("RF64Doctor_ds64Chunk_contentItem_tableEntry", htmlEscape(stringWithFourCharCode(row.code))),
-        static_cast<int64_t>(row.size), false);
+        row.size, false);
   if (ds64_.usable)
     addRecordsLeftOutRow(entry, *ds64_.tableLength - ds64_.table.size());
   if (ds64_.usable && fields.bytesFrom(ds64_.tableEnd) > 0)
@@ -84,12 +91,14 @@ void RF64Doctor::appendDS64Findings()
   const uint64_t fileLength = patient()->length();
   if (!ds64_.usable) {
     const bool tooShort = ds64_.chunkLength < rf64::kFixedSize;
-    appendAfterNextEntry(makeFinding(
+    auto finding = makeFinding(
         tooShort ? "RF64Doctor_error_shortDS64_title" : "RF64Doctor_error_shortDS64Table_title",
         tooShort ? localizedFormat("RF64Doctor_error_shortDS64_description", ds64_.chunkLength)
                  : localizedFormat("RF64Doctor_error_shortDS64Table_description", ds64_.chunkLength,
                                    ds64_.tableLength.value_or(0)),
-        ChartEntryLevelError));
+        ChartEntryLevelError);
+    addRebuildTreatment(*finding);
+    appendAfterNextEntry(finding);
     return;
   }
   uint32_t headerSize = 0;
@@ -110,7 +119,7 @@ void RF64Doctor::appendDS64Findings()
     addTreatment(fix, *finding);
     appendAfterNextEntry(finding);
   }
-  if (fileLength < kFourGiB && !isBW64())
+  if (!riff::isPastSizeFieldReach(fileLength) && !isBW64())
     appendAfterNextEntry(
         makeNote("RF64Doctor_note_underFourGiB_title", localized("RF64Doctor_note_underFourGiB_description")));
   if (isBW64())

@@ -4,6 +4,7 @@
 #include "chart/Html.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/OversizedRIFF.h"
 #include "containers/WAVEChunkKinds.h"
 #include "doctors/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
@@ -114,6 +115,8 @@ WAVEDoctor::RIFFSizeFit WAVEDoctor::riffSizeFit()
   patient()->setPosition(kRIFFSizePosition);
   patient()->getIntValue(riffSize);
   riffSize_ = riffSize;
+  if (riff::isPastSizeFieldReach(fileLength))
+    return RIFFSizeFit::pastReach;
   if (fileLength < kRIFFPreamble)
     return RIFFSizeFit::tooSmall;
   const uint64_t bytesAfterSize = fileLength - kRIFFPreamble;
@@ -155,6 +158,9 @@ void WAVEDoctor::checkRIFFSize(RIFFSizeFit fit, bool walked, bool padLeftOut)
     break;
   case RIFFSizeFit::tooSmall:
     appendIFFSizeTooSmallFinding(riffSize_, fileLength);
+    break;
+  case RIFFSizeFit::pastReach:
+    appendPastReachFinding();
     break;
   }
 }
@@ -314,7 +320,7 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
   auto truncate = makeTreatment("WAVEDoctor_treatment_badChunkName_truncate_name",
                                 "WAVEDoctor_treatment_badChunkName_truncate_description", TreatmentPrognosisFair);
   truncate->setFileLength(position);
-  addPatch(*truncate, kRIFFSizePosition, sizeField(position - kRIFFPreamble));
+  coverWithContainer(*truncate, position);
   addTreatment(truncate, *finding);
   // Stretch the chunk before the bad one to the end of the file. Before the
   // first chunk stands the RIFF header, whose size already reaches the end:
@@ -325,14 +331,23 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
                               "WAVEDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair);
   // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps.
   const uint64_t length = fileLength - kChunkHeaderSize - previousPosition;
-  addPatch(*extend, previousPosition + 4, sizeField(length));
+  extend->insertObjectInDataTreatmentsAtIndex(lengthFieldPatch(previousPosition + kChunkHeaderSize, length), 0);
   coverWithContainer(*extend, fileLength + length % 2);
   addTreatment(extend, *finding);
   return finding;
 }
 
-uint64_t WAVEDoctor::walkedChunkLength(uint32_t, uint32_t sizeField, uint64_t)
+// A length past the 32-bit field is its largest value: low bits would
+// declare an arbitrary, smaller size.
+std::shared_ptr<DataTreatment> WAVEDoctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
 {
+  return std::make_shared<DataTreatment>(dataPosition - 4, sizeField(dataLength));
+}
+
+uint64_t WAVEDoctor::walkedChunkLength(uint32_t code, uint32_t sizeField, uint64_t position)
+{
+  if (code == fourCharCode("data") && !oversizedData_ && riff::isPastSizeFieldReach(patient()->length()))
+    return oversizedDataLength(sizeField, position);
   return sizeField;
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace auscult {
 
@@ -48,6 +50,7 @@ protected:
   std::span<const ChunkReader> chunkReaders() const override;
   bool lengthFieldIsLittleEndian() const override { return true; }
   const ChunkLayout& chunkLayout() const override { return kRIFFLayout; }
+  std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
 
   // -- The steps RF64 and BW64 share, on their own header.
   bool checkFormType();
@@ -68,6 +71,7 @@ private:
     pastByOne,        // S = L − 7, L odd: it may count the last chunk's missing pad byte
     tooSmall,
     shortOfLastByte,  // S = L − 9, the last byte zero: it may leave out the last chunk's pad byte
+    pastReach,        // L − 8 ≥ 2^32: no 32-bit S can say it
   };
   RIFFSizeFit riffSizeFit();
   bool walksAfter(RIFFSizeFit fit) const;
@@ -82,6 +86,14 @@ private:
   std::shared_ptr<ErrorChartEntry> appendMissingChunkFinding(std::string_view titleKey,
                                                              std::string_view descriptionKey);
 
+  // -- A file past 4 GiB (WAVEDoctorOversized.cpp).
+  uint64_t oversizedDataLength(uint32_t sizeField, uint64_t position);
+  std::shared_ptr<ErrorChartEntry> appendPastReachFinding();
+  std::shared_ptr<Treatment> promotionTreatment();
+  std::optional<std::vector<uint8_t>> ds64InPlaceOfJUNK(uint32_t junkSize);
+  std::optional<std::vector<uint8_t>> ds64AheadOfFormat(uint32_t formatSize);
+  std::vector<uint8_t> ds64Payload(uint64_t length);
+
   // -- Reader helpers (WAVEDoctorChunkReaders.cpp).
   // The entry of a chunk of KIND whose one row is a preview of its first
   // bytes, named by PREVIEW_KEY.
@@ -93,6 +105,14 @@ private:
   uint32_t riffSize_ = 0;
   // Where the data of the last chunk walked ends, its pad byte left out.
   uint64_t lastChunkEnd_ = 0;
+  // The first data chunk of a file past 4 GiB: where it is, its 32-bit size
+  // and the length the walk found for it.
+  struct OversizedData {
+    uint64_t position = 0;
+    uint32_t sizeField = 0;
+    uint64_t length = 0;
+  };
+  std::optional<OversizedData> oversizedData_;
 };
 
 }  // namespace auscult

@@ -204,7 +204,12 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
         placeAudio(item.identifier, item.sourceOffset, item.sourceLength, item.zeroFill);
       }
       break;
-    case MetadataItem::Role::chunk: carry(item); break;
+    case MetadataItem::Role::chunk:
+      // The writer makes the ds64 chunk an RF64 file needs; a source's own
+      // sizes would disagree with the new file.
+      if (container != AudioContainer::WAVE || item.identifier.code != rf64::kDS64)
+        carry(item);
+      break;
     }
   }
   // Chunks the metadata gave no place: the format first, the layout after
@@ -234,9 +239,18 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
     std::rotate(chunks_.begin(), chunks_.end() - 1, chunks_.end());
   }
 
-  fileLength_ = fileHeader().size();
-  for (const Chunk& chunk : chunks_)
-    fileLength_ += chunkHeader(chunk).size() + chunk.dataLength + paddingAfter(chunk);
+  const auto layOut = [this] {
+    fileLength_ = fileHeader().size();
+    for (const Chunk& chunk : chunks_)
+      fileLength_ += chunkHeader(chunk).size() + chunk.dataLength + paddingAfter(chunk);
+  };
+  ds64_ = false;
+  layOut();
+  if (writesDS64()) {
+    addDS64Chunk();
+    layOut();
+    fillDS64Chunk();
+  }
   if (!fits(error))
     return false;
   makePlan();
@@ -351,6 +365,8 @@ std::vector<uint8_t> AudioContainerWriter::fileHeader() const
   std::vector<uint8_t> header;
   switch (input_.format.container) {
   case AudioContainer::WAVE:
+    if (ds64_)
+      return rf64FileHeader();
     appendUnsigned(header, riff::kMagic, 4, ByteOrder::big);
     appendUnsigned(header, (fileLength_ - riff::kPreamble) & kMaximum32BitSize, 4, ByteOrder::little);
     appendUnsigned(header, riff::kFormType, 4, ByteOrder::big);
@@ -388,7 +404,7 @@ std::vector<uint8_t> AudioContainerWriter::chunkHeader(const Chunk& chunk) const
     appendUnsigned(header, chunk.identifier.code, 4, ByteOrder::big);
   uint64_t size = layout.sizeField(chunk.dataLength);
   if (layout.sizeWidth == 4)
-    size &= kMaximum32BitSize;
+    size = defersToDS64(chunk) ? rf64::kSizeInDS64 : size & kMaximum32BitSize;
   appendUnsigned(header, size, layout.sizeWidth, layout.byteOrder);
   return header;
 }
@@ -401,7 +417,7 @@ uint64_t AudioContainerWriter::paddingAfter(const Chunk& chunk) const
 bool AudioContainerWriter::fits(QORError* error) const
 {
   const AudioContainer container = input_.format.container;
-  if (container != AudioContainer::WAVE && !isIFF(container))
+  if ((container != AudioContainer::WAVE && !isIFF(container)) || ds64_)
     return true;
   bool fits = fileLength_ - 8 <= kMaximum32BitSize;
   for (const Chunk& chunk : chunks_)

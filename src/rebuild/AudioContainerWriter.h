@@ -37,7 +37,8 @@ public:
   };
 
   // Lays out the file as a plan; fails when it cannot be written in its
-  // container (a RIFF or AIFF file of 4 GiB or more).
+  // container (an AIFF file of 4 GiB or more). A WAVE file past 4 GiB is
+  // written as RF64, and an RF64 or BW64 source as the same kind.
   bool prepare(Input input, QORError* error);
   uint64_t fileLength() const { return fileLength_; }
   // The prepared file, byte range by byte range.
@@ -66,10 +67,17 @@ private:
   uint64_t paddingAfter(const Chunk& chunk) const;
   bool fits(QORError* error) const;
   void makePlan();
+  // -- RF64 and BW64 (AudioContainerWriterRF64.cpp).
+  bool writesDS64() const;
+  void addDS64Chunk();
+  void fillDS64Chunk();
+  std::vector<uint8_t> rf64FileHeader() const;
+  bool defersToDS64(const Chunk& chunk) const;
 
   Input input_;
   std::vector<Chunk> chunks_;
   uint64_t fileLength_ = 0;
+  bool ds64_ = false;  // an RF64 or BW64 file, its ds64 chunk first
   CopyPlan plan_;
   bool failedOnOutput_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "containers/AudioContainer.h"
 #include "containers/ChunkIdentifier.h"
+#include "containers/ContainerHeaders.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,9 @@ struct AudioFormat {
   uint64_t bytesPerPacket = 0;
   // Frames in one packet; 0 when unknown.
   uint64_t framesPerPacket = 0;
+  // WAVE: the ID the file starts with, "RIFF", "RF64" or "BW64". An RF64 or
+  // BW64 file is rebuilt as the same kind, a RIFF one past 4 GiB as RF64.
+  uint32_t waveID = riff::kMagic;
 
   bool operator==(const AudioFormat&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "containers/ChunkKinds.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/OversizedRIFF.h"
 #include "containers/Wave64GUID.h"
 #include "containers/WaveFormatTags.h"
 #include "platform/QORLocalizedString.h"
@@ -27,6 +28,9 @@ constexpr uint64_t kMaximumWAVEFormatLength = 18 + 65535;
 // A channel layout is read into memory; no real one comes near this size
 // (a description takes 20 bytes).
 constexpr uint64_t kMaximumLayoutLength = 1 << 20;
+// The ds64 chunk is read into memory up to this many bytes: its sizes and a
+// table of more entries than any file has chunks.
+constexpr uint64_t kMostDS64Bytes = 1 << 16;
 
 // The COMM fields of a plain AIFF file: channels, frames, sample size, rate.
 constexpr uint64_t kPlainAIFFCommonLength = 18;
@@ -111,6 +115,8 @@ public:
     magic = byteReversed(magic);  // the first character in the most significant byte
     if (magic == riff::kMagic)
       return parseWAVE(error);
+    if (magic == rf64::kMagic || magic == rf64::kBW64Magic)
+      return parseRF64(magic, error);
     if (magic == wave64::kMagic)
       return parseWave64(error);
     if (magic == iff::kMagic)
@@ -132,16 +138,17 @@ private:
       const uint32_t code = codeAt(position);
       if (!isChunkIDValid(code))
         break;  // not a chunk: what follows cannot be walked
-      uint32_t size = 0;
+      uint32_t field = 0;
       file_.setPosition(position + layout.idWidth);
-      file_.getIntValue(size);
+      file_.getIntValue(field);
       if (layout.byteOrder == ByteOrder::big)
-        size = byteReversed(size);
+        field = byteReversed(field);
+      const uint64_t size = layout.byteOrder == ByteOrder::little ? wave64BitSize(code, field, position) : field;
       RawChunk chunk;
       chunk.identifier.code = code;
       chunk.dataOffset = position + layout.headerSize();
       chunk.declaredLength = size;
-      chunk.availableLength = std::min<uint64_t>(size, length_ - chunk.dataOffset);
+      chunk.availableLength = std::min(size, length_ - chunk.dataOffset);
       if (sizeNeverWritten(chunk)) {
         // A recording cut off before its sizes were written: its audio runs to the end.
         chunk.availableLength = length_ - chunk.dataOffset;
@@ -154,6 +161,72 @@ private:
         next = chunk.dataOffset + size;
       position = next;
     }
+  }
+
+  // ---- sizes past 4 GiB ----
+
+  // The ds64 chunk at 12, when it holds its three sizes: the data size and
+  // the table of other chunks' sizes.
+  void readDS64()
+  {
+    if (codeAt(rf64::kDS64Position) != rf64::kDS64)
+      return;
+    uint32_t size = 0;
+    file_.setPosition(rf64::kDS64Position + 4);
+    file_.getIntValue(size);
+    std::vector<uint8_t> payload;
+    file_.setPosition(rf64::kDataPosition);
+    const uint64_t held = length_ > rf64::kDataPosition ? length_ - rf64::kDataPosition : 0;
+    const uint64_t readable = std::min<uint64_t>({size, held, kMostDS64Bytes});
+    if (readable < rf64::kFixedSize || !file_.getData(payload, readable))
+      return;
+    ds64DataSize_ = u64le(payload, rf64::kDataSizeOffset);
+    const uint64_t entries = payload.size() < rf64::kTableOffset ? 0 : u32le(payload, rf64::kTableLengthOffset);
+    for (uint64_t i = 0; i < entries; ++i) {
+      const uint64_t at = rf64::kTableOffset + i * rf64::kTableEntrySize;
+      if (at + rf64::kTableEntrySize > payload.size())
+        break;
+      ds64Table_.push_back({u32be(payload, at), u64le(payload, at + 4)});
+    }
+  }
+
+  // The length the walk takes for the WAVE chunk at POSITION with CODE and
+  // the 32-bit size FIELD: in RF64 the ds64's where it leads on; in a file
+  // past 4 GiB the data's with the 2^32 multiples its field lost. Data whose
+  // length nothing tells run to the end of the file.
+  uint64_t wave64BitSize(uint32_t code, uint32_t field, uint64_t position)
+  {
+    const bool pastReach = riff::isPastSizeFieldReach(length_);
+    if (code == fourCharCode("data") && !dataSized_ && (ds64DataSize_ || pastReach)) {
+      dataSized_ = true;
+      const uint64_t held = length_ - std::min(length_, position + 8);
+      if (ds64DataSize_ && leadsOn(position, *ds64DataSize_))
+        return *ds64DataSize_;
+      if (pastReach)
+        return riff::chunkLengthPastReach(file_, position, field).value_or(held);
+      return field != rf64::kSizeInDS64 && leadsOn(position, field) ? field : held;
+    }
+    if (field == rf64::kSizeInDS64) {
+      const auto entry = std::find_if(ds64Table_.begin(), ds64Table_.end(),
+                                      [code](const auto& e) { return e.first == code; });
+      if (entry != ds64Table_.end()) {
+        const uint64_t size = entry->second;
+        ds64Table_.erase(entry);
+        return size;
+      }
+    }
+    return field;
+  }
+
+  // The chunk's data (and pad byte) end the file, or a chunk header follows.
+  bool leadsOn(uint64_t position, uint64_t length)
+  {
+    const uint64_t next = nextChunkPosition(kRIFFLayout, position, length);
+    if (next >= length_) {
+      const bool padLeftOut = position + 8 <= length_ && length == length_ - position - 8;
+      return next == length_ || padLeftOut;
+    }
+    return length_ - next >= 8 && isChunkIDValid(codeAt(next));
   }
 
   // An audio chunk of size 0 followed by bytes that are no chunk.
@@ -265,6 +338,20 @@ private:
     if (codeAt(riff::kFormTypePosition) != riff::kFormType)
       return fail(error, "QORAudioFileReader_reason_notChunkBased");
     walkIFF(kRIFFLayout);
+    return readWaveFormat(AudioContainer::WAVE, error);
+  }
+
+  // RF64 and BW64: RIFF WAVE whose sizes the ds64 chunk at 12 holds. The
+  // walk takes them from it (wave64BitSize); the ds64 itself is no chunk
+  // to carry, as the writer makes its own.
+  bool parseRF64(uint32_t magic, QORError* error)
+  {
+    if (codeAt(riff::kFormTypePosition) != riff::kFormType)
+      return fail(error, "QORAudioFileReader_reason_notChunkBased");
+    readDS64();
+    walkIFF(kRIFFLayout);
+    std::erase_if(chunks_, [](const RawChunk& chunk) { return chunk.identifier.code == rf64::kDS64; });
+    reader_.format_.waveID = magic;
     return readWaveFormat(AudioContainer::WAVE, error);
   }
 
@@ -549,6 +636,10 @@ private:
   QORFileReader& file_;
   const uint64_t length_;
   std::vector<RawChunk> chunks_;
+  // RF64: the ds64's data size and table, as far as it could be read.
+  std::optional<uint64_t> ds64DataSize_;
+  std::vector<std::pair<uint32_t, uint64_t>> ds64Table_;
+  bool dataSized_ = false;
 };
 
 std::unique_ptr<QORAudioFileReader> QORAudioFileReader::open(const std::filesystem::path& path, QORError* error)

@@ -53,6 +53,8 @@ std::vector<std::string> rowsOfKind(const json& chart, const std::string& kind)
 const char* const kUnder4GiB = "RF64Doctor_note_underFourGiB_title";
 const char* const kBW64 = "RF64Doctor_note_bw64_title";
 const char* const kNoFrames = "Doctor_note_noAudioFrames_title";
+// A header the ds64 cannot describe is written anew.
+const char* const kRebuild = "RF64Doctor_treatment_rebuild_description";
 
 struct Case {
   const char* what;
@@ -80,14 +82,14 @@ const Case kCases[] = {
     {"table length 0 and slack after it", take().tableLength(0).slack(6).data(sound()), {}, "done"},
     {"no ds64",
      RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound()),
-     {"RF64Doctor_error_noDS64_title"}, "broken", nullptr, {}},
+     {"RF64Doctor_error_noDS64_title"}, "repairable", kRebuild, {}},
     {"a file that ends inside the header", Bytes().text("RF64").u32le(0xFFFFFFFF).data(),
      {"RF64Doctor_error_noDS64_title"}, "broken", nullptr, {}},
     {"ds64 under 24 bytes",
      RF64File().ds64Bytes(riffChunk("ds64", ByteList(16, 0))).fmt(2, 44100, 16).data(sound(), 24),
-     {"RF64Doctor_error_shortDS64_title"}, "broken", nullptr, {}},
+     {"RF64Doctor_error_shortDS64_title"}, "repairable", kRebuild, {}},
     {"ds64 too short for its table", take().tableLength(2).data(sound(), 24),
-     {"RF64Doctor_error_shortDS64Table_title"}, "broken", nullptr, {}},
+     {"RF64Doctor_error_shortDS64Table_title"}, "repairable", kRebuild, {}},
     {"a second ds64", take().data(sound()).chunk("ds64", ByteList(24, 0)), {"RF64Doctor_error_misplacedDS64_title"},
      "repairable", "RF64Doctor_treatment_misplacedDS64_description"},
     {"header size neither 0xFFFFFFFF nor true", take().data(sound()).headerSize(1000),

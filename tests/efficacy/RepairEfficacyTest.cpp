@@ -91,6 +91,8 @@ const Recipe kFFmpegWAV = ffmpeg("ffmpeg, 16-bit, bext and LIST", "wav", "pcm_s1
 const Recipe kFFmpegWAVFloat = ffmpeg("ffmpeg, 32-bit float, mono, extensible", "wav", "pcm_f32le", {}, 4, 1);
 const Recipe kSndfileWAV24 = sndfile("sndfile-convert, 24-bit", "wav", "-pcm24", 6);
 const Recipe kSndfileW64 = sndfile("sndfile-convert, 16-bit", "w64", "-pcm16", 4);
+const Recipe kFFmpegRF64 = ffmpeg("ffmpeg, 16-bit, -rf64 always", "wav", "pcm_s16le", {"-rf64", "always"}, 4);
+const Recipe kSndfileRF64 = sndfile("sndfile-convert, 24-bit", "rf64", "-pcm24", 6);
 const Recipe kFFmpegW64 = ffmpeg("ffmpeg, 24-bit", "w64", "pcm_s24le", {"-f", "w64"}, 6);
 const Recipe kSoxAIFF = sox("sox, 16-bit, COMT", "aiff", {"-b", "16"}, 4);
 const Recipe kFFmpegAIFF = ffmpeg("ffmpeg, 16-bit, NAME and ANNO", "aiff", "pcm_s16be",
@@ -459,6 +461,23 @@ const Corruption kCorruptions[] = {
      replacedChunk(Container::WAVE, "bext", letters(256)), "Doctor_error_title"},
     {"WAVE", "sizes 0 in a 32-bit float file with a fact chunk", kSoxWAVFloat, Container::WAVE,
      sizesLeftAt(Container::WAVE, "data", 0), "WAVEDoctor_error_iffSizeTooSmall_title"},
+
+    // RF64: the ds64 chunk at 12 holds the sizes (file 8, data 16, sample count 24 from its ID).
+    {"RF64", "ds64 sizes 0, never filled after a crash", kFFmpegRF64, Container::RF64,
+     overwritten(Container::RF64, "ds64", 8, ByteList(24, 0)), "RF64Doctor_error_dataSizeShort_title"},
+    {"RF64", "ds64 sizes 0, never filled after a crash", kSndfileRF64, Container::RF64,
+     overwritten(Container::RF64, "ds64", 8, ByteList(24, 0)), "RF64Doctor_error_dataSizeShort_title"},
+    {"RF64", "ds64 data size past the end of the file", kSndfileRF64, Container::RF64,
+     overwritten(Container::RF64, "ds64", 16, Bytes().u64le(uint64_t{1} << 40).data()),
+     "RF64Doctor_error_dataSizePastEnd_title"},
+    {"RF64", "ds64 sample count 0", kFFmpegRF64, Container::RF64, overwritten(Container::RF64, "ds64", 24, ByteList(8, 0)),
+     "RF64Doctor_error_sampleCount_title"},
+    {"RF64", "data size field neither 0xFFFFFFFF nor the true size", kFFmpegRF64, Container::RF64,
+     overwritten(Container::RF64, "data", 4, Bytes().u32le(1000).data()), "RF64Doctor_error_overriddenSize_title"},
+    {"RF64", "second ds64 chunk before the audio", kSndfileRF64, Container::RF64,
+     duplicated(Container::RF64, "ds64", "data"), "RF64Doctor_error_misplacedDS64_title"},
+    {"RF64", "ds64 chunk ID overwritten with JUNK", kFFmpegRF64, Container::RF64,
+     overwritten(Container::RF64, "ds64", 0, {'J', 'U', 'N', 'K'}), "RF64Doctor_error_noDS64_title"},
 
     // Sony Wave64
     {"Wave64", "file and data sizes 0, never written after a power loss", kSndfileW64, Container::Wave64,

@@ -1,0 +1,123 @@
+#include "containers/OversizedRIFF.h"
+
+#include "containers/ChunkLayout.h"
+#include "containers/ContainerHeaders.h"
+#include "platform/ByteOrder.h"
+
+#include <atomic>
+
+namespace auscult::riff {
+namespace {
+
+constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+constexpr uint64_t kHeaderSize = kRIFFLayout.headerSize();
+// Chunks after the audio are few (LIST, bext, iXML, cue …); a chain longer
+// than this that is still going counts as reaching the end.
+constexpr int kMostChunksFollowed = 64;
+// How far from the end of the file chunks after the data are looked for.
+constexpr uint64_t kMostBytesSearchedForChunks = uint64_t{1} << 20;
+
+std::atomic<uint64_t> gReach{kFourGiB};
+
+// The ID at POSITION, the first character in the most significant byte, and
+// the 32-bit size after it; nothing where the header cannot be read.
+struct Header {
+  uint32_t code = 0;
+  uint32_t size = 0;
+};
+std::optional<Header> headerAt(QORFileReader& file, uint64_t position)
+{
+  Header header;
+  if (position > file.length() || file.length() - position < kHeaderSize || !file.setPosition(position) ||
+      !file.getIntValue(header.code) || !file.getIntValue(header.size))
+    return std::nullopt;
+  header.code = byteReversed(header.code);
+  return header;
+}
+
+// Chunks of valid IDs follow one another from NEXT to the end of the file
+// exactly (a last odd chunk may lack its pad byte).
+bool chunksRunToTheEnd(QORFileReader& file, uint64_t next)
+{
+  const uint64_t fileLength = file.length();
+  for (int chunk = 0; chunk < kMostChunksFollowed; ++chunk) {
+    if (next == fileLength)
+      return true;
+    const std::optional<Header> header = headerAt(file, next);
+    if (!header || !isChunkIDValid(header->code))
+      return false;
+    const uint64_t dataEnd = next + kHeaderSize + header->size;  // below 2^64: NEXT lies in the file
+    if (dataEnd == fileLength)
+      return true;
+    next = nextChunkPosition(kRIFFLayout, next, header->size);
+    if (next > fileLength)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint64_t sizeFieldReach()
+{
+  return gReach.load(std::memory_order_relaxed);
+}
+
+ScopedSizeFieldReach::ScopedSizeFieldReach(uint64_t reach) : previous_(gReach.exchange(reach)) {}
+
+ScopedSizeFieldReach::~ScopedSizeFieldReach()
+{
+  gReach.store(previous_);
+}
+
+bool isPastSizeFieldReach(uint64_t fileLength)
+{
+  return fileLength >= kPreamble && fileLength - kPreamble >= sizeFieldReach();
+}
+
+OversizedField oversizedField(uint64_t field, uint64_t trueSize)
+{
+  const uint64_t reach = sizeFieldReach();
+  if (field == 0)
+    return OversizedField::zero;
+  if (field < reach && field == trueSize % reach)
+    return OversizedField::wrapped;
+  if (field >= reach - 1)
+    return OversizedField::stuck;
+  return OversizedField::other;
+}
+
+std::optional<uint64_t> chunkLengthPastReach(QORFileReader& file, uint64_t position, uint32_t sizeField)
+{
+  const uint64_t reach = sizeFieldReach();
+  const uint64_t fileLength = file.length();
+  const uint64_t dataStart = position + kHeaderSize;
+  if (dataStart > fileLength)
+    return std::nullopt;
+  const uint64_t held = fileLength - dataStart;
+  uint64_t restore = 0;
+  file.getPosition(restore);
+  std::optional<uint64_t> found;
+  for (uint64_t length = sizeField; length <= held; length += reach) {
+    if (length == held || chunksRunToTheEnd(file, nextChunkPosition(kRIFFLayout, position, length))) {
+      found = length;
+      break;
+    }
+    if (held - length < reach)
+      break;
+  }
+  // A field stuck or left at 0 tells nothing: chunks after the data are
+  // looked for at the end of the file, where a writer appends them. Chunk
+  // starts lie an even number of bytes after the data's start.
+  const uint64_t searchStart = held > kMostBytesSearchedForChunks ? fileLength - kMostBytesSearchedForChunks : dataStart;
+  for (uint64_t next = searchStart + (searchStart - dataStart) % 2; !found && next + kHeaderSize <= fileLength;
+       next += 2) {
+    const std::optional<Header> header = headerAt(file, next);
+    if (header && isChunkIDValid(header->code) && chunksRunToTheEnd(file, next))
+      found = next - dataStart;
+  }
+  file.setPosition(restore);
+  return found;
+}
+
+}  // namespace auscult::riff
