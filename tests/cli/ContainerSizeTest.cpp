@@ -43,6 +43,7 @@ ByteList take(Container c)
   case Container::Wave64: return Wave64File().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound());
   case Container::AIFF:
     return AIFFFile().chunk("COMM", commFields(2, kFrames, 16)).chunk("SSND", ssndFields(sound()));
+  case Container::RF64:
   case Container::AU:
   case Container::CAF: break;
   }

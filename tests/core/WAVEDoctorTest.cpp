@@ -171,31 +171,32 @@ TEST(WAVEDoctor, ARIFFSizeLeavingOutOnlyTheLastPadByteIsANote)
   EXPECT_TRUE(diagnosis.treatments.empty());
 }
 
-TEST(WAVEDoctor, ARIFFSizeThatCannotReachPast4GiBBecomesTheLargestTheFieldHolds)
+TEST(WAVEDoctor, AFilePast4GiBIsToldSoAndOfferedOnlyARebuildAsRF64)
 {
-  // A sparse file of 4 GiB + 52 bytes: its RIFF size cannot count it all.
+  // A sparse file of 4 GiB + 52 bytes: no RIFF size can count it, and no
+  // cut at the size it declares may be offered. Nothing after the 4 bytes of
+  // sound leads to a chunk, so the audio runs to the end of the file.
   TemporaryFolder folder;
   const std::filesystem::path file = folder.write("long.wav", soundFile());
-  std::filesystem::resize_file(file, (uint64_t{1} << 32) + 52);
+  const uint64_t length = (uint64_t{1} << 32) + 52;
+  std::filesystem::resize_file(file, length);
   auto patient = QORFileReader::open(file);
   ASSERT_NE(patient, nullptr);
   Chart chart;
   WAVEDoctor doctor;
   doctor.setChart(&chart);
   doctor.setPatient(patient.get());
-  // The zeros after the data chunk read as a bad chunk ID, which ends the walk.
-  EXPECT_FALSE(doctor.diagnose());
+  EXPECT_TRUE(doctor.diagnose());
   ASSERT_GE(chart.size(), 3u);
   const auto finding = std::dynamic_pointer_cast<ErrorChartEntry>(chart[0]);
   ASSERT_NE(finding, nullptr);
-  EXPECT_EQ(finding->title().key, "WAVEDoctor_error_iffSizeTooSmall_title");
+  EXPECT_EQ(finding->title().key, "WAVEDoctor_error_pastFourGiB_title");
   EXPECT_EQ(stringWithFourCharCode(std::dynamic_pointer_cast<ChunkChartEntry>(chart[2])->code()), "data");
-  ASSERT_EQ(finding->treatments().size(), 2u);
-  EXPECT_EQ(doctor.treatments()[1], finding->treatments()[1]);
-  const Treatment& extend = *finding->treatments()[1];
-  EXPECT_EQ(extend.name().key, "WAVEDoctor_treatment_iffSizeTooSmall_extend_name");
-  ASSERT_EQ(extend.dataTreatments().size(), 1u);
-  EXPECT_EQ(hexOf(extend.dataTreatments()[0]->data()), "FFFFFFFF");
+  EXPECT_EQ(doctor.audioFacts().audioLength, length - 44);
+  ASSERT_EQ(finding->treatments().size(), 1u);
+  EXPECT_EQ(doctor.treatments(), finding->treatments());
+  EXPECT_EQ(finding->treatments()[0]->name().key, "WAVEDoctor_treatment_pastFourGiB_rebuild_name");
+  EXPECT_TRUE(finding->treatments()[0]->rewrite());
 }
 
 TEST(WAVEDoctor, WalksTheChunksToTheEnd)
