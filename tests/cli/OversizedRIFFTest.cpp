@@ -169,14 +169,15 @@ const Case kCases[] = {
     // A crash before the ds64 was filled: its sizes 0, the data's field
     // holding the low bits of the true size, a chunk after the audio.
     {"RF64 whose ds64 sizes stayed 0, chunks after the audio",
-     RF64File().tableLength(0).fmt(2, 44100, 16).data(sound(), kDataLength % kReach).chunk("LIST", list())
+     RF64File().tableLength(0).fmt(2, 44100, 16).data(sound(), kDataLength % kReach).raw(list())
          .riffSize(0).dataSize(0).sampleCount(0),
      true,
      {"RF64Doctor_error_riffSize_title", "RF64Doctor_error_sampleCount_title",
       "RF64Doctor_error_dataSizeDisagrees_title", "RF64Doctor_error_overriddenSize_title"},
      {"RF64Doctor_treatment_riffSize_description", "RF64Doctor_treatment_sampleCount_description",
       "RF64Doctor_treatment_dataSize_description", "RF64Doctor_treatment_overriddenSize_description"}},
-    {"RF64 without a ds64", RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound()), false,
+    {"RF64 without a ds64, a chunk after the audio",
+     RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound()).raw(list()), true,
      {"RF64Doctor_error_noDS64_title"}, {"RF64Doctor_treatment_rebuild_description"}},
     {"BW64 whose ds64 is under 24 bytes",
      RF64File("BW64").ds64Bytes(riffChunk("ds64", ByteList(16, 0))).fmt(2, 44100, 16).data(sound(), kDataLength), false,

@@ -113,6 +113,14 @@ const Case kCases[] = {
      "RF64Doctor_treatment_sampleCount_description"},
     {"sample count one frame too many", take().data(sound()).sampleCount(kFrames + 1),
      {"RF64Doctor_error_sampleCount_title"}, "repairable", "RF64Doctor_treatment_sampleCount_description"},
+    {"ds64 not at offset 12, after fmt",
+     RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16))
+         .chunk("ds64", Bytes().u64le(100).u64le(24).u64le(kFrames).data()).chunk("data", sound()),
+     {"RF64Doctor_error_noDS64_title", "RF64Doctor_error_misplacedDS64_title"}, "repairable", kRebuild, {}},
+    // The cut sets the ds64's RIFF size, not the 32-bit field that defers to it.
+    {"a chunk ID overwritten after a LIST chunk, cut before it",
+     take().data(sound()).chunk("LIST", Bytes().text("INFO").data()).raw(Bytes().u32le(0).u32le(4).u32le(0).data()),
+     {"WAVEDoctor_error_badChunkName_title"}, "repairable", "WAVEDoctor_treatment_badChunkName_truncate_description"},
     {"a table entry for a chunk not there", take().tableEntry("big1", 1).data(sound()),
      {"RF64Doctor_error_tableChunkMissing_title"}, "flawed"},
 };
@@ -177,6 +185,21 @@ TEST(RF64Findings, TheRepairPlanCompletesARecordingWhoseDS64WasNeverWritten)
   const std::optional<DecodedAudio> audio = readWithLibsndfile(copy);
   ASSERT_TRUE(audio.has_value());
   EXPECT_EQ(audio->frames, kFrames);
+}
+
+// A 64-bit size past 2^63 is a size like any other, shown without a sign.
+TEST(RF64Findings, ASizePast2To63IsShownUnsigned)
+{
+  TemporaryFolder folder;
+  const auto source = folder.write("take.wav", take().data(sound()).riffSize(uint64_t{1} << 63).bytes());
+  const json chart = diagnose(source);
+  std::vector<std::string> values;
+  for (const json& entry : chart["entries"])
+    if (entry.contains("code") && entry["code"] == "ds64")
+      for (const json& field : entry["fields"])
+        if (field["nameKey"] == "RF64Doctor_ds64Chunk_contentItem_riffSize")
+          values.push_back(field["value"]);
+  EXPECT_EQ(values, std::vector<std::string>{"9223372036854775808"});
 }
 
 // Over 4 GiB (a sparse file), the ds64 is needed: no note says otherwise. A
