@@ -5,6 +5,7 @@
 #include "platform/ByteOrder.h"
 
 #include <atomic>
+#include <vector>
 
 namespace auscult::riff {
 namespace {
@@ -110,11 +111,13 @@ std::optional<uint64_t> chunkLengthPastReach(QORFileReader& file, uint64_t posit
   // looked for at the end of the file, where a writer appends them. Chunk
   // starts lie an even number of bytes after the data's start.
   const uint64_t searchStart = held > kMostBytesSearchedForChunks ? fileLength - kMostBytesSearchedForChunks : dataStart;
-  for (uint64_t next = searchStart + (searchStart - dataStart) % 2; !found && next + kHeaderSize <= fileLength;
-       next += 2) {
-    const std::optional<Header> header = headerAt(file, next);
-    if (header && isChunkIDValid(header->code) && chunksRunToTheEnd(file, next))
-      found = next - dataStart;
+  std::vector<uint8_t> tail;
+  if (!found && file.setPosition(searchStart) && file.getData(tail, fileLength - searchStart)) {
+    for (uint64_t offset = (searchStart - dataStart) % 2; !found && offset + kHeaderSize <= tail.size(); offset += 2) {
+      const uint32_t code = u32be(tail, static_cast<size_t>(offset));
+      if (isChunkIDValid(code) && chunksRunToTheEnd(file, searchStart + offset))
+        found = searchStart + offset - dataStart;
+    }
   }
   file.setPosition(restore);
   return found;
