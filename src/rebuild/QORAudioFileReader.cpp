@@ -143,7 +143,7 @@ private:
       file_.getIntValue(field);
       if (layout.byteOrder == ByteOrder::big)
         field = byteReversed(field);
-      const uint64_t size = layout.byteOrder == ByteOrder::little ? wave64BitSize(code, field, position) : field;
+      const uint64_t size = layout.byteOrder == ByteOrder::little ? walkedSize(code, field, position) : field;
       RawChunk chunk;
       chunk.identifier.code = code;
       chunk.dataOffset = position + layout.headerSize();
@@ -194,7 +194,7 @@ private:
   // the 32-bit size FIELD: in RF64 the ds64's where it leads on; in a file
   // past 4 GiB the data's with the 2^32 multiples its field lost. Data whose
   // length nothing tells run to the end of the file.
-  uint64_t wave64BitSize(uint32_t code, uint32_t field, uint64_t position)
+  uint64_t walkedSize(uint32_t code, uint32_t field, uint64_t position)
   {
     const bool pastReach = riff::isPastSizeFieldReach(length_);
     if (code == fourCharCode("data") && !dataSized_ && (ds64DataSize_ || pastReach)) {
@@ -342,7 +342,7 @@ private:
   }
 
   // RF64 and BW64: RIFF WAVE whose sizes the ds64 chunk at 12 holds. The
-  // walk takes them from it (wave64BitSize); the ds64 itself is no chunk
+  // walk takes them from it (walkedSize); the ds64 itself is no chunk
   // to carry, as the writer makes its own.
   bool parseRF64(uint32_t magic, QORError* error)
   {
