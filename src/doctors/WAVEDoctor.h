@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace auscult {
 
@@ -46,7 +47,7 @@ public:
 
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
-  bool lengthFieldIsLittleEndian() const override { return true; }
+  bool lengthFieldIsLittleEndian() const override { return chunkLayout().byteOrder == ByteOrder::little; }
   const ChunkLayout& chunkLayout() const override { return kRIFFLayout; }
 
   // -- The steps RF64 and BW64 share, on their own header.
@@ -81,6 +82,12 @@ private:
                                                              uint64_t previousPosition);
   std::shared_ptr<ErrorChartEntry> appendMissingChunkFinding(std::string_view titleKey,
                                                              std::string_view descriptionKey);
+
+  // The 32-bit number at POSITION in the layout's byte order; 0 where it
+  // cannot be read.
+  uint32_t sizeFieldAt(uint64_t position) const;
+  // SIZE as a 32-bit size field in the layout's byte order.
+  std::vector<uint8_t> sizeFieldBytes(uint64_t size) const;
 
   // -- Reader helpers (WAVEDoctorChunkReaders.cpp).
   // The entry of a chunk of KIND whose one row is a preview of its first

@@ -44,7 +44,8 @@ ByteList take(Container c)
   case Container::AIFF:
     return AIFFFile().chunk("COMM", commFields(2, kFrames, 16)).chunk("SSND", ssndFields(sound()));
   case Container::AU:
-  case Container::CAF: break;
+  case Container::CAF:
+  case Container::RIFX: break;
   }
   return {};
 }

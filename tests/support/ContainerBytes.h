@@ -1,6 +1,6 @@
 #pragma once
 
-// The five containers seen from the outside, through the layouts of
+// The six containers seen from the outside, through the layouts of
 // src/containers: enough to find a chunk, rewrite a size field or cut a file,
 // so that a test can damage a file the way recorders and copies do.
 // Independent of the doctors.
@@ -23,7 +23,7 @@
 
 namespace auscult::test {
 
-enum class Container { WAVE, Wave64, AIFF, AU, CAF };
+enum class Container { WAVE, Wave64, AIFF, AU, CAF, RIFX };
 
 // The name of the doctor that diagnoses files of C.
 inline const char* doctorOf(Container c)
@@ -34,6 +34,7 @@ inline const char* doctorOf(Container c)
   case Container::AIFF: return "AIFF";
   case Container::AU: return "AU";
   case Container::CAF: return "CAF";
+  case Container::RIFX: return "RIFX";
   }
   return "";
 }
@@ -51,6 +52,7 @@ inline const ChunkLayout& layoutOf(Container c)
   case Container::Wave64: return kWave64Layout;
   case Container::AIFF: return kIFFLayout;
   case Container::CAF: return kCAFLayout;
+  case Container::RIFX: return kRIFXLayout;
   case Container::AU: break;
   }
   throw std::logic_error("AU files have no chunks");
@@ -167,6 +169,7 @@ inline size_t audioStart(const ByteList& file, Container c)
 {
   switch (c) {
   case Container::WAVE:
+  case Container::RIFX:
   case Container::Wave64: return *findChunk(file, c, "data") + layoutOf(c).headerSize();
   case Container::AIFF: return *findChunk(file, c, "SSND") + layoutOf(c).headerSize() + 8;  // offset and block size
   case Container::CAF: return *findChunk(file, c, "data") + layoutOf(c).headerSize() + 4;   // edit count
@@ -180,6 +183,7 @@ inline void setFormSize(ByteList& file, Container c, uint64_t value)
 {
   switch (c) {
   case Container::WAVE: writeNumber(file, riff::kSizePosition, 4, ByteOrder::little, value); break;
+  case Container::RIFX: writeNumber(file, riff::kSizePosition, 4, ByteOrder::big, value); break;
   case Container::AIFF: writeNumber(file, iff::kSizePosition, 4, ByteOrder::big, value); break;
   case Container::Wave64: writeNumber(file, wave64::kFileSizePosition, 8, ByteOrder::little, value); break;
   case Container::AU:
@@ -191,7 +195,8 @@ inline void setFormSize(ByteList& file, Container c, uint64_t value)
 inline uint64_t formSizeOf(Container c, uint64_t length)
 {
   switch (c) {
-  case Container::WAVE: return length - riff::kPreamble;
+  case Container::WAVE:
+  case Container::RIFX: return length - riff::kPreamble;
   case Container::AIFF: return length - iff::kPreamble;
   case Container::Wave64: return length;
   case Container::AU:
@@ -214,6 +219,7 @@ inline ByteList makeChunk(Container c, const std::string& id, const ByteList& da
   const Padding padding = withoutPad ? kNoPadding : kZeroPadding;
   switch (c) {
   case Container::WAVE: return riffChunk(id, data, padding);
+  case Container::RIFX: return chunkBytes(kRIFXLayout, textBytes(id), data, std::nullopt, padding);
   case Container::AIFF: return aiffChunk(id, data, padding);
   case Container::CAF: return cafChunk(id, data);
   case Container::Wave64: return wave64Chunk(id, data, padding);
