@@ -57,7 +57,8 @@ const WriterCase kWriterCases[] = {
     {"libsndfile IMA ADPCM", Writer::libsndfile, SF_FORMAT_IMA_ADPCM, {}, kWithFact},
     {"libsndfile MS ADPCM", Writer::libsndfile, SF_FORMAT_MS_ADPCM, {}, kWithFact},
     {"libsndfile G.721 ADPCM", Writer::libsndfile, SF_FORMAT_G721_32, {}, kWithFact},
-    {"libsndfile G.723 ADPCM", Writer::libsndfile, SF_FORMAT_G723_24, {}, kWithFact},
+    {"libsndfile GSM 6.10", Writer::libsndfile, SF_FORMAT_GSM610, {}, kWithFact},
+    {"libsndfile NMS ADPCM", Writer::libsndfile, SF_FORMAT_NMS_ADPCM_24, {}, kWithFact},
     {"SoX 8-bit", Writer::sox, 0, {"-b", "8"}, kPlain},
     {"SoX 16-bit", Writer::sox, 0, {"-b", "16"}, kPlain},
     {"SoX 24-bit", Writer::sox, 0, {"-b", "24"}, kWithFact, false},
@@ -74,8 +75,9 @@ const WriterCase kWriterCases[] = {
 bool make(const WriterCase& c, const fs::path& out)
 {
   if (c.writer == Writer::libsndfile) {
-    const int channels = c.encoding == SF_FORMAT_MS_ADPCM || c.encoding == SF_FORMAT_G721_32 ||
-                                 c.encoding == SF_FORMAT_G723_24
+    // libsndfile writes GSM, G.721 and NMS ADPCM in mono only.
+    const int channels = c.encoding == SF_FORMAT_GSM610 || c.encoding == SF_FORMAT_G721_32 ||
+                                 c.encoding == SF_FORMAT_NMS_ADPCM_24
                              ? 1
                              : 2;
     return writeWithLibsndfile(out, SF_FORMAT_WAV | SF_ENDIAN_BIG | c.encoding, channels);
