@@ -141,10 +141,10 @@ void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& field
 void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
 {
   const uint16_t channels = fields.u16(2);  // 2, 2
-  const uint16_t bits = fields.u16(14);     // 14, 2
+  const uint16_t bits = fields.u16(14);      // 14, 2
   if (!storesSamples(fields) || channels == 0 || bits == 0 || !fields.holds(14, 2))
     return;
-  const uint32_t rate = fields.u32(4);                                 // 4, 4
+  const uint32_t rate = fields.u32(4);                                   // 4, 4
   const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);  // below 2^16 × 2^13
   const uint64_t byteRate = uint64_t{rate} * blockAlign;
   const bool fits = blockAlign <= 0xFFFF && byteRate <= 0xFFFFFFFF;
@@ -182,9 +182,9 @@ void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
   formatRead_ = true;
   facts_.encoding = formatTagOf(fields);
   facts_.bigEndianSamples = fields.byteOrder() == ByteOrder::big;
-  facts_.channels = fields.u16(2);                          // 2, 2
+  facts_.channels = fields.u16(2);                         // 2, 2
   facts_.sampleRate = static_cast<double>(fields.u32(4));  // 4, 4
-  facts_.bitsPerSample = fields.u16(14);                    // 14, 2
+  facts_.bitsPerSample = fields.u16(14);                   // 14, 2
   if (const uint16_t blockAlign = fields.u16(12); blockAlign != 0)  // 12, 2
     facts_.blockAlignment = blockAlign;
 }

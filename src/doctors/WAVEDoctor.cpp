@@ -24,7 +24,6 @@ constexpr uint64_t kRIFFPreamble = riff::kPreamble;
 constexpr uint64_t kChunkHeaderSize = kRIFFLayout.headerSize();
 constexpr uint64_t kLargestSizeField = 0xFFFFFFFF;
 
-
 // The rows of the readers WAVE shares with Wave64, under WAVE's keys.
 constexpr RIFFChunkRowKeys kWAVERowKeys = {
     .fmtCompressionCode = "WAVEDoctor_fmtChunk_contentItem_compressionCode",

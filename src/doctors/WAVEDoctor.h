@@ -14,7 +14,8 @@ namespace auscult {
 
 // The doctor for RIFF WAVE files: "RIFF", a 32-bit size, "WAVE", then chunks
 // of a 4-byte ID, a 4-byte size and the data, padded to an even length; every
-// integer little-endian. It walks the chunks of the whole file, hands each to
+// integer little-endian (big-endian in RIFX, whose doctor is this one on the
+// RIFX layout: every number is read and patched in the layout's byte order). It walks the chunks of the whole file, hands each to
 // its reader, judges the RIFF size against the file (its finding leads the
 // chart) and finally asks for a "fmt " and a "data" chunk. The readers of
 // "fmt ", "data", "fact" and "bext" are the ones Wave64 shares
