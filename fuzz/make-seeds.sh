@@ -54,3 +54,9 @@ mkdir -p "$out/RebuildReader"
 for dir in WAVE WAV64 AIFF CAF; do
   for file in "$out/$dir"/*; do cp "$file" "$out/RebuildReader/$dir-$(basename "$file")"; done
 done
+
+# RIFX (RIFF WAVE written big-endian, -B) reaches its doctor through the
+# admission target and the rebuild's reader: a plain format and an extensible one.
+quiet sox "$tmp/tone.wav" -B "$out/Admission/RIFX-sox.wav"
+quiet sox "$tmp/tone.wav" -B -b 24 "$out/Admission/RIFX-sox-extensible.wav"
+for file in "$out/Admission"/RIFX-*; do cp "$file" "$out/RebuildReader/$(basename "$file")"; done

@@ -10,11 +10,15 @@ namespace auscult {
 // by the doctor while it reads the format and audio chunks, beside the chart.
 // Each field is empty where the file does not say (or says it unreadably).
 struct AudioFacts {
-  std::string container;  // the doctor's name: "WAVE", "Wave64", "AIFF", "AU", "CAF"
+  std::string container;  // the doctor's name: "WAVE", "RIFX", "Wave64", "AIFF", "AU", "CAF"
   // The encoding as the file names it: a WAVE format tag (the subformat's for
   // EXTENSIBLE), an AIFF-C compression type ('NONE' for AIFF), an AU
   // encoding number, a CAF format ID.
   std::optional<uint32_t> encoding;
+  // Samples wider than a byte stored big-endian where the encoding above
+  // does not say so itself: a WAVE format tag in a RIFX file. (AIFF-C, AU
+  // and CAF name the byte order with the encoding or its flags.)
+  bool bigEndianSamples = false;
   std::optional<uint32_t> channels;
   std::optional<double> sampleRate;
   std::optional<uint32_t> bitsPerSample;

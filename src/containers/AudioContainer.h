@@ -4,11 +4,12 @@
 
 namespace auscult {
 
-// The chunk-based containers: RIFF WAVE, Sony Wave64, AIFF and AIFF-C (one
-// chunk layout, two form types), Core Audio Format.
-enum class AudioContainer : uint8_t { WAVE, Wave64, AIFF, AIFC, CAF };
+// The chunk-based containers: RIFF WAVE, RIFX WAVE (the same chunks with
+// every number big-endian), Sony Wave64, AIFF and AIFF-C (one chunk layout,
+// two form types), Core Audio Format.
+enum class AudioContainer : uint8_t { WAVE, Wave64, AIFF, AIFC, CAF, RIFX };
 
-// "WAVE", "Wave64", "AIFF", "AIFF-C", "CAF".
+// "WAVE", "Wave64", "AIFF", "AIFF-C", "CAF", "RIFX".
 constexpr const char* nameOfContainer(AudioContainer container)
 {
   switch (container) {
@@ -17,6 +18,7 @@ constexpr const char* nameOfContainer(AudioContainer container)
   case AudioContainer::AIFF: return "AIFF";
   case AudioContainer::AIFC: return "AIFF-C";
   case AudioContainer::CAF: return "CAF";
+  case AudioContainer::RIFX: return "RIFX";
   }
   return "";
 }
@@ -25,7 +27,8 @@ constexpr const char* nameOfContainer(AudioContainer container)
 constexpr const char* extensionOfContainer(AudioContainer container)
 {
   switch (container) {
-  case AudioContainer::WAVE: return "wav";
+  case AudioContainer::WAVE:
+  case AudioContainer::RIFX: return "wav";
   case AudioContainer::Wave64: return "w64";
   case AudioContainer::AIFF: return "aif";
   case AudioContainer::AIFC: return "aifc";

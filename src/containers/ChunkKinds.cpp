@@ -10,7 +10,8 @@ namespace auscult {
 std::span<const ChunkKind> chunkKinds(AudioContainer container)
 {
   switch (container) {
-  case AudioContainer::WAVE: return kWAVEChunkKinds;
+  case AudioContainer::WAVE:
+  case AudioContainer::RIFX: return kWAVEChunkKinds;
   case AudioContainer::Wave64: return kWave64ChunkKinds;
   case AudioContainer::AIFF:
   case AudioContainer::AIFC: return kAIFFChunkKinds;

@@ -12,6 +12,7 @@ namespace auscult {
 //
 //   container  first chunk  ID  size field       size counts  data padded to
 //   RIFF WAVE       12       4  4, little-endian  data only    2 (a zero pad byte)
+//   RIFX WAVE       12       4  4, big-endian     data only    2 (a zero pad byte)
 //   AIFF/AIFF-C     12       4  4, big-endian     data only    2 (a zero pad byte)
 //   Wave64          40      16  8, little-endian  header+data  8
 //   CAF              8       4  8, big-endian     data only    1 (none)
@@ -40,6 +41,7 @@ struct ChunkLayout {
 };
 
 constexpr ChunkLayout kRIFFLayout = {12, 4, 4, ByteOrder::little, false, 2};
+constexpr ChunkLayout kRIFXLayout = {12, 4, 4, ByteOrder::big, false, 2};
 constexpr ChunkLayout kIFFLayout = {12, 4, 4, ByteOrder::big, false, 2};
 constexpr ChunkLayout kWave64Layout = {40, 16, 8, ByteOrder::little, true, 8};
 constexpr ChunkLayout kCAFLayout = {8, 4, 8, ByteOrder::big, false, 1};
@@ -48,6 +50,7 @@ constexpr const ChunkLayout& chunkLayout(AudioContainer container)
 {
   switch (container) {
   case AudioContainer::WAVE: return kRIFFLayout;
+  case AudioContainer::RIFX: return kRIFXLayout;
   case AudioContainer::Wave64: return kWave64Layout;
   case AudioContainer::AIFF:
   case AudioContainer::AIFC: return kIFFLayout;

@@ -19,6 +19,12 @@ inline constexpr uint64_t kFormTypePosition = 8;
 inline constexpr uint64_t kPreamble = 8;
 }  // namespace riff
 
+// RIFX WAVE: RIFF WAVE with "RIFX" in place of "RIFF" and every number,
+// the size at 4 included, big-endian; the same positions.
+namespace rifx {
+inline constexpr uint32_t kMagic = fourCharCode("RIFX");
+}  // namespace rifx
+
 // RF64 and BW64: RIFF WAVE with "RF64" or "BW64" in place of "RIFF", a size of
 // 0xFFFFFFFF at 4, and a "ds64" chunk at 12 whose 64-bit sizes override the
 // header's, the data chunk's and, through its table, those of other chunks.

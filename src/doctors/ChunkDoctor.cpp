@@ -550,7 +550,7 @@ std::shared_ptr<ChunkChartEntry> ChunkDoctor::chunkEntry(const ChunkKind& kind, 
 
 ChunkFieldReader ChunkDoctor::fieldsOf(uint64_t length)
 {
-  return ChunkFieldReader(*patient(), patientPosition(), length);
+  return ChunkFieldReader(*patient(), patientPosition(), length, chunkLayout().byteOrder);
 }
 
 // -- Patient helpers

@@ -10,14 +10,16 @@
 namespace auscult {
 
 // The fields of one chunk, read by their offset from the chunk's first data
-// byte and never past its length. A field that does not fit reads as 0 (or
+// byte and never past its length: in a byte order named by the accessor
+// (u16le, u32be), or in the container's own (u16, u32), which lets the
+// readers of RIFF WAVE read RIFX WAVE too. A field that does not fit reads as 0 (or
 // as no bytes) and marks the chunk as having fallen short of its fields.
 // The length check made sure the chunk lies within the file, so start +
 // offset never wraps.
 class ChunkFieldReader {
 public:
-  ChunkFieldReader(QORFileReader& patient, uint64_t start, uint64_t length)
-      : patient_(patient), start_(start), length_(length)
+  ChunkFieldReader(QORFileReader& patient, uint64_t start, uint64_t length, ByteOrder order = ByteOrder::little)
+      : patient_(patient), start_(start), length_(length), order_(order)
   {
   }
 
@@ -28,6 +30,8 @@ public:
   bool holds(uint64_t offset, uint64_t width) const { return offset <= length_ && width <= length_ - offset; }
   uint64_t bytesFrom(uint64_t offset) const { return offset <= length_ ? length_ - offset : 0; }
   bool fellShort() const { return fellShort_; }
+  // The container's byte order, in which the fields are patched too.
+  ByteOrder byteOrder() const { return order_; }
 
   uint8_t u8(uint64_t offset) { return static_cast<uint8_t>(number(offset, 1, ByteOrder::big)); }
   int8_t s8(uint64_t offset) { return static_cast<int8_t>(u8(offset)); }
@@ -41,6 +45,11 @@ public:
   uint64_t u64le(uint64_t offset) { return number(offset, 8, ByteOrder::little); }
   uint64_t u64be(uint64_t offset) { return number(offset, 8, ByteOrder::big); }
   int64_t s64le(uint64_t offset) { return static_cast<int64_t>(u64le(offset)); }
+  uint16_t u16(uint64_t offset) { return static_cast<uint16_t>(number(offset, 2, order_)); }
+  int16_t s16(uint64_t offset) { return static_cast<int16_t>(u16(offset)); }
+  uint32_t u32(uint64_t offset) { return static_cast<uint32_t>(number(offset, 4, order_)); }
+  uint64_t u64(uint64_t offset) { return number(offset, 8, order_); }
+  int64_t s64(uint64_t offset) { return static_cast<int64_t>(u64(offset)); }
   // A four-character code: its first character in the most significant byte.
   uint32_t code(uint64_t offset) { return u32be(offset); }
   // COUNT bytes from OFFSET, or none when they do not all fit.
@@ -75,6 +84,7 @@ private:
   QORFileReader& patient_;
   uint64_t start_;
   uint64_t length_;
+  ByteOrder order_;
   bool fellShort_ = false;
 };
 

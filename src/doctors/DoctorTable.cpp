@@ -4,6 +4,7 @@
 #include "doctors/AUDoctor.h"
 #include "doctors/CAFDoctor.h"
 #include "doctors/RF64Doctor.h"
+#include "doctors/RIFXDoctor.h"
 #include "doctors/WAV64Doctor.h"
 #include "doctors/WAVEDoctor.h"
 
@@ -20,12 +21,13 @@ std::unique_ptr<Doctor> make()
 
 // The order matters: the first class that recognises the file diagnoses it.
 // "SDIIDoctor" has no class and always declines.
-const std::array<DoctorClass, 8> kDoctorClasses = {{
+const std::array<DoctorClass, 9> kDoctorClasses = {{
     {"AIFFDoctor", &AIFFDoctor::canDiagnosePatient, &make<AIFFDoctor>},
     {"AUDoctor", &AUDoctor::canDiagnosePatient, &make<AUDoctor>},
     {"BW64Doctor", &BW64Doctor::canDiagnosePatient, &make<BW64Doctor>},
     {"CAFDoctor", &CAFDoctor::canDiagnosePatient, &make<CAFDoctor>},
     {"RF64Doctor", &RF64Doctor::canDiagnosePatient, &make<RF64Doctor>},
+    {"RIFXDoctor", &RIFXDoctor::canDiagnosePatient, &make<RIFXDoctor>},
     {"SDIIDoctor", nullptr, nullptr},
     {"WAV64Doctor", &WAV64Doctor::canDiagnosePatient, &make<WAV64Doctor>},
     {"WAVEDoctor", &WAVEDoctor::canDiagnosePatient, &make<WAVEDoctor>},

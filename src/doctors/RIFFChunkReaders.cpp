@@ -1,6 +1,6 @@
 // The readers of the chunk kinds RIFF WAVE and Wave64 share. Offsets in the
-// comments count from the chunk's first data byte; every integer is
-// little-endian.
+// comments count from the chunk's first data byte; every integer is in the
+// container's byte order (little-endian but in RIFX).
 #include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
@@ -25,11 +25,13 @@ using wave::storesFramedSamples;
 // holds it.
 uint16_t formatTagOf(ChunkFieldReader& fields)
 {
-  const uint16_t tag = fields.u16le(0);  // 0, 2: the format tag
+  const uint16_t tag = fields.u16(0);  // 0, 2: the format tag
+  if (tag != kFormatExtensible || !fields.holds(kSubformatOffset, 2))
+    return tag;
   // 24, 16: the subformat GUID, whose first two bytes are the format tag.
-  if (tag == kFormatExtensible && fields.holds(kSubformatOffset, 2))
-    return fields.u16le(kSubformatOffset);
-  return tag;
+  if (fields.holds(kSubformatOffset, wave::kSubformatSize))
+    return wave::subformatTag(fields.bytes(kSubformatOffset, wave::kSubformatSize), fields.byteOrder());
+  return fields.u16(kSubformatOffset);
 }
 
 // The bext fields before the coding history, which starts at 602.
@@ -91,15 +93,15 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
   recordFormat(fields);
 
   // 0, 2: the compression code, shown and not interpreted.
-  entry->addContentItemWithShortValue(localized(keys_.fmtCompressionCode), fields.s16le(0), false);
-  const int16_t channels = fields.s16le(2);  // 2, 2
+  entry->addContentItemWithShortValue(localized(keys_.fmtCompressionCode), fields.s16(0), false);
+  const int16_t channels = fields.s16(2);  // 2, 2
   entry->addContentItemWithShortValue(localized(keys_.fmtChannels), channels, channels <= 0);
   if (channels <= 0)
     Doctor::flag(*entry, keys_.fmtChannelsNoChannels, ChartEntryLevelError);
-  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtSampleRate), fields.u32le(4), false);  // 4, 4
-  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtAvgBytesPerSec), fields.u32le(8), false);  // 8, 4
-  entry->addContentItemWithShortValue(localized(keys_.fmtBlockAlign), fields.s16le(12), false);  // 12, 2
-  const int16_t depth = fields.s16le(14);  // 14, 2
+  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtSampleRate), fields.u32(4), false);  // 4, 4
+  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtAvgBytesPerSec), fields.u32(8), false);  // 8, 4
+  entry->addContentItemWithShortValue(localized(keys_.fmtBlockAlign), fields.s16(12), false);  // 12, 2
+  const int16_t depth = fields.s16(14);  // 14, 2
   // Compressed encodings (GSM 6.10, MPEG, ...) may leave the bits per sample
   // 0: the range holds for sample encodings only.
   const bool badDepth = depth < 2 && storesSamples(fields);
@@ -109,7 +111,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
   // 16, 2: the extra-format length, then from 18 a preview of the extra
   // bytes the chunk holds, whatever that length says.
   if (fields.holds(16, 2)) {
-    entry->addContentItemWithShortValue(localized(keys_.fmtExtraFormatLength), fields.s16le(16), false);
+    entry->addContentItemWithShortValue(localized(keys_.fmtExtraFormatLength), fields.s16(16), false);
     entry->addGenericDataItem(localized(keys_.fmtExtraFormatData), fields.upTo(18, ChunkDoctor::kChunkPreviewLength));
   }
   checkExtension(*entry, fields);
@@ -123,9 +125,9 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
 // channel mask, subformat GUID), and an extension size the chunk holds.
 void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& fields)
 {
-  if (fields.u16le(0) != kFormatExtensible)  // 0, 2: the format tag
+  if (fields.u16(0) != kFormatExtensible)  // 0, 2: the format tag
     return;
-  const uint16_t extensionSize = fields.u16le(wave::kExtensionSizeOffset);  // 16, 2
+  const uint16_t extensionSize = fields.u16(wave::kExtensionSizeOffset);  // 16, 2
   if (!fields.holds(wave::kExtensionSizeOffset, 2) || extensionSize < kExtensibleExtensionSize)
     Doctor::flag(entry, "Doctor_fmtChunk_error_shortExtension", ChartEntryLevelWarning);
   else if (extensionSize > fields.bytesFrom(wave::kExtensionSizeOffset + 2))
@@ -138,19 +140,19 @@ void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& field
 // treatment writes the values they imply.
 void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
 {
-  const uint16_t channels = fields.u16le(2);  // 2, 2
-  const uint16_t bits = fields.u16le(14);     // 14, 2
+  const uint16_t channels = fields.u16(2);  // 2, 2
+  const uint16_t bits = fields.u16(14);      // 14, 2
   if (!storesSamples(fields) || channels == 0 || bits == 0 || !fields.holds(14, 2))
     return;
-  const uint32_t rate = fields.u32le(4);                                 // 4, 4
+  const uint32_t rate = fields.u32(4);                                   // 4, 4
   const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);  // below 2^16 × 2^13
   const uint64_t byteRate = uint64_t{rate} * blockAlign;
   const bool fits = blockAlign <= 0xFFFF && byteRate <= 0xFFFFFFFF;
-  if (!fits || (fields.u16le(12) == blockAlign && fields.u32le(8) == byteRate))  // 12, 2 and 8, 4
+  if (!fits || (fields.u16(12) == blockAlign && fields.u32(8) == byteRate))  // 12, 2 and 8, 4
     return;
   auto finding = Doctor::makeFinding(
       "Doctor_fmtChunk_error_frameFields_title",
-      localizedFormat("Doctor_fmtChunk_error_frameFields_description", fields.u16le(12), fields.u32le(8), blockAlign,
+      localizedFormat("Doctor_fmtChunk_error_frameFields_description", fields.u16(12), fields.u32(8), blockAlign,
                       byteRate),
       ChartEntryLevelWarning);
   finding->setIndented(true);
@@ -158,8 +160,8 @@ void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
       Doctor::makeTreatment("Doctor_fmtChunk_treatment_frameFields_name",
                             "Doctor_fmtChunk_treatment_frameFields_description", TreatmentPrognosisGood);
   const uint64_t start = fields.start();
-  Doctor::addPatch(*treatment, start + 8, bytesOfUnsigned(byteRate, 4, ByteOrder::little));
-  Doctor::addPatch(*treatment, start + 12, bytesOfUnsigned(blockAlign, 2, ByteOrder::little));
+  Doctor::addPatch(*treatment, start + 8, bytesOfUnsigned(byteRate, 4, fields.byteOrder()));
+  Doctor::addPatch(*treatment, start + 12, bytesOfUnsigned(blockAlign, 2, fields.byteOrder()));
   doctor_.addTreatment(treatment, *finding);
   doctor_.appendAfterNextEntry(finding);
 }
@@ -179,10 +181,11 @@ void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
     return;
   formatRead_ = true;
   facts_.encoding = formatTagOf(fields);
-  facts_.channels = fields.u16le(2);                          // 2, 2
-  facts_.sampleRate = static_cast<double>(fields.u32le(4));  // 4, 4
-  facts_.bitsPerSample = fields.u16le(14);                    // 14, 2
-  if (const uint16_t blockAlign = fields.u16le(12); blockAlign != 0)  // 12, 2
+  facts_.bigEndianSamples = fields.byteOrder() == ByteOrder::big;
+  facts_.channels = fields.u16(2);                         // 2, 2
+  facts_.sampleRate = static_cast<double>(fields.u32(4));  // 4, 4
+  facts_.bitsPerSample = fields.u16(14);                   // 14, 2
+  if (const uint16_t blockAlign = fields.u16(12); blockAlign != 0)  // 12, 2
     facts_.blockAlignment = blockAlign;
 }
 
@@ -234,7 +237,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfactChunk(uint64_t length)
   auto entry = doctor_.chunkEntry(factKind, length);
   ChunkFieldReader fields = doctor_.fieldsOf(length);
   if (!factSampleCount_ && fields.holds(0, 4))
-    factSampleCount_ = fields.u32le(0);  // 0, 4: the sample count
+    factSampleCount_ = fields.u32(0);  // 0, 4: the sample count
   entry->addGenericDataItem(localized(keys_.factData), fields.upTo(0, ChunkDoctor::kChunkPreviewLength));
   return entry;
 }
@@ -255,7 +258,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
   addTextItem(*entry, keys_.bextOriginatorReference, fields.bytes(288, 32));
   addTextItem(*entry, keys_.bextOriginationDate, fields.bytes(320, 10));
   addTextItem(*entry, keys_.bextOriginationTime, fields.bytes(330, 8));
-  entry->addContentItemWithLongLongValue(localized(keys_.bextTimeReference), fields.s64le(338), false);  // 338, 8
+  entry->addContentItemWithLongLongValue(localized(keys_.bextTimeReference), fields.s64(338), false);  // 338, 8
   addTextItem(*entry, keys_.bextSMPTEUMID, fields.bytes(348, 64));
   if (length > kBextFixedSize) {
     const uint64_t historyLength = length - kBextFixedSize;

@@ -21,19 +21,9 @@ constexpr uint64_t kFormTypePosition = riff::kFormTypePosition;
 constexpr uint64_t kFirstChunkPosition = kRIFFLayout.firstChunkOffset;
 // The bytes the RIFF size does not count: "RIFF" and the size itself.
 constexpr uint64_t kRIFFPreamble = riff::kPreamble;
-// A chunk header: a 4-byte ID and a 4-byte little-endian size.
+// A chunk header: a 4-byte ID and a 4-byte size (big-endian in RIFX).
 constexpr uint64_t kChunkHeaderSize = kRIFFLayout.headerSize();
 constexpr uint64_t kLargestSizeField = 0xFFFFFFFF;
-
-// SIZE as a little-endian 32-bit size field. A size that does not fit (a
-// file over 4 GiB) becomes the largest the field holds: its low 32 bits would
-// declare an arbitrary, smaller size and hide the data beyond it.
-std::vector<uint8_t> sizeField(uint64_t size)
-{
-  const auto value = static_cast<uint32_t>(std::min(size, kLargestSizeField));
-  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-          static_cast<uint8_t>(value >> 24)};
-}
 
 // The rows of the readers WAVE shares with Wave64, under WAVE's keys.
 constexpr RIFFChunkRowKeys kWAVERowKeys = {
@@ -106,14 +96,28 @@ std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
   return kReaders;
 }
 
+// A size that does not fit (a file over 4 GiB) becomes the largest the field
+// holds: its low 32 bits would declare an arbitrary, smaller size and hide the
+// data beyond it.
+std::vector<uint8_t> WAVEDoctor::sizeFieldBytes(uint64_t size) const
+{
+  return bytesOfUnsigned(std::min(size, kLargestSizeField), 4, chunkLayout().byteOrder);
+}
+
+uint32_t WAVEDoctor::sizeFieldAt(uint64_t position) const
+{
+  uint32_t field = 0;  // read little-endian
+  if (!patient()->setPosition(position) || !patient()->getIntValue(field))
+    return 0;
+  return chunkLayout().byteOrder == ByteOrder::big ? byteReversed(field) : field;
+}
+
 // -- The RIFF header
 
 WAVEDoctor::RIFFSizeFit WAVEDoctor::riffSizeFit()
 {
   const uint64_t fileLength = patient()->length();
-  uint32_t riffSize = 0;  // S; unreadable counts as 0
-  patient()->setPosition(kRIFFSizePosition);
-  patient()->getIntValue(riffSize);
+  const uint32_t riffSize = sizeFieldAt(kRIFFSizePosition);  // S; unreadable counts as 0
   riffSize_ = riffSize;
   if (riff::isPastSizeFieldReach(fileLength))
     return RIFFSizeFit::pastReach;
@@ -187,7 +191,7 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendIFFSizeTooBigFinding(uint32_t
   auto fix = makeTreatment("WAVEDoctor_treatment_iffSizeTooBig_name", "WAVEDoctor_treatment_iffSizeTooBig_description",
                            TreatmentPrognosisGood);
   // S > L − 8 here, so L ≥ 8 and L − 8 < S fits the field.
-  addPatch(*fix, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+  addPatch(*fix, kRIFFSizePosition, sizeFieldBytes(fileLength - kRIFFPreamble));
   addTreatment(fix, *finding);
   return finding;
 }
@@ -208,7 +212,7 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendIFFSizeTooSmallFinding(uint32
   truncate->setFileLength(declaredEnd);
   auto extend = makeTreatment("WAVEDoctor_treatment_iffSizeTooSmall_extend_name",
                               "WAVEDoctor_treatment_iffSizeTooSmall_extend_description", TreatmentPrognosisFair);
-  addPatch(*extend, kRIFFSizePosition, sizeField(fileLength - kRIFFPreamble));
+  addPatch(*extend, kRIFFSizePosition, sizeFieldBytes(fileLength - kRIFFPreamble));
   // Where the declared end falls inside a chunk (the audio of a recording
   // whose header was never completed), the cut comes after the size that
   // keeps every byte.
@@ -273,12 +277,9 @@ bool WAVEDoctor::walkChunks()
       appendEntry(tooManyChunksEntry(position));
       return false;
     }
-    uint32_t code = 0;  // a header that cannot be read gives code 0, which is not valid
-    uint32_t size = 0;  // Z
-    patient()->setPosition(position);
-    if (patient()->getIntValue(code))
-      code = byteReversed(code);  // the ID's first character in the most significant byte
-    patient()->getIntValue(size);
+    // A header that cannot be read gives code 0, which is not valid.
+    const uint32_t code = codeAt(position);
+    const uint32_t size = sizeFieldAt(position + 4);  // Z
     if (!isChunkTypeValid(code)) {
       appendBadChunkNameFinding(code, position, previousPosition);
       return false;
@@ -341,7 +342,7 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
 // declare an arbitrary, smaller size.
 std::shared_ptr<DataTreatment> WAVEDoctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
 {
-  return std::make_shared<DataTreatment>(dataPosition - 4, sizeField(dataLength));
+  return std::make_shared<DataTreatment>(dataPosition - 4, sizeFieldBytes(dataLength));
 }
 
 uint64_t WAVEDoctor::walkedChunkLength(uint32_t code, uint32_t sizeField, uint64_t position)

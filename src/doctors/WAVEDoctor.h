@@ -15,7 +15,8 @@ namespace auscult {
 
 // The doctor for RIFF WAVE files: "RIFF", a 32-bit size, "WAVE", then chunks
 // of a 4-byte ID, a 4-byte size and the data, padded to an even length; every
-// integer little-endian. It walks the chunks of the whole file, hands each to
+// integer little-endian (big-endian in RIFX, whose doctor is this one on the
+// RIFX layout: every number is read and patched in the layout's byte order). It walks the chunks of the whole file, hands each to
 // its reader, judges the RIFF size against the file (its finding leads the
 // chart) and finally asks for a "fmt " and a "data" chunk. The readers of
 // "fmt ", "data", "fact" and "bext" are the ones Wave64 shares
@@ -48,7 +49,7 @@ public:
 
 protected:
   std::span<const ChunkReader> chunkReaders() const override;
-  bool lengthFieldIsLittleEndian() const override { return true; }
+  bool lengthFieldIsLittleEndian() const override { return chunkLayout().byteOrder == ByteOrder::little; }
   const ChunkLayout& chunkLayout() const override { return kRIFFLayout; }
   std::shared_ptr<DataTreatment> lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const override;
 
@@ -93,6 +94,11 @@ private:
   std::optional<std::vector<uint8_t>> ds64InPlaceOfJUNK(uint32_t junkSize);
   std::optional<std::vector<uint8_t>> ds64AheadOfFormat(uint32_t formatSize);
   std::vector<uint8_t> ds64Payload(uint64_t length);
+  // The 32-bit number at POSITION in the layout's byte order; 0 where it
+  // cannot be read.
+  uint32_t sizeFieldAt(uint64_t position) const;
+  // SIZE as a 32-bit size field in the layout's byte order.
+  std::vector<uint8_t> sizeFieldBytes(uint64_t size) const;
 
   // -- Reader helpers (WAVEDoctorChunkReaders.cpp).
   // The entry of a chunk of KIND whose one row is a preview of its first

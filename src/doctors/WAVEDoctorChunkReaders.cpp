@@ -1,5 +1,6 @@
 // The readers of the RIFF WAVE chunk kinds. Offsets in the comments count
-// from the chunk's first data byte; every integer is little-endian.
+// from the chunk's first data byte; every integer is in the container's byte
+// order (little-endian but in RIFX).
 #include "doctors/WAVEDoctor.h"
 
 #include "chart/Html.h"
@@ -124,7 +125,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
   auto entry = chunkEntry(kCue, length);
   ChunkFieldReader fields = fieldsOf(length);
 
-  const uint32_t count = fields.u32le(0);  // 0, 4
+  const uint32_t count = fields.u32(0);  // 0, 4
   const uint64_t fitting = recordsThatFit(length, 4, kCuePointSize);
   const bool tooMany = count > fitting;
   entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_numberOfCuePoints"), count,
@@ -136,19 +137,19 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
   for (uint64_t point = 0; point < shown; ++point) {
     const uint64_t at = 4 + kCuePointSize * point;  // below the length: never wraps
     const uint32_t chunkID = fields.code(at + 8);
-    entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_cueID"), fields.u32le(at),
+    entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_cueID"), fields.u32(at),
                                               false);  // +0, 4
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_position"),
-                                              fields.u32le(at + 4), false);  // +4, 4
+                                              fields.u32(at + 4), false);  // +4, 4
     entry->addContentItem(localized("WAVEDoctor_cueChunk_contentItem_dataChunkID"),
                           ChartEntry::hexStringForIntValue(static_cast<int32_t>(chunkID)),
                           htmlEscape(stringWithFourCharCode(chunkID)), false);  // +8, 4: a code
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_chunkStart"),
-                                              fields.u32le(at + 12), false);  // +12, 4
+                                              fields.u32(at + 12), false);  // +12, 4
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_blockStart"),
-                                              fields.u32le(at + 16), false);  // +16, 4
+                                              fields.u32(at + 16), false);  // +16, 4
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
-                                              fields.u32le(at + 20), false);  // +20, 4
+                                              fields.u32(at + 20), false);  // +20, 4
   }
   addRecordsLeftOutRow(*entry, held - shown);
   return entry;
@@ -166,7 +167,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   ChunkFieldReader fields = fieldsOf(length);
 
   const auto row = [&](const char* nameKey, uint64_t offset) {
-    entry->addContentItemWithUnsignedIntValue(localized(nameKey), fields.u32le(offset), false);
+    entry->addContentItemWithUnsignedIntValue(localized(nameKey), fields.u32(offset), false);
   };
   row("WAVEDoctor_smplChunk_contentItem_manufacturerCode", 0);
   row("WAVEDoctor_smplChunk_contentItem_productCode", 4);
@@ -175,21 +176,21 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   row("WAVEDoctor_smplChunk_contentItem_MIDIPitchFraction", 16);
   row("WAVEDoctor_smplChunk_contentItem_SMPTEFormat", 20);
   row("WAVEDoctor_smplChunk_contentItem_SMPTEOffset", 24);
-  const uint32_t loops = fields.u32le(28);  // 28, 4
+  const uint32_t loops = fields.u32(28);  // 28, 4
   const uint64_t fitting = recordsThatFit(length, 36, kSampleLoopSize);
   const bool tooMany = loops > fitting;
   entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_smplChunk_contentItem_numberOfLoops"), loops,
                                             tooMany);
   if (tooMany)
     flag(*entry, "WAVEDoctor_smplChunk_contentItem_numberOfLoops_error_tooMany", ChartEntryLevelWarning);
-  const uint32_t samplerDataSize = fields.u32le(32);  // 32, 4
+  const uint32_t samplerDataSize = fields.u32(32);  // 32, 4
   entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_smplChunk_contentItem_additionalDataSize"),
                                             samplerDataSize, false);
 
   const uint64_t held = std::min<uint64_t>(loops, fitting);
   const uint64_t shown = recordsShown(held);
   const auto loopRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
-    entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32le(offset), false);
+    entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32(offset), false);
   };
   for (uint64_t loop = 0; loop < shown; ++loop) {
     const uint64_t at = 36 + kSampleLoopSize * loop;  // below the length: never wraps

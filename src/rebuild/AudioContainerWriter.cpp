@@ -28,12 +28,19 @@ bool isIFF(AudioContainer container)
   return container == AudioContainer::AIFF || container == AudioContainer::AIFC;
 }
 
+// RIFF WAVE in either byte order: one "fmt " chunk, channel labels in its mask.
+bool isRIFFWAVE(AudioContainer container)
+{
+  return container == AudioContainer::WAVE || container == AudioContainer::RIFX;
+}
+
 // The name of a chunk the writer makes where the source had none.
 ChunkIdentifier defaultIdentifier(AudioContainer container, MetadataItem::Role role)
 {
   ChunkIdentifier identifier;
   switch (container) {
   case AudioContainer::WAVE:
+  case AudioContainer::RIFX:
   case AudioContainer::Wave64:
     identifier.code = role == MetadataItem::Role::format ? fourCharCode("fmt ") : fourCharCode("data");
     break;
@@ -192,7 +199,7 @@ bool AudioContainerWriter::prepare(Input input, QORError* error)
     case MetadataItem::Role::labels:
       // The source's layout, byte for byte: counts and bytes that are no
       // description stay what the source had.
-      if (!placedLabels && container != AudioContainer::WAVE && container != AudioContainer::Wave64) {
+      if (!placedLabels && !isRIFFWAVE(container) && container != AudioContainer::Wave64) {
         carry(item);
         placedLabels = true;
       }
@@ -297,17 +304,20 @@ std::vector<uint8_t> AudioContainerWriter::formatChunkData() const
   std::vector<uint8_t> data = format.description;
   switch (format.container) {
   case AudioContainer::WAVE:
-  case AudioContainer::Wave64:
+  case AudioContainer::RIFX:
+  case AudioContainer::Wave64: {
     // WAVE_FORMAT_EXTENSIBLE: the channel mask at 20 holds the speaker labels.
-    if (u16le(data, 0) == wave::kFormatExtensible && data.size() >= 24) {
+    const ByteOrder order = chunkLayout(format.container).byteOrder;
+    if (loadUnsigned(data, 0, 2, order) == wave::kFormatExtensible && data.size() >= 24) {
       uint32_t mask = 0;
       for (const ChannelLabel& label : input_.labels) {
         if (label.kind == ChannelLabel::Kind::speakerPosition)
           mask |= label.value;
       }
-      storeUnsigned(data, wave::kChannelMaskOffset, mask, 4, ByteOrder::little);
+      storeUnsigned(data, wave::kChannelMaskOffset, mask, 4, order);
     }
     break;
+  }
   case AudioContainer::AIFF:
   case AudioContainer::AIFC:
     // COMM frames at 2: never more than the sound data hold.
@@ -371,6 +381,11 @@ std::vector<uint8_t> AudioContainerWriter::fileHeader() const
     appendUnsigned(header, (fileLength_ - riff::kPreamble) & kMaximum32BitSize, 4, ByteOrder::little);
     appendUnsigned(header, riff::kFormType, 4, ByteOrder::big);
     break;
+  case AudioContainer::RIFX:
+    appendUnsigned(header, rifx::kMagic, 4, ByteOrder::big);
+    appendUnsigned(header, (fileLength_ - riff::kPreamble) & kMaximum32BitSize, 4, ByteOrder::big);
+    appendUnsigned(header, riff::kFormType, 4, ByteOrder::big);
+    break;
   case AudioContainer::AIFF:
   case AudioContainer::AIFC:
     appendUnsigned(header, iff::kMagic, 4, ByteOrder::big);
@@ -417,7 +432,7 @@ uint64_t AudioContainerWriter::paddingAfter(const Chunk& chunk) const
 bool AudioContainerWriter::fits(QORError* error) const
 {
   const AudioContainer container = input_.format.container;
-  if ((container != AudioContainer::WAVE && !isIFF(container)) || ds64_)
+  if ((!isRIFFWAVE(container) && !isIFF(container)) || ds64_)
     return true;
   bool fits = fileLength_ - 8 <= kMaximum32BitSize;
   for (const Chunk& chunk : chunks_)

@@ -35,6 +35,13 @@ AudioFormatProperties propertiesOfFormat(const AudioFormat& format)
     properties.bitDepth = u16le(d, 14);
     properties.floatingPoint = format.encoding == wave::kFormatIEEEFloat;
     break;
+  case AudioContainer::RIFX:
+    // The same "fmt ", big-endian.
+    properties.numberOfChannels = u16be(d, 2);
+    properties.sampleRate = u32be(d, 4);
+    properties.bitDepth = u16be(d, 14);
+    properties.floatingPoint = format.encoding == wave::kFormatIEEEFloat;
+    break;
   case AudioContainer::AIFF:
   case AudioContainer::AIFC: {
     // "COMM", big-endian: channels 0, frames 2, sample size 6, 80-bit rate 8.

@@ -117,6 +117,8 @@ public:
       return parseWAVE(error);
     if (magic == rf64::kMagic || magic == rf64::kBW64Magic)
       return parseRF64(magic, error);
+    if (magic == rifx::kMagic)
+      return parseRIFX(error);
     if (magic == wave64::kMagic)
       return parseWave64(error);
     if (magic == iff::kMagic)
@@ -355,6 +357,15 @@ private:
     return readWaveFormat(AudioContainer::WAVE, error);
   }
 
+  // RIFF WAVE with every number big-endian.
+  bool parseRIFX(QORError* error)
+  {
+    if (codeAt(riff::kFormTypePosition) != riff::kFormType)
+      return fail(error, "QORAudioFileReader_reason_notChunkBased");
+    walkIFF(kRIFXLayout);
+    return readWaveFormat(AudioContainer::RIFX, error);
+  }
+
   bool parseWave64(QORError* error)
   {
     std::array<uint8_t, 16> guid{};
@@ -384,9 +395,10 @@ private:
 
   // ---- formats ----
 
-  // "fmt " (little-endian): tag 0, channels 2, sample rate 4, byte rate 8,
-  // block align 12, bits per sample 14, extra size 16, then for
-  // WAVE_FORMAT_EXTENSIBLE: valid bits 18, channel mask 20, sub-format GUID 24.
+  // "fmt " (little-endian, big-endian in RIFX): tag 0, channels 2, sample
+  // rate 4, byte rate 8, block align 12, bits per sample 14, extra size 16,
+  // then for WAVE_FORMAT_EXTENSIBLE: valid bits 18, channel mask 20,
+  // sub-format GUID 24.
   bool readWaveFormat(AudioContainer container, QORError* error)
   {
     const RawChunk* fmt = firstChunk(fourCharCode("fmt "));
@@ -397,28 +409,31 @@ private:
     if (!load(*fmt, std::min(fmt->availableLength, kMaximumWAVEFormatLength), format.description, error))
       return false;
     const std::vector<uint8_t>& d = format.description;
+    const ByteOrder order = chunkLayout(container).byteOrder;
+    const auto u16 = [&](size_t at) { return static_cast<uint16_t>(loadUnsigned(d, at, 2, order)); };
     if (d.size() < 16)
       return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "fmt", d.size(), 16);
-    uint16_t tag = u16le(d, 0);
+    uint16_t tag = u16(0);
     if (tag == wave::kFormatExtensible) {
       if (d.size() < 40)
         return fail(error, "QORAudioFileReader_reason_formatChunkTooShort", "fmt", d.size(), 40);
-      tag = u16le(d, wave::kSubformatOffset);  // the sub-format GUID begins with the format tag
-      addSpeakerLabels(u32le(d, wave::kChannelMaskOffset));
+      // The sub-format GUID begins with the format tag (in either order in RIFX).
+      tag = wave::subformatTag(std::span(d).subspan(wave::kSubformatOffset), order);
+      addSpeakerLabels(static_cast<uint32_t>(loadUnsigned(d, wave::kChannelMaskOffset, 4, order)));
     }
     format.encoding = tag;
-    const uint32_t channels = u16le(d, 2);
+    const uint32_t channels = u16(2);
     if (channels == 0)
       return fail(error, "QORAudioFileReader_reason_noChannels", "fmt");
-    const uint32_t bits = u16le(d, 14);
+    const uint32_t bits = u16(14);
     const bool framed = wave::storesFramedSamples(tag);
-    format.bytesPerPacket = u16le(d, 12);
+    format.bytesPerPacket = u16(12);
     if (format.bytesPerPacket == 0 && framed)
       format.bytesPerPacket = static_cast<uint64_t>(channels) * ((bits + 7) / 8);
     if (framed)
       format.framesPerPacket = 1;
     else if ((tag == wave::kFormatMSADPCM || tag == wave::kFormatIMAADPCM) && d.size() >= 20)
-      format.framesPerPacket = u16le(d, 18);  // samples per block
+      format.framesPerPacket = u16(18);  // samples per block
 
     const RawChunk* data = firstChunk(fourCharCode("data"));
     if (data == nullptr)
@@ -428,8 +443,11 @@ private:
     const RawChunk* fact = firstChunk(fourCharCode("fact"));
     if (!framed && fact != nullptr && fact->availableLength >= 4) {
       std::vector<uint8_t> count;
-      if (load(*fact, 4, count, nullptr) && (reader_.frames_ == 0 || u32le(count, 0) < reader_.frames_))
-        reader_.frames_ = u32le(count, 0);
+      if (load(*fact, 4, count, nullptr)) {
+        const auto declared = static_cast<uint32_t>(loadUnsigned(count, 0, 4, order));
+        if (reader_.frames_ == 0 || declared < reader_.frames_)
+          reader_.frames_ = declared;
+      }
     }
     return finish(fmt, data, 0, nullptr);
   }

@@ -45,7 +45,8 @@ ByteList take(Container c)
     return AIFFFile().chunk("COMM", commFields(2, kFrames, 16)).chunk("SSND", ssndFields(sound()));
   case Container::RF64:
   case Container::AU:
-  case Container::CAF: break;
+  case Container::CAF:
+  case Container::RIFX: break;
   }
   return {};
 }

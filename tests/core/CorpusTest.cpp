@@ -27,8 +27,6 @@ struct Exception {
 };
 
 const Exception kExceptions[] = {
-    // RIFX: not yet read (Unknown file format).
-    {"Zeugma440__atldotnet/rifx.wav", "starts with \"RIFX\": a big-endian RIFF file, not yet read"},
     // The source is wrong.
     {"Serial-ATA__lofty-rs/zero.aiff",
      "a tag test file: its SSND size is 0 (bytes 0x3C-0x3F), below the 8 bytes of offset and block size, while "

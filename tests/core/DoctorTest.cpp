@@ -40,15 +40,15 @@ TEST(Doctor, ChunkTypesArePrintableAscii)
   }
 }
 
-TEST(DoctorTable, ListsTheEightDoctorsInOrder)
+TEST(DoctorTable, ListsTheNineDoctorsInOrder)
 {
-  const std::vector<std::string_view> expected = {"AIFFDoctor", "AUDoctor",    "BW64Doctor",  "CAFDoctor",
-                                                  "RF64Doctor", "SDIIDoctor", "WAV64Doctor", "WAVEDoctor"};
+  const std::vector<std::string_view> expected = {"AIFFDoctor", "AUDoctor",   "BW64Doctor",  "CAFDoctor", "RF64Doctor",
+                                                  "RIFXDoctor", "SDIIDoctor", "WAV64Doctor", "WAVEDoctor"};
   std::vector<std::string_view> names;
   for (const DoctorClass& doctorClass : doctorClasses())
     names.push_back(doctorClass.name);
   EXPECT_EQ(names, expected);
-  const DoctorClass& sdii = doctorClasses()[5];
+  const DoctorClass& sdii = doctorClasses()[6];
   EXPECT_EQ(sdii.canDiagnosePatient, nullptr);
   EXPECT_EQ(sdii.create, nullptr);
 }

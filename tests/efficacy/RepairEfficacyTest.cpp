@@ -105,6 +105,8 @@ const Recipe kFFmpegCAF = ffmpeg("ffmpeg, 16-bit, chan and info", "caf", "pcm_s1
 const Recipe kFFmpegCAFFloat = ffmpeg("ffmpeg, 32-bit float, mono", "caf", "pcm_f32be", {}, 4, 1);
 const Recipe kSndfileCAF24 = sndfile("sndfile-convert, 24-bit, free", "caf", "-pcm24", 6);
 const Recipe kSndfileCAFFloat = sndfile("sndfile-convert, float, peak and free", "caf", "-float32", 8);
+const Recipe kSoxRIFX16 = sox("sox, 16-bit, big-endian", "wav", {"-B", "-b", "16"}, 4);
+const Recipe kSoxRIFXFloat = sox("sox, 32-bit float, big-endian", "wav", {"-B", "-e", "floating-point", "-b", "32"}, 8);
 
 // ---------------------------------------------------------------------------
 // Damage, applied in code.
@@ -507,6 +509,26 @@ const Corruption kCorruptions[] = {
      strayBytesAtTheEnd(Container::Wave64, letters(32), true), "Doctor_error_title",
      "the repair keeps the stray bytes as a chunk of their own after the data chunk, which it leaves as it was, but "
      "libsndfile reads a Wave64 data chunk to the end of the file and so decodes them as 8 more frames"},
+
+    // RIFX: RIFF WAVE with every number big-endian
+    {"RIFX", "RIFF and data sizes 0, never written after a power loss", kSoxRIFX16, Container::RIFX,
+     sizesLeftAt(Container::RIFX, "data", 0), "WAVEDoctor_error_iffSizeTooSmall_title"},
+    {"RIFX", "RIFF and data sizes 0xFFFFFFFF, left by a streaming writer", kSoxRIFXFloat, Container::RIFX,
+     sizesLeftAt(Container::RIFX, "data", 0xFFFFFFFF), "WAVEDoctor_error_iffSizeTooBig_title"},
+    {"RIFX", "cut 1000 frames and 3 bytes into the audio", kSoxRIFX16, Container::RIFX,
+     cutInsideAudio(Container::RIFX, 1000, 3), "WAVEDoctor_error_iffSizeTooBig_title"},
+    {"RIFX", "five stray bytes after the last chunk", kSoxRIFX16, Container::RIFX,
+     strayBytesAtTheEnd(Container::RIFX, kStray), "WAVEDoctor_error_iffSizeTooSmall_title"},
+    {"RIFX", "odd-sized chunk before the audio without its pad byte", kSoxRIFX16, Container::RIFX,
+     chunkInsertedBefore(Container::RIFX, "data",
+                         [](const ByteList&) { return makeChunk(Container::RIFX, "iXML", letters(7), true); }),
+     "Doctor_padMissing_midFile_title"},
+    {"RIFX", "second fmt chunk before the audio", kSoxRIFXFloat, Container::RIFX,
+     duplicated(Container::RIFX, "fmt ", "data"), "Doctor_duplicateChunk_title"},
+    {"RIFX", "form type WAVE overwritten with zeros", kSoxRIFX16, Container::RIFX,
+     overwritten(Container::RIFX, nullptr, 8, {0, 0, 0, 0}), "WAVEDoctor_error_badRIFFType_title"},
+    {"RIFX", "block alignment 0 in the fmt chunk", kSoxRIFX16, Container::RIFX,
+     overwritten(Container::RIFX, "fmt ", 20, {0, 0}), "Doctor_fmtChunk_error_frameFields_title"},
 
     // AIFF and AIFF-C
     {"AIFF", "FORM and SSND sizes 0, never written after a power loss", kSoxAIFF, Container::AIFF,

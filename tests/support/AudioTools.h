@@ -8,6 +8,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -77,6 +78,25 @@ inline bool writeWithSndfileConvert(const std::filesystem::path& source, const s
   args.insert(args.end(), {source.string(), out.string()});
   const auto result = runTool("sndfile-convert", args);
   return result && result->status == 0;
+}
+
+// A short test signal of FRAMES frames written through libsndfile's API in
+// FORMAT (container, encoding and byte order, as SF_INFO takes it).
+inline bool writeWithLibsndfile(const std::filesystem::path& out, int format, int channels = 2,
+                                int64_t frames = 441)
+{
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* sound = sf_open(out.c_str(), SFM_WRITE, &info);
+  if (sound == nullptr)
+    return false;
+  std::vector<double> samples(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.8 * static_cast<double>(static_cast<int>(i % 41) - 20) / 20.0;  // a sawtooth
+  const sf_count_t written = sf_writef_double(sound, samples.data(), frames);
+  return sf_close(sound) == 0 && written == frames;
 }
 
 // Every sample of FILE as libsndfile decodes it (as 32-bit integers, or as

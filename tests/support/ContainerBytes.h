@@ -23,7 +23,7 @@
 
 namespace auscult::test {
 
-enum class Container { WAVE, RF64, Wave64, AIFF, AU, CAF };
+enum class Container { WAVE, RF64, Wave64, AIFF, AU, CAF, RIFX };
 
 // The name of the doctor that diagnoses files of C.
 inline const char* doctorOf(Container c)
@@ -35,6 +35,7 @@ inline const char* doctorOf(Container c)
   case Container::AIFF: return "AIFF";
   case Container::AU: return "AU";
   case Container::CAF: return "CAF";
+  case Container::RIFX: return "RIFX";
   }
   return "";
 }
@@ -53,6 +54,7 @@ inline const ChunkLayout& layoutOf(Container c)
   case Container::Wave64: return kWave64Layout;
   case Container::AIFF: return kIFFLayout;
   case Container::CAF: return kCAFLayout;
+  case Container::RIFX: return kRIFXLayout;
   case Container::AU: break;
   }
   throw std::logic_error("AU files have no chunks");
@@ -170,6 +172,7 @@ inline size_t audioStart(const ByteList& file, Container c)
   switch (c) {
   case Container::WAVE:
   case Container::RF64:
+  case Container::RIFX:
   case Container::Wave64: return *findChunk(file, c, "data") + layoutOf(c).headerSize();
   case Container::AIFF: return *findChunk(file, c, "SSND") + layoutOf(c).headerSize() + 8;  // offset and block size
   case Container::CAF: return *findChunk(file, c, "data") + layoutOf(c).headerSize() + 4;   // edit count
@@ -186,6 +189,7 @@ inline void setFormSize(ByteList& file, Container c, uint64_t value)
   case Container::RF64:
     writeNumber(file, rf64::kDataPosition + rf64::kRIFFSizeOffset, 8, ByteOrder::little, value);
     break;
+  case Container::RIFX: writeNumber(file, riff::kSizePosition, 4, ByteOrder::big, value); break;
   case Container::AIFF: writeNumber(file, iff::kSizePosition, 4, ByteOrder::big, value); break;
   case Container::Wave64: writeNumber(file, wave64::kFileSizePosition, 8, ByteOrder::little, value); break;
   case Container::AU:
@@ -198,7 +202,8 @@ inline uint64_t formSizeOf(Container c, uint64_t length)
 {
   switch (c) {
   case Container::WAVE:
-  case Container::RF64: return length - riff::kPreamble;
+  case Container::RF64:
+  case Container::RIFX: return length - riff::kPreamble;
   case Container::AIFF: return length - iff::kPreamble;
   case Container::Wave64: return length;
   case Container::AU:
@@ -222,6 +227,7 @@ inline ByteList makeChunk(Container c, const std::string& id, const ByteList& da
   switch (c) {
   case Container::WAVE:
   case Container::RF64: return riffChunk(id, data, padding);
+  case Container::RIFX: return chunkBytes(kRIFXLayout, textBytes(id), data, std::nullopt, padding);
   case Container::AIFF: return aiffChunk(id, data, padding);
   case Container::CAF: return cafChunk(id, data);
   case Container::Wave64: return wave64Chunk(id, data, padding);
