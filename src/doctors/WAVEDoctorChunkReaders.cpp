@@ -5,7 +5,9 @@
 #include "chart/Html.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/WAVEChunkKinds.h"
+#include "doctors/ADMSummary.h"
 #include "doctors/ChunkRecordCap.h"
+#include "doctors/RIFFListRows.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -66,13 +68,16 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForwavlChunkWithLength(uint64_t len
   return previewEntry(kWavl, length, "WAVEDoctor_wavlChunk_contentItem_data");
 }
 
-// Its sub-chunks are not decoded: the list type and their start show in the preview.
+// The preview of its first bytes, then its list type and sub-chunks (RIFFListRows).
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForLISTChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kList = chunkKindWithID(kWAVEChunkKinds, "LIST");
   if (auto finding = chunkFinding(kList, length))
     return finding;
-  return previewEntry(kList, length, "WAVEDoctor_LISTChunk_contentItem_data");
+  ChunkFieldReader fields = fieldsOf(length);
+  auto entry = previewEntry(kList, length, "WAVEDoctor_LISTChunk_contentItem_data");
+  RIFFListRows::addRows(*entry, fields, metadata());
+  return entry;
 }
 
 // Seven signed bytes; a value out of its range is flagged and the walk goes on.
@@ -149,7 +154,9 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
                                               fields.u32le(at + 16), false);  // +16, 4
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
                                               fields.u32le(at + 20), false);  // +20, 4
+    metadata().cuePoints.push_back({fields.u32le(at), fields.u32le(at + 20)});
   }
+  metadata().cueEntry = entry;
   addRecordsLeftOutRow(*entry, held - shown);
   return entry;
 }
@@ -200,13 +207,51 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     loopRow("WAVEDoctor_smplChunk_contentItem_loopEnd", number, at + 12);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopFraction", number, at + 16);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopPlayCount", number, at + 20);
+    metadata().loops.emplace_back(fields.u32le(at + 8), fields.u32le(at + 12));
   }
+  metadata().smplEntry = entry;
   addRecordsLeftOutRow(*entry, held - shown);
   if (samplerDataSize != 0) {
     const uint64_t at = 36 + kSampleLoopSize * held;  // after every loop the chunk holds
     const uint64_t count = std::min({uint64_t{samplerDataSize}, kChunkPreviewLength, fields.bytesFrom(at)});
     entry->addGenericDataItem(localized("WAVEDoctor_smplChunk_contentItem_data"), fields.bytes(at, count));
   }
+  return entry;
+}
+
+// -- The chunks of object-based audio (ADMSummary).
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryForchnaChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kChna = chunkKindWithID(kWAVEChunkKinds, "chna");
+  if (auto finding = chunkFinding(kChna, length))
+    return finding;
+  auto entry = chunkEntry(kChna, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  ADMSummary::addChnaRows(*entry, fields, metadata());
+  metadata().chnaEntry = entry;
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryForaxmlChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kAxml = chunkKindWithID(kWAVEChunkKinds, "axml");
+  if (auto finding = chunkFinding(kAxml, length))
+    return finding;
+  auto entry = chunkEntry(kAxml, length);
+  const std::vector<uint8_t> xml = fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes);
+  ADMSummary::addXMLRows(*entry, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()),
+                         metadata());
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryForbxmlChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kBxml = chunkKindWithID(kWAVEChunkKinds, "bxml");
+  if (auto finding = chunkFinding(kBxml, length))
+    return finding;
+  auto entry = chunkEntry(kBxml, length);
+  ADMSummary::addCompressedXMLRows(*entry, fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes), metadata());
   return entry;
 }
 
