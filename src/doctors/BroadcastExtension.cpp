@@ -86,10 +86,12 @@ void BroadcastExtension::addUMIDRows(ChartEntry& entry, ChunkFieldReader& fields
   std::string_view kindKey = "Doctor_bext_umid_notSet";
   if (version == 0 && !allZero(umid))
     kindKey = "Doctor_bext_umid_reserved";
-  else if (!allZero(umid))
+  else if (lengthByte == 0x13 || lengthByte == 0x33)
     kindKey = lengthByte == 0x33 ? "Doctor_bext_umid_extended" : "Doctor_bext_umid_basic";
+  else if (!allZero(umid))
+    kindKey = "Doctor_bext_umid_other";
   entry.addContentItem(localized(umidKey), ChartEntry::hexStringForData(umid), QORLocalizedString(kindKey), false);
-  if (version == 0 || allZero(umid))
+  if (version == 0 || (lengthByte != 0x13 && lengthByte != 0x33))
     return;
   struct Part {
     uint64_t offset;

@@ -157,7 +157,7 @@ TEST(ChunkDispatch, OwnReadersComeBeforeTheSharedOnes)
 TEST(ChunkDispatch, SharedTableHoldsEachIDOnce)
 {
   const auto shared = ChunkDoctor::sharedChunkReaders();
-  ASSERT_EQ(shared.size(), 6u);
+  ASSERT_EQ(shared.size(), 8u);  // iXML, QOAn, anal, QOmd, four blanks, JUNK, id3 and ID3
   for (size_t i = 0; i < shared.size(); ++i)
     for (size_t j = i + 1; j < shared.size(); ++j)
       EXPECT_NE(shared[i].key, shared[j].key);
