@@ -135,8 +135,10 @@ void ADMSummary::addXMLRows(ChartEntry& entry, std::string_view xml, MetadataFac
     facts.admTrackUIDs = std::move(uids);
 }
 
-std::optional<std::string> ADMSummary::inflated(const uint8_t* data, size_t size, uint64_t limit)
+std::optional<std::string> ADMSummary::inflated(const uint8_t* data, size_t size, uint64_t limit, bool* tooLarge)
 {
+  if (tooLarge)
+    *tooLarge = false;
   z_stream stream;
   std::memset(&stream, 0, sizeof stream);
   if (inflateInit2(&stream, 15 + 32) != Z_OK)  // zlib or gzip header, told apart by zlib
@@ -154,6 +156,8 @@ std::optional<std::string> ADMSummary::inflated(const uint8_t* data, size_t size
       break;
     out.append(buffer, sizeof buffer - stream.avail_out);
     if (out.size() > limit) {
+      if (tooLarge)
+        *tooLarge = true;
       status = Z_BUF_ERROR;
       break;
     }
@@ -177,8 +181,13 @@ void ADMSummary::addCompressedXMLRows(ChartEntry& entry, const std::vector<uint8
     entry.addContentItem(localized("Doctor_bxml_version"), ChartEntry::hexStringForBytes(bytes.data(), 2),
                          fmt::format("{}", bytes[0] | bytes[1] << 8), false);
   std::optional<std::string> xml;
+  bool tooLarge = false;
   if (bytes.size() > at)
-    xml = inflated(bytes.data() + at, bytes.size() - at, kMostXMLBytes);
+    xml = inflated(bytes.data() + at, bytes.size() - at, kMostXMLBytes, &tooLarge);
+  if (tooLarge) {
+    entry.addContentItem(localized("Doctor_ADM_notSummarised"), "", fmt::format("{}", kMostXMLBytes), false);
+    return;
+  }
   if (!xml) {
     Doctor::flag(entry, "Doctor_bxml_error_notInflated", ChartEntryLevelWarning);
     return;

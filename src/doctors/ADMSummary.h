@@ -23,9 +23,10 @@ class ChartEntry;
 class ADMSummary {
 public:
   static constexpr uint64_t kChnaEntrySize = 40;
-  // The most XML read or inflated: ADM documents of long programmes run to
-  // megabytes.
-  static constexpr uint64_t kMostXMLBytes = 32 * 1024 * 1024;
+  // The most XML read or inflated and parsed: a parsed document takes
+  // several times its size, and diagnosis stays within its memory. A larger
+  // document is not summarised (and not a finding).
+  static constexpr uint64_t kMostXMLBytes = 4 * 1024 * 1024;
 
   static void addChnaRows(ChartEntry& entry, ChunkFieldReader& fields, MetadataFacts& facts);
   // The summary of an ADM document: counts of its programmes, contents,
@@ -34,9 +35,10 @@ public:
   static void addXMLRows(ChartEntry& entry, std::string_view xml, MetadataFacts& facts);
   static void addCompressedXMLRows(ChartEntry& entry, const std::vector<uint8_t>& bytes, MetadataFacts& facts);
 
-  // The bytes a zlib or gzip stream inflates to, at most LIMIT; nothing when
-  // the stream is damaged.
-  static std::optional<std::string> inflated(const uint8_t* data, size_t size, uint64_t limit);
+  // The bytes a zlib or gzip stream inflates to; nothing when the stream is
+  // damaged or inflates to more than LIMIT bytes (then TOO_LARGE is set).
+  static std::optional<std::string> inflated(const uint8_t* data, size_t size, uint64_t limit,
+                                             bool* tooLarge = nullptr);
 };
 
 }  // namespace auscult

@@ -430,9 +430,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
       flag(*entry, "AIFFDoctor_MARKChunk_contentItem_markerName_error_badPad", ChartEntryLevelError);
     else if (!marker.name.stringIsValid())
       flag(*entry, "AIFFDoctor_MARKChunk_contentItem_markerName_error_badName", ChartEntryLevelWarning);
-    metadata().markers.push_back({static_cast<uint32_t>(static_cast<uint16_t>(marker.id)), marker.position});
   }
-  metadata().markEntry = entry;
   addRecordsLeftOutRow(*entry, held - markers.size());
   noteFieldsPastEnd(*entry, fields);
   return entry;

@@ -12,6 +12,7 @@
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace auscult {
 namespace {
@@ -482,6 +483,10 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t le
   auto entry = entryForSharedChunk(kIXML, length);
   if (entry->kind() != "chunk")
     return entry;
+  if (length > IXMLSummary::kMostBytesRead) {
+    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXMLSummary::kMostBytesRead), false);
+    return entry;
+  }
   const std::vector<uint8_t> text = fields.upTo(0, IXMLSummary::kMostBytesRead);
   IXMLSummary::addRows(*entry, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
                        metadata_.ixml);

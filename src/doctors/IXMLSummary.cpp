@@ -160,6 +160,12 @@ void IXMLSummary::addRows(ChartEntry& entry, std::string_view text, IXMLFacts& f
   const size_t end = text.find_last_not_of('\0');
   text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 
+  // A chunk left blank (reserved room, never filled) holds no document to
+  // judge.
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    entry.addContentItem(localized("Doctor_iXML_document"), "", "", false);
+    return;
+  }
   pugi::xml_document document;
   // No DOCTYPE is read (parse_doctype is off); the document is copied, as
   // the buffer is the caller's.

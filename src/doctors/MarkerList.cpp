@@ -14,8 +14,6 @@ std::vector<std::shared_ptr<ChartEntry>> MarkerList::complete() const
 {
   std::vector<std::shared_ptr<ChartEntry>> notes;
   addCueRows(notes);
-  addLoopRows(notes);
-  addMarkerRows(notes);
   return notes;
 }
 
@@ -25,17 +23,23 @@ void MarkerList::addCueRows(std::vector<std::shared_ptr<ChartEntry>>& notes) con
     return;
   ChartEntry& entry = *metadata_.cueEntry;
   const std::optional<double> rate = audio_.sampleRate;
+  // The list joins the cue points with what the adtl list says of them; the
+  // cue chunk's own rows already show the bare points.
+  const bool joined = !metadata_.labels.empty() || !metadata_.notes.empty() || !metadata_.regions.empty();
   uint64_t past = 0;
+  uint64_t shown = 0;
   std::optional<uint32_t> firstPast;
   for (const CuePoint& point : metadata_.cuePoints) {
+    if (pastAudio(point.position) && past++ == 0)
+      firstPast = point.id;
+    if (!joined || ++shown > kMostRecordsShown)
+      continue;
     std::string value = framesWithTime(point.position, rate);
     if (const auto label = metadata_.labels.find(point.id); label != metadata_.labels.end())
       value += fmt::format(" “{}”", label->second);
     if (const auto note = metadata_.notes.find(point.id); note != metadata_.notes.end())
       value += fmt::format(" — {}", note->second);
     entry.addContentItem(localizedFormat("Doctor_marker", point.id), "", value, false);
-    if (pastAudio(point.position) && past++ == 0)
-      firstPast = point.id;
   }
   for (const Region& region : metadata_.regions) {
     const auto point = std::find_if(metadata_.cuePoints.begin(), metadata_.cuePoints.end(),
@@ -47,49 +51,14 @@ void MarkerList::addCueRows(std::vector<std::shared_ptr<ChartEntry>>& notes) con
                                               framesWithTime(end, rate), framesWithTime(region.length, rate),
                                               region.text)
                                   .text;
-    entry.addContentItem(localizedFormat("Doctor_region", region.id), "", value, false);
+    if (++shown <= kMostRecordsShown)
+      entry.addContentItem(localizedFormat("Doctor_region", region.id), "", value, false);
     if (pastAudio(end) && past++ == 0)
       firstPast = region.id;
   }
   if (past > 0)
     notes.push_back(Doctor::makeNote("Doctor_note_cuePastAudio_title",
                                      localizedFormat("Doctor_note_cuePastAudio_description", past, *firstPast,
-                                                     audio_.frames.value_or(0))));
-}
-
-void MarkerList::addLoopRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const
-{
-  if (!metadata_.smplEntry || !audio_.sampleRate)
-    return;
-  uint64_t number = 0;
-  uint64_t past = 0;
-  for (const auto& [start, end] : metadata_.loops) {
-    ++number;
-    metadata_.smplEntry->addContentItem(
-        localizedFormat("Doctor_loopTime", number), "",
-        fmt::format("{} – {}", framesWithTime(start, audio_.sampleRate), framesWithTime(end, audio_.sampleRate)),
-        false);
-    past += pastAudio(end) ? 1 : 0;
-  }
-  if (past > 0)
-    notes.push_back(Doctor::makeNote("Doctor_note_loopPastAudio_title",
-                                     localizedFormat("Doctor_note_loopPastAudio_description", past,
-                                                     audio_.frames.value_or(0))));
-}
-
-void MarkerList::addMarkerRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const
-{
-  if (!metadata_.markEntry)
-    return;
-  uint64_t past = 0;
-  for (const CuePoint& marker : metadata_.markers) {
-    metadata_.markEntry->addContentItem(localizedFormat("Doctor_markerTime", marker.id), "",
-                                        framesWithTime(marker.position, audio_.sampleRate), false);
-    past += pastAudio(marker.position) ? 1 : 0;
-  }
-  if (past > 0)
-    notes.push_back(Doctor::makeNote("Doctor_note_markerPastAudio_title",
-                                     localizedFormat("Doctor_note_markerPastAudio_description", past,
                                                      audio_.frames.value_or(0))));
 }
 

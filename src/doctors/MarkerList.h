@@ -12,9 +12,8 @@ class ChartEntry;
 
 // The markers and regions of a file, once the walk has read them all: the
 // cue points joined with the labels, notes and labelled texts of the adtl
-// list, smpl loops and AIFF markers, each with its position as a time. The
-// rows go under the chunk that holds the positions; a position past the
-// audio is a note.
+// list, each with its position as a time, as rows of the cue chunk; a
+// position past the audio is a note.
 class MarkerList {
 public:
   MarkerList(const MetadataFacts& metadata, const AudioFacts& audio) : metadata_(metadata), audio_(audio) {}
@@ -24,8 +23,6 @@ public:
 
 private:
   void addCueRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const;
-  void addLoopRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const;
-  void addMarkerRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const;
   // Whether FRAME lies past the audio's end (a position at the end is not).
   bool pastAudio(uint64_t frame) const { return audio_.frames && frame > *audio_.frames; }
 

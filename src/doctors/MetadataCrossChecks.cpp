@@ -32,10 +32,11 @@ std::optional<uint32_t> channelsOfMode(std::string_view mode)
   return std::nullopt;
 }
 
+// WAVE files only: Wave64 files rarely carry a fact chunk, and its count is
+// not read there.
 bool isRIFF(const AudioFacts& audio)
 {
-  return audio.container == "WAVE" || audio.container == "RF64" || audio.container == "BW64" ||
-         audio.container == "Wave64";
+  return audio.container == "WAVE" || audio.container == "RF64" || audio.container == "BW64";
 }
 
 }  // namespace

@@ -66,12 +66,6 @@ struct MetadataFacts {
   std::map<uint32_t, std::string> notes;
   std::vector<Region> regions;
 
-  std::shared_ptr<ChartEntry> smplEntry;
-  std::vector<std::pair<uint32_t, uint32_t>> loops;  // start and end frames
-
-  std::shared_ptr<ChartEntry> markEntry;  // AIFF: the MARK chunk
-  std::vector<CuePoint> markers;
-
   std::shared_ptr<ChartEntry> chnaEntry;
   std::vector<ChnaTrack> chnaTracks;
   std::shared_ptr<ChartEntry> admXMLEntry;  // the first axml or bxml read

@@ -2,6 +2,7 @@
 
 #include "chart/ChartEntry.h"
 #include "chart/Html.h"
+#include "containers/ChunkLayout.h"
 #include "doctors/ChunkRecordCap.h"
 #include "doctors/MetadataText.h"
 #include "platform/FourCharCode.h"
@@ -70,7 +71,7 @@ void RIFFListRows::addRows(ChartEntry& entry, ChunkFieldReader& fields, Metadata
     const uint32_t id = fields.code(at);
     const uint32_t size = fields.u32le(at + 4);
     const uint64_t dataAt = at + 8;
-    if (!fields.holds(dataAt, size)) {
+    if (!isChunkIDValid(id) || !fields.holds(dataAt, size)) {
       entry.addContentItem(localized("Doctor_LIST_pastList"), "", htmlEscape(stringWithFourCharCode(id)), false);
       return;
     }

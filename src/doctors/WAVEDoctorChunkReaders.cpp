@@ -11,6 +11,7 @@
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <vector>
 
 namespace auscult {
@@ -207,9 +208,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     loopRow("WAVEDoctor_smplChunk_contentItem_loopEnd", number, at + 12);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopFraction", number, at + 16);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopPlayCount", number, at + 20);
-    metadata().loops.emplace_back(fields.u32le(at + 8), fields.u32le(at + 12));
   }
-  metadata().smplEntry = entry;
   addRecordsLeftOutRow(*entry, held - shown);
   if (samplerDataSize != 0) {
     const uint64_t at = 36 + kSampleLoopSize * held;  // after every loop the chunk holds
@@ -239,6 +238,11 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForaxmlChunkWithLength(uint64_t len
   if (auto finding = chunkFinding(kAxml, length))
     return finding;
   auto entry = chunkEntry(kAxml, length);
+  if (length > ADMSummary::kMostXMLBytes) {
+    entry->addContentItem(localized("Doctor_ADM_notSummarised"), "", fmt::format("{}", ADMSummary::kMostXMLBytes),
+                          false);
+    return entry;
+  }
   const std::vector<uint8_t> xml = fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes);
   ADMSummary::addXMLRows(*entry, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()),
                          metadata());

@@ -21,9 +21,17 @@ namespace {
 
 using ByteList = std::vector<uint8_t>;
 
+ByteList concatenated(const std::vector<ByteList>& chunks)
+{
+  ByteList all;
+  for (const ByteList& bytes : chunks)
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  return all;
+}
+
 Chart chartOf(const std::vector<ByteList>& chunks)
 {
-  return diagnoseWAVE(waveFile(joined(chunks))).chart;
+  return diagnoseWAVE(waveFile(concatenated(chunks))).chart;
 }
 
 std::shared_ptr<ChunkChartEntry> chunkRow(const Chart& chart, std::string_view id)
@@ -47,7 +55,7 @@ std::optional<std::string> valueOf(const ChartEntry& entry, std::string_view nam
   return std::nullopt;
 }
 
-std::optional<std::string> valueOf(const ChartEntry& entry, const LocalizedText& name)
+std::optional<std::string> valueNamed(const ChartEntry& entry, const LocalizedText& name)
 {
   for (const ChartEntryContent& row : entry.contents()) {
     if (row.name() == name)
@@ -155,9 +163,9 @@ TEST(Bext, VersionTwoShowsLoudnessUMIDDescriptionKeysAndHistoryParts)
   EXPECT_EQ(valueOf(*bext, "Doctor_bext_loudnessRange"), QORLocalizedString("Doctor_bext_notSet"));
   EXPECT_EQ(valueOf(*bext, "Doctor_bext_maxTruePeakLevel"), "-1.50 dBTP");
   EXPECT_EQ(valueOf(*bext, "Doctor_bext_maxShortTermLoudness"), "-18.00 LUFS");
-  EXPECT_EQ(valueOf(*bext, localizedFormat("Doctor_bext_historyLine", 2)), "A=PCM,F=48000,W=16,M=stereo,T=dithered");
-  EXPECT_EQ(valueOf(*bext, localizedFormat("Doctor_bext_historyPart_wordLength", 1)), "24");
-  EXPECT_EQ(valueOf(*bext, localizedFormat("Doctor_bext_historyPart_text", 2)), "dithered");
+  EXPECT_EQ(valueNamed(*bext, localizedFormat("Doctor_bext_historyLine", 2)), "A=PCM,F=48000,W=16,M=stereo,T=dithered");
+  EXPECT_EQ(valueNamed(*bext, localizedFormat("Doctor_bext_historyPart_wordLength", 1)), "24");
+  EXPECT_EQ(valueNamed(*bext, localizedFormat("Doctor_bext_historyPart_text", 2)), "dithered");
   // The format chunk came first, and after the walk alike.
   EXPECT_EQ(valueOf(*bext, "Doctor_bext_timeReferenceSeconds"), "3600.500000 s");
   EXPECT_EQ(valueOf(*bext, "Doctor_bext_timeOfDay"), "01:00:00.500");
@@ -246,7 +254,7 @@ TEST(IXML, KeyFieldsBecomeRowsAndTheDocumentTheLast)
   EXPECT_EQ(valueOf(*row, "Doctor_iXML_timecodeRate"), "25/1");
   EXPECT_EQ(valueOf(*row, "Doctor_iXML_timestampSamples"), "172824000");
   EXPECT_EQ(valueOf(*row, "Doctor_iXML_trackCount"), "2");
-  EXPECT_EQ(valueOf(*row, localizedFormat("Doctor_iXML_track", 2)), "2: Lav & more");
+  EXPECT_EQ(valueNamed(*row, localizedFormat("Doctor_iXML_track", 2)), "2: Lav & more");
   EXPECT_EQ(valueOf(*row, "Doctor_iXML_fileSetIndex"), "A");
   EXPECT_EQ(valueOf(*row, "Doctor_iXML_originalFilename"), "T03.WAV");
   EXPECT_EQ(row->contents().back().name().key, "Doctor_iXML_document");
@@ -321,7 +329,7 @@ TEST(CrossChecks, EachAgreesSilentlyAndDisagreesWithANote)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile(joined(c.chunks)));
+    const WAVEDiagnosis diagnosis = diagnoseWAVE(waveFile(concatenated(c.chunks)));
     if (c.note)
       EXPECT_EQ(noteKeys(diagnosis.chart), std::vector<std::string>{c.note});
     else
@@ -351,7 +359,7 @@ ByteList cuePoint(uint32_t id, uint32_t position)
 
 ByteList adtl(const std::vector<ByteList>& records)
 {
-  return joined({Bytes().text("adtl").data(), joined(records)});
+  return joined({Bytes().text("adtl").data(), concatenated(records)});
 }
 
 ByteList labelled(std::string_view id, uint32_t cue, std::string_view text)
@@ -382,8 +390,8 @@ TEST(Markers, CuePointsJoinTheirLabelsNotesAndRegions)
         diagnoseWAVE(waveFile(joined({fmtAt(8000), cue, list, chunk("data", ByteList(c.frames * 2))})));
     const auto row = chunkRow(diagnosis.chart, "cue ");
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(valueOf(*row, localizedFormat("Doctor_marker", 1)), "4000 (00:00:00.500) “Verse” — quiet");
-    EXPECT_EQ(valueOf(*row, localizedFormat("Doctor_region", 2)),
+    EXPECT_EQ(valueNamed(*row, localizedFormat("Doctor_marker", 1)), "4000 (00:00:00.500) “Verse” — quiet");
+    EXPECT_EQ(valueNamed(*row, localizedFormat("Doctor_region", 2)),
               QORLocalizedFormat("Doctor_region_value", "8000 (00:00:01.000)", "14000 (00:00:01.750)",
                                  "6000 (00:00:00.750)", "Chorus"));
     EXPECT_EQ(hasNote(diagnosis.chart, "Doctor_note_cuePastAudio_title"), c.notePast);
@@ -391,16 +399,16 @@ TEST(Markers, CuePointsJoinTheirLabelsNotesAndRegions)
   }
 }
 
-TEST(Markers, SamplerLoopsGetTheirTimes)
+TEST(Markers, BareCuePointsPastTheAudioAreANote)
 {
-  const ByteList smpl = chunk("smpl", Bytes().zeros(28).u32le(1).u32le(0).u32le(0).u32le(0).u32le(800).u32le(1600)
-                                          .u32le(0).u32le(0).data());
-  const Chart chart = chartOf({fmtAt(8000), smpl, chunk("data", ByteList(4000))});
-  EXPECT_EQ(valueOf(*chunkRow(chart, "smpl"), localizedFormat("Doctor_loopTime", 1)),
-            "800 (00:00:00.100) – 1600 (00:00:00.200)");
-  EXPECT_TRUE(noteKeys(chart).empty());
-  const Chart shorter = chartOf({fmtAt(8000), smpl, chunk("data", ByteList(2000))});
-  EXPECT_TRUE(hasNote(shorter, "Doctor_note_loopPastAudio_title"));
+  const ByteList cue = chunk("cue ", joined({Bytes().u32le(1).data(), cuePoint(1, 4000)}));
+  for (const size_t frames : {size_t{4000}, size_t{3999}}) {
+    SCOPED_TRACE(frames);
+    const Chart chart = chartOf({fmtAt(8000), cue, chunk("data", ByteList(frames * 2))});
+    EXPECT_EQ(hasNote(chart, "Doctor_note_cuePastAudio_title"), frames < 4000) << "a point at the end is not past it";
+    EXPECT_EQ(valueNamed(*chunkRow(chart, "cue "), localizedFormat("Doctor_marker", 1)), std::nullopt)
+        << "without adtl records the cue rows say it all";
+  }
 }
 
 // -- LIST/INFO
@@ -418,7 +426,7 @@ TEST(InfoList, EveryStandardKeyIsNamedAndTextsDecoded)
   EXPECT_EQ(valueOf(*row, "Doctor_INFO_IART"), "Ma\xC3\xAFt\xC3\xA9") << "Latin-1";
   EXPECT_EQ(valueOf(*row, "Doctor_INFO_INAM"), "Caf\xC3\xA9") << "UTF-8";
   EXPECT_EQ(valueOf(*row, "Doctor_INFO_ISFT"), "Recorder 1.0");
-  EXPECT_EQ(valueOf(*row, localizedFormat("Doctor_INFO_other", "IXYZ")), "own");
+  EXPECT_EQ(valueNamed(*row, localizedFormat("Doctor_INFO_other", "IXYZ")), "own");
   EXPECT_EQ(row->level(), ChartEntryLevelNormal);
 }
 
@@ -464,8 +472,8 @@ TEST(ID3, TagsOfVersionsThreeAndFourShowTheirFrames)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->level(), ChartEntryLevelNormal);
     EXPECT_EQ(valueOf(*row, "Doctor_ID3_version"), "2." + std::to_string(c.major) + ".0");
-    EXPECT_EQ(valueOf(*row, localizedFormat("Doctor_ID3_frame", "TIT2")), "Caf\xC3\xA9");
-    EXPECT_EQ(valueOf(*row, localizedFormat("Doctor_ID3_frame", "TPE1")), "Band");
+    EXPECT_EQ(valueNamed(*row, localizedFormat("Doctor_ID3_frame", "TIT2")), "Caf\xC3\xA9");
+    EXPECT_EQ(valueNamed(*row, localizedFormat("Doctor_ID3_frame", "TPE1")), "Band");
     EXPECT_EQ(valueOf(*row, "Doctor_ID3_size"), QORLocalizedFormat("Doctor_ID3_size_value", tag.size(), tag.size()));
   }
 }

@@ -193,6 +193,7 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
     const char* titleKey;
     const char* rowKey;
     const char* bytes;
+    std::vector<std::string> decodedRows = {};
   } cases[] = {
       {"fact of 4 bytes", between(chunk("fact", counting(4))), 1, "fact", "WAVEDoctor_factChunk_title",
        "WAVEDoctor_factChunk_contentItem_data", "0102 0304"},
@@ -203,7 +204,8 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
       {"wavl", between(chunk("wavl", counting(3))), 1, "wavl", "WAVEDoctor_wavlChunk_title",
        "WAVEDoctor_wavlChunk_contentItem_data", "0102 03"},
       {"LIST INFO", between(chunk("LIST", Bytes().text("INFO").text("INAM").u32le(2).text("A").u8(0))), 1, "LIST",
-       "WAVEDoctor_LISTChunk_title", "WAVEDoctor_LISTChunk_contentItem_data", "494E 464F 494E 414D 0200 0000 4100"},
+       "WAVEDoctor_LISTChunk_title", "WAVEDoctor_LISTChunk_contentItem_data", "494E 464F 494E 414D 0200 0000 4100",
+       {"Doctor_LIST_type", "Doctor_INFO_INAM"}},  // then the list decoded
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,7 +213,9 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
     ASSERT_NE(read.chunkEntry(), nullptr);
     EXPECT_EQ(stringWithFourCharCode(read.chunkEntry()->code()), c.code);
     EXPECT_EQ(read.chunkEntry()->chunkTitle().key, c.titleKey);
-    EXPECT_EQ(read.nameKeys(), std::vector<std::string>{c.rowKey});
+    std::vector<std::string> rows = {c.rowKey};
+    rows.insert(rows.end(), c.decodedRows.begin(), c.decodedRows.end());
+    EXPECT_EQ(read.nameKeys(), rows);
     EXPECT_EQ(read.row(0).bytesString(), c.bytes);
     EXPECT_EQ(read.entry->level(), ChartEntryLevelNormal);
   }
