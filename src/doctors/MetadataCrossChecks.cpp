@@ -32,11 +32,11 @@ std::optional<uint32_t> channelsOfMode(std::string_view mode)
   return std::nullopt;
 }
 
-// WAVE files only: Wave64 files rarely carry a fact chunk, and its count is
-// not read there.
+// RIFF WAVE only: RF64 and BW64 take the count from ds64 (their fact may say
+// -1), and Wave64 files rarely carry one.
 bool isRIFF(const AudioFacts& audio)
 {
-  return audio.container == "WAVE" || audio.container == "RF64" || audio.container == "BW64";
+  return audio.container == "WAVE";
 }
 
 }  // namespace

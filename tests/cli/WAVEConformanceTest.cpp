@@ -188,12 +188,23 @@ TEST(WAVEConformance, FFmpegsBextFieldsAreDecoded)
     if (entry["kind"] != "chunk" || entry["code"] != "bext")
       continue;
     const json& fields = entry["fields"];
-    ASSERT_EQ(fields.size(), 8u);
+    const auto value = [&fields](std::string_view key) {
+      for (const json& field : fields) {
+        if (field["nameKey"] == key)
+          return field["value"].get<std::string>();
+      }
+      return std::string("(no row)");
+    };
+    ASSERT_GE(fields.size(), 8u);
     EXPECT_EQ(fields[0]["nameKey"], "WAVEDoctor_bextChunk_contentItem_description");
     EXPECT_EQ(fields[0]["value"], "Take <1>");  // the JSON holds the plain text
     EXPECT_EQ(fields[1]["value"], "Auscult");
-    EXPECT_EQ(fields[7]["nameKey"], "WAVEDoctor_bextChunk_contentItem_codingHistory");
-    EXPECT_NE(fields[7]["value"].get<std::string>().find("A=PCM,F=44100,W=16,M=mono,T=test"), std::string::npos);
+    EXPECT_NE(value("WAVEDoctor_bextChunk_contentItem_codingHistory").find("A=PCM,F=44100,W=16,M=mono,T=test"),
+              std::string::npos);
+    // The history's parts, and the time reference as a time of the format's rate.
+    EXPECT_EQ(value("Doctor_bext_historyPart_mode"), "mono");
+    EXPECT_EQ(value("Doctor_bext_historyPart_frequency"), "44100");
+    EXPECT_EQ(value("Doctor_bext_timeOfDay"), "00:00:00.000");
     return;
   }
   ADD_FAILURE() << "no bext chunk in " << chart.dump();

@@ -440,14 +440,15 @@ const Corruption kCorruptions[] = {
     {"WAVE", "odd-sized chunk before the audio with a blank as its pad byte", kSoxWAV16, Container::WAVE,
      chunkInsertedBefore(Container::WAVE, "data",
                          [](const ByteList&) {
-                           ByteList chunk = makeChunk(Container::WAVE, "iXML", letters(13));
+                           // 13 bytes of well-formed XML: the iXML reader judges its document.
+                           ByteList chunk = makeChunk(Container::WAVE, "iXML", textBytes("<a>abcdef</a>"));
                            chunk.back() = ' ';
                            return chunk;
                          }),
      "Doctor_error_title"},
     {"WAVE", "odd-sized chunk before the audio without its pad byte", kSndfileWAV24, Container::WAVE,
      chunkInsertedBefore(Container::WAVE, "data",
-                         [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", letters(7), true); }),
+                         [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", textBytes("<a></a>"), true); }),
      "Doctor_padMissing_midFile_title"},
     {"WAVE", "LIST chunk ID overwritten with zeros", kFFmpegWAV, Container::WAVE,
      overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title"},
