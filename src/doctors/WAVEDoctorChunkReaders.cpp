@@ -8,6 +8,7 @@
 #include "doctors/ADMSummary.h"
 #include "doctors/ChunkRecordCap.h"
 #include "doctors/RIFFListRows.h"
+#include "doctors/TimeText.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -153,8 +154,12 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
                                               fields.u32le(at + 12), false);  // +12, 4
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_blockStart"),
                                               fields.u32le(at + 16), false);  // +16, 4
-    entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
-                                              fields.u32le(at + 20), false);  // +20, 4
+    // +20, 4: the position in the data's frames, with its time once the
+    // walk has met the format.
+    const uint32_t offset = fields.u32le(at + 20);
+    entry->addContentItem(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
+                          ChartEntry::hexStringForIntValue(static_cast<int32_t>(offset)),
+                          framesWithTime(offset, facts().sampleRate), false);
     metadata().cuePoints.push_back({fields.u32le(at), fields.u32le(at + 20)});
   }
   metadata().cueEntry = entry;
@@ -199,13 +204,19 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   const auto loopRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
     entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32le(offset), false);
   };
+  // Loop points are frames: with their time once the walk has met the format.
+  const auto loopTimeRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
+    const uint32_t frame = fields.u32le(offset);
+    entry->addContentItem(localizedFormat(nameKey, number), ChartEntry::hexStringForIntValue(static_cast<int32_t>(frame)),
+                          framesWithTime(frame, facts().sampleRate), false);
+  };
   for (uint64_t loop = 0; loop < shown; ++loop) {
     const uint64_t at = 36 + kSampleLoopSize * loop;  // below the length: never wraps
     const uint64_t number = loop + 1;
     loopRow("WAVEDoctor_smplChunk_contentItem_loopCueID", number, at);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopType", number, at + 4);
-    loopRow("WAVEDoctor_smplChunk_contentItem_loopStart", number, at + 8);
-    loopRow("WAVEDoctor_smplChunk_contentItem_loopEnd", number, at + 12);
+    loopTimeRow("WAVEDoctor_smplChunk_contentItem_loopStart", number, at + 8);
+    loopTimeRow("WAVEDoctor_smplChunk_contentItem_loopEnd", number, at + 12);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopFraction", number, at + 16);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopPlayCount", number, at + 20);
   }

@@ -408,7 +408,11 @@ TEST(Markers, BareCuePointsPastTheAudioAreANote)
     EXPECT_EQ(hasNote(chart, "Doctor_note_cuePastAudio_title"), frames < 4000) << "a point at the end is not past it";
     EXPECT_EQ(valueNamed(*chunkRow(chart, "cue "), localizedFormat("Doctor_marker", 1)), std::nullopt)
         << "without adtl records the cue rows say it all";
+    EXPECT_EQ(valueOf(*chunkRow(chart, "cue "), "WAVEDoctor_cueChunk_contentItem_sampleOffset"), "4000 (00:00:00.500)");
   }
+  // A format after the cue chunk: the walk had no rate to give the time.
+  const Chart late = chartOf({cue, fmtAt(8000), chunk("data", ByteList(8000))});
+  EXPECT_EQ(valueOf(*chunkRow(late, "cue "), "WAVEDoctor_cueChunk_contentItem_sampleOffset"), "4000");
 }
 
 // -- LIST/INFO

@@ -446,7 +446,7 @@ TEST(WAVEChunkReaders, SmplNumbersItsLoopsAndStaysInsideTheChunk)
   EXPECT_EQ(two.row(15).name().text, QORLocalizedFormat("WAVEDoctor_smplChunk_contentItem_loopCueID", 2));
   EXPECT_NE(two.row(15).name().text, two.row(9).name().text) << "the loop number is in the name";
   EXPECT_EQ(two.row(17).name().key, "WAVEDoctor_smplChunk_contentItem_loopStart");
-  EXPECT_EQ(two.row(17).valueString(), "20");
+  EXPECT_EQ(two.row(17).valueString(), "20 (00:00:00.003)");  // with its time at the format's 8000 Hz
   EXPECT_EQ(two.row(20).name().key, "WAVEDoctor_smplChunk_contentItem_loopPlayCount");
 }
 
