@@ -4,6 +4,7 @@
 #include "doctors/MetadataFacts.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace auscult {

@@ -6,6 +6,7 @@
 #include "doctors/ChunkRecordCap.h"
 #include "doctors/Doctor.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2header.h>

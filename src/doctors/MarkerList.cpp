@@ -49,7 +49,7 @@ void MarkerList::addCueRows(std::vector<std::shared_ptr<ChartEntry>>& notes) con
     const uint64_t end = uint64_t{point->position} + region.length;
     const std::string value = localizedFormat("Doctor_region_value", framesWithTime(point->position, rate),
                                               framesWithTime(end, rate), framesWithTime(region.length, rate),
-                                              region.text)
+                                              region.text.empty() ? "–" : region.text)
                                   .text;
     if (++shown <= kMostRecordsShown)
       entry.addContentItem(localizedFormat("Doctor_region", region.id), "", value, false);
