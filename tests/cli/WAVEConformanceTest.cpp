@@ -182,8 +182,25 @@ TEST(WAVEConformance, FFmpegsBextFieldsAreDecoded)
   const fs::path file = folder / "bext.wav";
   ASSERT_TRUE(writeWithFFmpeg(file, "pcm_s16le", 1,
                               {"-write_bext", "1", "-metadata", "description=Take <1>", "-metadata",
-                               "originator=Auscult", "-metadata", "coding_history=A=PCM,F=44100,W=16,M=mono,T=test"}));
+                               "originator=Auscult", "-metadata", "coding_history=A=PCM,F=44100,W=16,M=mono,T=test",
+                               "-metadata", "title=Caf\xC3\xA9", "-metadata", "artist=Band"}));
   const json chart = diagnose(file);
+  // FFmpeg writes the title and artist into LIST/INFO as well, as UTF-8.
+  bool infoSeen = false;
+  for (const json& entry : chart["entries"]) {
+    if (entry["kind"] != "chunk" || entry["code"] != "LIST")
+      continue;
+    for (const json& field : entry["fields"]) {
+      if (field["nameKey"] == "Doctor_INFO_INAM") {
+        EXPECT_EQ(field["value"], "Caf\xC3\xA9");
+        infoSeen = true;
+      }
+      if (field["nameKey"] == "Doctor_INFO_IART") {
+        EXPECT_EQ(field["value"], "Band");
+      }
+    }
+  }
+  EXPECT_TRUE(infoSeen) << chart.dump();
   for (const json& entry : chart["entries"]) {
     if (entry["kind"] != "chunk" || entry["code"] != "bext")
       continue;
