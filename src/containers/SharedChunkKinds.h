@@ -21,6 +21,10 @@ inline constexpr ChunkKind kSharedChunkKinds[] = {
      "Doctor_unusedChunk_title", "Doctor_unusedChunk_usage", "Doctor_unusedChunk_description"},
     {fourCharCode("JUNK"), "JUNK", false, ChunkSizeRange::unlimited(),
      "Doctor_junkChunk_title", "Doctor_junkChunk_usage", "Doctor_junkChunk_description"},
+    {fourCharCode("id3 "), "id3 ", false, ChunkSizeRange::unlimited(),
+     "Doctor_ID3Chunk_title", "Doctor_ID3Chunk_usage", "Doctor_ID3Chunk_description"},
+    {fourCharCode("ID3 "), "ID3 ", false, ChunkSizeRange::unlimited(),
+     "Doctor_ID3Chunk_title", "Doctor_ID3Chunk_usage", "Doctor_ID3Chunk_description"},
 };
 
 }  // namespace auscult

@@ -25,6 +25,12 @@ inline constexpr ChunkKind kWAVEChunkKinds[] = {
      "WAVEDoctor_cueChunk_title", "WAVEDoctor_cueChunk_usage", "WAVEDoctor_cueChunk_description"},
     {fourCharCode("smpl"), "smpl", true, ChunkSizeRange::atLeast(36),  // nine 32-bit fields
      "WAVEDoctor_smplChunk_title", "WAVEDoctor_smplChunk_usage", "WAVEDoctor_smplChunk_description"},
+    {fourCharCode("chna"), "chna", true, ChunkSizeRange::atLeast(4),  // the track and UID counts
+     "WAVEDoctor_chnaChunk_title", "WAVEDoctor_chnaChunk_usage", "WAVEDoctor_chnaChunk_description"},
+    {fourCharCode("axml"), "axml", true, ChunkSizeRange::unlimited(),
+     "WAVEDoctor_axmlChunk_title", "WAVEDoctor_axmlChunk_usage", "WAVEDoctor_axmlChunk_description"},
+    {fourCharCode("bxml"), "bxml", true, ChunkSizeRange::unlimited(),
+     "WAVEDoctor_bxmlChunk_title", "WAVEDoctor_bxmlChunk_usage", "WAVEDoctor_bxmlChunk_description"},
 };
 
 }  // namespace auscult

@@ -86,6 +86,7 @@ bool AIFFDoctor::diagnose()
   const Place afterWalk = place();
   checkFormSize(formSize);
   moveAhead(afterWalk, walkStart);
+  completeMetadata();
   return walked;
 }
 

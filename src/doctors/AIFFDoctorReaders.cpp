@@ -7,6 +7,7 @@
 
 #include "chart/Html.h"
 #include "doctors/ChunkRecordCap.h"
+#include "doctors/TimeText.h"
 #include "doctors/DoctorPascalString.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORExtended80.h"
@@ -421,8 +422,10 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     ++index;
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerID", index), marker.id,
                                         false);
-    entry->addContentItemWithUnsignedIntValue(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerPosition", index),
-                                              marker.position, false);
+    // A position in frames, with its time once the walk has met COMM.
+    entry->addContentItem(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerPosition", index),
+                          ChartEntry::hexStringForIntValue(static_cast<int32_t>(marker.position)),
+                          framesWithTime(marker.position, facts().sampleRate), false);
     entry->addContentItem(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerName", index),
                           marker.name.hexString(), htmlEscape(marker.name.string().value_or("")),
                           !marker.name.isValid());

@@ -2,10 +2,17 @@
 
 #include "chart/Html.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/KnownChunks.h"
 #include "containers/SharedChunkKinds.h"
+#include "doctors/BroadcastExtension.h"
+#include "doctors/ID3TagRows.h"
+#include "doctors/IXMLSummary.h"
+#include "doctors/MarkerList.h"
+#include "doctors/MetadataCrossChecks.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace auscult {
 namespace {
@@ -35,6 +42,8 @@ std::span<const ChunkReader> ChunkDoctor::sharedChunkReaders()
       {"QOmd", chunkReader<&ChunkDoctor::entryForQOmdChunkWithLength>},
       {"    ", chunkReader<&ChunkDoctor::entryForUnusedChunkWithLength>},
       {"JUNK", chunkReader<&ChunkDoctor::entryForJUNKChunkWithLength>},
+      {"id3 ", chunkReader<&ChunkDoctor::entryForid3_ChunkWithLength>},
+      {"ID3 ", chunkReader<&ChunkDoctor::entryForID3_ChunkWithLength>},
   };
   return kShared;
 }
@@ -64,8 +73,27 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForChunk(uint32_t code, uint64_t l
   if (auto error = lengthErrorForChunk(escapedCode(code), length, ChunkSizeRange::unlimited()))
     return error;
   auto entry = ChunkChartEntry::entryWithChunkName(code, length);
+  if (const KnownChunk* known = findKnownChunk(code)) {
+    entry->setChunkTitle(localized(known->titleKey));
+    entry->setUsage(localized("Doctor_knownChunk_usage"));
+    entry->setDescription(localized(known->descriptionKey));
+    entry->addGenericDataItem(localized("Doctor_dataItem_title"), firstBytesOfChunk(length));
+    return entry;
+  }
   entry->addGenericDataItem(localized("Doctor_dataItem_unknown"), firstBytesOfChunk(length));
   return entry;
+}
+
+void ChunkDoctor::completeMetadata()
+{
+  if (metadata_.bextEntry && metadata_.bextTimeReference && facts().sampleRate)
+    BroadcastExtension::addTimeRows(*metadata_.bextEntry, *metadata_.bextTimeReference, *facts().sampleRate,
+                                    metadata_.ixml.timecodeRate);
+  for (auto& note : MarkerList(metadata_, facts()).complete())
+    appendEntry(std::move(note));
+  for (auto& note : MetadataCrossChecks(metadata_, facts()).notes())
+    appendEntry(std::move(note));
+  metadata_ = {};
 }
 
 // Met chunks are kept by their reader's key, so that "fmt_", which the fmt
@@ -451,7 +479,40 @@ std::shared_ptr<DataTreatment> ChunkDoctor::lengthFieldPatch(uint64_t dataPositi
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kIXML = chunkKindWithID(kSharedChunkKinds, "iXML");
-  return entryForSharedChunk(kIXML, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  auto entry = entryForSharedChunk(kIXML, length);
+  if (entry->kind() != "chunk")
+    return entry;
+  if (length > IXMLSummary::kMostBytesRead) {
+    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXMLSummary::kMostBytesRead), false);
+    return entry;
+  }
+  const std::vector<uint8_t> text = fields.upTo(0, IXMLSummary::kMostBytesRead);
+  IXMLSummary::addRows(*entry, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                       metadata_.ixml);
+  metadata_.ixmlEntry = entry;
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForid3_ChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kId3 = chunkKindWithID(kSharedChunkKinds, "id3 ");
+  return entryForID3Tag(kId3, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForID3_ChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kID3 = chunkKindWithID(kSharedChunkKinds, "ID3 ");
+  return entryForID3Tag(kID3, length);
+}
+
+std::shared_ptr<ChartEntry> ChunkDoctor::entryForID3Tag(const ChunkKind& kind, uint64_t length)
+{
+  ChunkFieldReader fields = fieldsOf(length);
+  auto entry = entryForSharedChunk(kind, length);
+  if (entry->kind() == "chunk")
+    ID3TagRows::addRows(*entry, fields.upTo(0, ID3TagRows::kMostBytesRead), length);
+  return entry;
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOAnChunkWithLength(uint64_t length)

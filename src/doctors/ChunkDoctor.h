@@ -8,6 +8,7 @@
 #include "containers/ChunkSizeRange.h"
 #include "doctors/ChunkFieldReader.h"
 #include "doctors/Doctor.h"
+#include "doctors/MetadataFacts.h"
 #include "platform/FourCharCode.h"
 
 #include <concepts>
@@ -92,6 +93,14 @@ public:
   // may be called missing.
   bool lostTrackOfChunks() const { return lostTrackOfChunks_; }
 
+  // What the metadata readers saw, for the rows and cross-checks made after
+  // the walk (completeMetadata()).
+  MetadataFacts& metadata() { return metadata_; }
+  // Completes the metadata rows that need the whole walk (times, the marker
+  // list) and appends the cross-checks' notes and findings; called once the
+  // walk is over, however it ended, after the audio facts are complete.
+  void completeMetadata();
+
   // -- The shared diagnoses. Both expect the patient at the chunk's first data
   // byte and leave it there.
 
@@ -124,8 +133,11 @@ public:
   // C++ reserves identifiers holding a double underscore.
   std::shared_ptr<ChartEntry> entryForUnusedChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForJUNKChunkWithLength(uint64_t length);
+  // An ID3v2 tag: "id3 " and "ID3 " (WAVE), "ID3 " (AIFF).
+  std::shared_ptr<ChartEntry> entryForid3_ChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForID3_ChunkWithLength(uint64_t length);
 
-  // The table of the six shared readers, found after every doctor's own.
+  // The table of the shared readers, found after every doctor's own.
   static std::span<const ChunkReader> sharedChunkReaders();
 
   // A generic data row shows at most 16 bytes; reading 18 makes its "..."
@@ -204,10 +216,12 @@ private:
   std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
   std::shared_ptr<Treatment> reachNextChunkTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
   std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
+  std::shared_ptr<ChartEntry> entryForID3Tag(const ChunkKind& kind, uint64_t length);
 
   std::shared_ptr<ErrorChartEntry> lastPadMissingFinding(uint64_t fileLength);
   std::shared_ptr<ErrorChartEntry> padMissingFinding(std::string_view name);
 
+  MetadataFacts metadata_;
   std::vector<uint32_t> chunksMet_;
   std::optional<uint64_t> nextChunkOverride_;
   uint64_t endOfChunksRead_ = 0;

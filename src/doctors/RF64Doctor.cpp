@@ -82,6 +82,7 @@ bool RF64Doctor::diagnose()
     moveAhead(afterWalk, *afterDS64_);
   const bool completed = walked && checkRequiredChunks();
   completeFacts();
+  completeMetadata();
   return completed;
 }
 

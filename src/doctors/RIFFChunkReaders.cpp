@@ -5,6 +5,7 @@
 
 #include "chart/Html.h"
 #include "containers/WaveFormatTags.h"
+#include "doctors/BroadcastExtension.h"
 #include "doctors/ChunkDoctor.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
@@ -32,33 +33,6 @@ uint16_t formatTagOf(ChunkFieldReader& fields)
   if (fields.holds(kSubformatOffset, wave::kSubformatSize))
     return wave::subformatTag(fields.bytes(kSubformatOffset, wave::kSubformatSize), fields.byteOrder());
   return fields.u16(kSubformatOffset);
-}
-
-// The bext fields before the coding history, which starts at 602.
-constexpr uint64_t kBextFixedSize = 602;
-// A coding history is a few lines of text; a huge one is read only this far
-// so that a damaged size never loads gigabytes.
-constexpr uint64_t kCodingHistoryShown = 65536;
-
-// The value column of a text field, ready for a page: printable ASCII, tab,
-// CR and LF as they are; NUL (the padding of fixed-width fields) left out;
-// any other byte as \xHH, as four-character codes show theirs.
-std::string textValue(const std::vector<uint8_t>& bytes)
-{
-  std::string text;
-  for (const uint8_t byte : bytes) {
-    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\t' || byte == '\r' || byte == '\n')
-      text += static_cast<char>(byte);
-    else if (byte != 0)
-      text += fmt::format("\\x{:02X}", byte);
-  }
-  return htmlEscape(text);
-}
-
-void addTextItem(ChartEntry& entry, std::string_view nameKey, const std::vector<uint8_t>& bytes,
-                 std::string suffix = {})
-{
-  entry.addContentItem(localized(nameKey), ChartEntry::hexStringForData(bytes), textValue(bytes) + suffix, false);
 }
 
 }  // namespace
@@ -236,15 +210,15 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfactChunk(uint64_t length)
     return finding;
   auto entry = doctor_.chunkEntry(factKind, length);
   ChunkFieldReader fields = doctor_.fieldsOf(length);
-  if (!factSampleCount_ && fields.holds(0, 4))
+  if (!factSampleCount_ && fields.holds(0, 4)) {
     factSampleCount_ = fields.u32(0);  // 0, 4: the sample count
+    doctor_.metadata().factSampleCount = factSampleCount_;
+  }
   entry->addGenericDataItem(localized(keys_.factData), fields.upTo(0, ChunkDoctor::kChunkPreviewLength));
   return entry;
 }
 
-// The broadcast audio extension: fixed-width ASCII fields, a 64-bit time
-// reference, then the coding history up to the end of the chunk. The version
-// (346, 2 bytes) and the reserved bytes (412 to 601) are not shown.
+// The broadcast audio extension, decoded by BroadcastExtension.
 std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
 {
   const ChunkKind& bextKind = kind("bext");
@@ -252,20 +226,8 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
     return finding;
   auto entry = doctor_.chunkEntry(bextKind, length);
   ChunkFieldReader fields = doctor_.fieldsOf(length);
-
-  addTextItem(*entry, keys_.bextDescription, fields.bytes(0, 256));
-  addTextItem(*entry, keys_.bextOriginator, fields.bytes(256, 32));
-  addTextItem(*entry, keys_.bextOriginatorReference, fields.bytes(288, 32));
-  addTextItem(*entry, keys_.bextOriginationDate, fields.bytes(320, 10));
-  addTextItem(*entry, keys_.bextOriginationTime, fields.bytes(330, 8));
-  entry->addContentItemWithLongLongValue(localized(keys_.bextTimeReference), fields.s64(338), false);  // 338, 8
-  addTextItem(*entry, keys_.bextSMPTEUMID, fields.bytes(348, 64));
-  if (length > kBextFixedSize) {
-    const uint64_t historyLength = length - kBextFixedSize;
-    const uint64_t shown = std::min(historyLength, kCodingHistoryShown);
-    addTextItem(*entry, keys_.bextCodingHistory, fields.bytes(kBextFixedSize, shown),
-                shown < historyLength ? "..." : "");
-  }
+  BroadcastExtension::addRows(*entry, fields, keys_, doctor_.metadata());
+  doctor_.metadata().bextEntry = entry;
   return entry;
 }
 

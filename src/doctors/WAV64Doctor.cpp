@@ -163,6 +163,7 @@ bool WAV64Doctor::diagnose()
   facts().container = name();
   const bool completed = checkHeader() && walkChunks() && checkDataChunk();
   sharedReaders_.completeFacts();
+  completeMetadata();
   return completed;
 }
 

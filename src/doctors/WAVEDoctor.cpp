@@ -76,6 +76,7 @@ bool WAVEDoctor::diagnose()
   moveAhead(afterWalk, walkStart);
   const bool completed = walked && checkRequiredChunks();
   sharedReaders_.completeFacts();
+  completeMetadata();
   return completed;
 }
 
@@ -92,6 +93,9 @@ std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
       {"smpl", chunkReader<&WAVEDoctor::entryForsmplChunkWithLength>},
       {"bext", chunkReader<&WAVEDoctor::entryForbextChunkWithLength>},
       {"ds64", chunkReader<&WAVEDoctor::entryFords64ChunkWithLength>},
+      {"chna", chunkReader<&WAVEDoctor::entryForchnaChunkWithLength>},
+      {"axml", chunkReader<&WAVEDoctor::entryForaxmlChunkWithLength>},
+      {"bxml", chunkReader<&WAVEDoctor::entryForbxmlChunkWithLength>},
   };
   return kReaders;
 }

@@ -6,10 +6,14 @@
 #include "chart/Html.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/WAVEChunkKinds.h"
+#include "doctors/ADMSummary.h"
 #include "doctors/ChunkRecordCap.h"
+#include "doctors/RIFFListRows.h"
+#include "doctors/TimeText.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <vector>
 
 namespace auscult {
@@ -67,13 +71,16 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForwavlChunkWithLength(uint64_t len
   return previewEntry(kWavl, length, "WAVEDoctor_wavlChunk_contentItem_data");
 }
 
-// Its sub-chunks are not decoded: the list type and their start show in the preview.
+// The preview of its first bytes, then its list type and sub-chunks (RIFFListRows).
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForLISTChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kList = chunkKindWithID(kWAVEChunkKinds, "LIST");
   if (auto finding = chunkFinding(kList, length))
     return finding;
-  return previewEntry(kList, length, "WAVEDoctor_LISTChunk_contentItem_data");
+  ChunkFieldReader fields = fieldsOf(length);
+  auto entry = previewEntry(kList, length, "WAVEDoctor_LISTChunk_contentItem_data");
+  RIFFListRows::addRows(*entry, fields, metadata());
+  return entry;
 }
 
 // Seven signed bytes; a value out of its range is flagged and the walk goes on.
@@ -148,9 +155,15 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
                                               fields.u32(at + 12), false);  // +12, 4
     entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_blockStart"),
                                               fields.u32(at + 16), false);  // +16, 4
-    entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
-                                              fields.u32(at + 20), false);  // +20, 4
+    // +20, 4: the position in the data's frames, with its time once the
+    // walk has met the format.
+    const uint32_t offset = fields.u32(at + 20);
+    entry->addContentItem(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
+                          ChartEntry::hexStringForIntValue(static_cast<int32_t>(offset)),
+                          framesWithTime(offset, facts().sampleRate), false);
+    metadata().cuePoints.push_back({fields.u32(at), fields.u32(at + 20)});
   }
+  metadata().cueEntry = entry;
   addRecordsLeftOutRow(*entry, held - shown);
   return entry;
 }
@@ -192,13 +205,19 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   const auto loopRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
     entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32(offset), false);
   };
+  // Loop points are frames: with their time once the walk has met the format.
+  const auto loopTimeRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
+    const uint32_t frame = fields.u32(offset);
+    entry->addContentItem(localizedFormat(nameKey, number), ChartEntry::hexStringForIntValue(static_cast<int32_t>(frame)),
+                          framesWithTime(frame, facts().sampleRate), false);
+  };
   for (uint64_t loop = 0; loop < shown; ++loop) {
     const uint64_t at = 36 + kSampleLoopSize * loop;  // below the length: never wraps
     const uint64_t number = loop + 1;
     loopRow("WAVEDoctor_smplChunk_contentItem_loopCueID", number, at);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopType", number, at + 4);
-    loopRow("WAVEDoctor_smplChunk_contentItem_loopStart", number, at + 8);
-    loopRow("WAVEDoctor_smplChunk_contentItem_loopEnd", number, at + 12);
+    loopTimeRow("WAVEDoctor_smplChunk_contentItem_loopStart", number, at + 8);
+    loopTimeRow("WAVEDoctor_smplChunk_contentItem_loopEnd", number, at + 12);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopFraction", number, at + 16);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopPlayCount", number, at + 20);
   }
@@ -208,6 +227,47 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     const uint64_t count = std::min({uint64_t{samplerDataSize}, kChunkPreviewLength, fields.bytesFrom(at)});
     entry->addGenericDataItem(localized("WAVEDoctor_smplChunk_contentItem_data"), fields.bytes(at, count));
   }
+  return entry;
+}
+
+// -- The chunks of object-based audio (ADMSummary).
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryForchnaChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kChna = chunkKindWithID(kWAVEChunkKinds, "chna");
+  if (auto finding = chunkFinding(kChna, length))
+    return finding;
+  auto entry = chunkEntry(kChna, length);
+  ChunkFieldReader fields = fieldsOf(length);
+  ADMSummary::addChnaRows(*entry, fields, metadata());
+  metadata().chnaEntry = entry;
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryForaxmlChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kAxml = chunkKindWithID(kWAVEChunkKinds, "axml");
+  if (auto finding = chunkFinding(kAxml, length))
+    return finding;
+  auto entry = chunkEntry(kAxml, length);
+  if (length > ADMSummary::kMostXMLBytes) {
+    entry->addContentItem(localized("Doctor_ADM_notSummarised"), "", fmt::format("{}", ADMSummary::kMostXMLBytes),
+                          false);
+    return entry;
+  }
+  const std::vector<uint8_t> xml = fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes);
+  ADMSummary::addXMLRows(*entry, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()),
+                         metadata());
+  return entry;
+}
+
+std::shared_ptr<ChartEntry> WAVEDoctor::entryForbxmlChunkWithLength(uint64_t length)
+{
+  static constexpr const ChunkKind& kBxml = chunkKindWithID(kWAVEChunkKinds, "bxml");
+  if (auto finding = chunkFinding(kBxml, length))
+    return finding;
+  auto entry = chunkEntry(kBxml, length);
+  ADMSummary::addCompressedXMLRows(*entry, fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes), metadata());
   return entry;
 }
 

@@ -158,17 +158,17 @@ const Case kCases[] = {
     {"float data cut 100 frames into the audio", Take::float32, cutInsideAudio(100, 8, 0),
      "WAVEDoctor_error_iffSizeTooBig_title"},
     {"odd chunk before the audio without its pad byte", Take::pcm16,
-     chunkInsertedBefore("data", [](const ByteList&) { return makeChunk(kRIFX, "iXML", letters(7), true); }),
+     chunkInsertedBefore("data", [](const ByteList&) { return makeChunk(kRIFX, "iXML", textBytes("<a></a>"), true); }),
      "Doctor_padMissing_midFile_title"},
     {"odd chunk before the audio with a blank as its pad byte", Take::pcm16,
      chunkInsertedBefore("data",
                          [](const ByteList&) {
-                           ByteList chunk = makeChunk(kRIFX, "iXML", letters(13));
+                           ByteList chunk = makeChunk(kRIFX, "iXML", textBytes("<a>abcdef</a>"));
                            chunk.back() = ' ';
                            return chunk;
                          }),
      "Doctor_error_title"},
-    {"odd last chunk without its pad byte", Take::pcm16, chunkAppended(makeChunk(kRIFX, "iXML", letters(5), true)),
+    {"odd last chunk without its pad byte", Take::pcm16, chunkAppended(makeChunk(kRIFX, "iXML", textBytes("<a />"), true)),
      "Doctor_padMissing_lastChunk_title"},
     {"fmt with a wrong block alignment", Take::pcm16, fmtFieldSet(12, 2, 3), "Doctor_fmtChunk_error_frameFields_title"},
     {"fmt with a wrong byte rate", Take::float32, fmtFieldSet(8, 4, 1000), "Doctor_fmtChunk_error_frameFields_title"},

@@ -66,8 +66,9 @@ const RewriteCase kCases[] = {
      [](const ByteList& f) { return appendedAfterChunks(f, Container::CAF, makeChunk(Container::CAF, "umid", letters(60), true)); }},
     {"CAF_float_inst_of_26_bytes", "sndfile-convert", {"-float32"}, "caf", Container::CAF,
      [](const ByteList& f) { return appendedAfterChunks(f, Container::CAF, makeChunk(Container::CAF, "inst", ByteList(26, 0), true)); }},
+    // Text up to the version field, then zeros: version 0, no UMID.
     {"Wave64_24_bext_of_500_bytes", "sndfile-convert", {"-pcm24"}, "w64", Container::Wave64,
-     [](const ByteList& f) { return beforeWave64Data(f, joined({makeChunk(Container::Wave64, "bext", letters(500), true), ByteList(4, 0)})); }},
+     [](const ByteList& f) { return beforeWave64Data(f, joined({makeChunk(Container::Wave64, "bext", joined({letters(346), ByteList(154, 0)}), true), ByteList(4, 0)})); }},
 };
 
 class RewriteRepair : public ::testing::TestWithParam<RewriteCase> {

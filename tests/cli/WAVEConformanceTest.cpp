@@ -182,18 +182,46 @@ TEST(WAVEConformance, FFmpegsBextFieldsAreDecoded)
   const fs::path file = folder / "bext.wav";
   ASSERT_TRUE(writeWithFFmpeg(file, "pcm_s16le", 1,
                               {"-write_bext", "1", "-metadata", "description=Take <1>", "-metadata",
-                               "originator=Auscult", "-metadata", "coding_history=A=PCM,F=44100,W=16,M=mono,T=test"}));
+                               "originator=Auscult", "-metadata", "coding_history=A=PCM,F=44100,W=16,M=mono,T=test",
+                               "-metadata", "title=Caf\xC3\xA9", "-metadata", "artist=Band"}));
   const json chart = diagnose(file);
+  // FFmpeg writes the title and artist into LIST/INFO as well, as UTF-8.
+  bool infoSeen = false;
+  for (const json& entry : chart["entries"]) {
+    if (entry["kind"] != "chunk" || entry["code"] != "LIST")
+      continue;
+    for (const json& field : entry["fields"]) {
+      if (field["nameKey"] == "Doctor_INFO_INAM") {
+        EXPECT_EQ(field["value"], "Caf\xC3\xA9");
+        infoSeen = true;
+      }
+      if (field["nameKey"] == "Doctor_INFO_IART") {
+        EXPECT_EQ(field["value"], "Band");
+      }
+    }
+  }
+  EXPECT_TRUE(infoSeen) << chart.dump();
   for (const json& entry : chart["entries"]) {
     if (entry["kind"] != "chunk" || entry["code"] != "bext")
       continue;
     const json& fields = entry["fields"];
-    ASSERT_EQ(fields.size(), 8u);
+    const auto value = [&fields](std::string_view key) {
+      for (const json& field : fields) {
+        if (field["nameKey"] == key)
+          return field["value"].get<std::string>();
+      }
+      return std::string("(no row)");
+    };
+    ASSERT_GE(fields.size(), 8u);
     EXPECT_EQ(fields[0]["nameKey"], "WAVEDoctor_bextChunk_contentItem_description");
     EXPECT_EQ(fields[0]["value"], "Take <1>");  // the JSON holds the plain text
     EXPECT_EQ(fields[1]["value"], "Auscult");
-    EXPECT_EQ(fields[7]["nameKey"], "WAVEDoctor_bextChunk_contentItem_codingHistory");
-    EXPECT_NE(fields[7]["value"].get<std::string>().find("A=PCM,F=44100,W=16,M=mono,T=test"), std::string::npos);
+    EXPECT_NE(value("WAVEDoctor_bextChunk_contentItem_codingHistory").find("A=PCM,F=44100,W=16,M=mono,T=test"),
+              std::string::npos);
+    // The history's parts, and the time reference as a time of the format's rate.
+    EXPECT_EQ(value("Doctor_bext_historyPart_mode"), "mono");
+    EXPECT_EQ(value("Doctor_bext_historyPart_frequency"), "44100");
+    EXPECT_EQ(value("Doctor_bext_timeOfDay"), "00:00:00.000");
     return;
   }
   ADD_FAILURE() << "no bext chunk in " << chart.dump();

@@ -320,6 +320,7 @@ TEST(AIFFReaders, MARK)
 {
   const char* const count = "AIFFDoctor_MARKChunk_contentItem_numberOfMarkers";
   const char* const id = "AIFFDoctor_MARKChunk_contentItem_markerID";
+  // Positions show their time at the COMM chunk's rate, which came first.
   const char* const position = "AIFFDoctor_MARKChunk_contentItem_markerPosition";
   const char* const name = "AIFFDoctor_MARKChunk_contentItem_markerName";
   const std::vector<ReaderCase> cases = {
@@ -327,34 +328,34 @@ TEST(AIFFReaders, MARK)
       {"two markers",
        after(chunk("MARK", markData({{1, 100, pascalString("a")}, {-2, 200, pascalString("bc")}}))), 2,
        ChartEntryLevelNormal,
-       {row(count, "0002", "2"), row(id, 1, "0001", "1"), row(position, 1, "0000 0064", "100"),
-        row(name, 1, "0161", "a"), row(id, 2, "FFFE", "-2"), row(position, 2, "0000 00C8", "200"),
+       {row(count, "0002", "2"), row(id, 1, "0001", "1"), row(position, 1, "0000 0064", "100 (00:00:00.002)"),
+        row(name, 1, "0161", "a"), row(id, 2, "FFFE", "-2"), row(position, 2, "0000 00C8", "200 (00:00:00.005)"),
         row(name, 2, "0262 6300", "bc")}},
       // A later, milder finding does not lower the level of an earlier one.
       {"a bad pad byte, then an unprintable name",
        after(chunk("MARK", markData({{1, 0, pascalString("ab", 0x20)}, {2, 0, pascalString("a\tb")}}))), 2,
        ChartEntryLevelError,
-       {row(count, "0002", "2"), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0"),
-        row(name, 1, "0261 6220", "ab", true), row(id, 2, "0002", "2"), row(position, 2, "0000 0000", "0"),
+       {row(count, "0002", "2"), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0 (00:00:00.000)"),
+        row(name, 1, "0261 6220", "ab", true), row(id, 2, "0002", "2"), row(position, 2, "0000 0000", "0 (00:00:00.000)"),
         row(name, 2, "0361 0962", "a\tb", true)},
        {localized("AIFFDoctor_MARKChunk_contentItem_markerName_error_badPad"),
         localized("AIFFDoctor_MARKChunk_contentItem_markerName_error_badName")}},
       {"a name above ASCII", after(chunk("MARK", markData({{1, 0, Bytes().u8(1).u8(0xE9)}}))), 2,
        ChartEntryLevelWarning,
-       {row(count, "0001", "1"), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0"),
+       {row(count, "0001", "1"), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0 (00:00:00.000)"),
         row(name, 1, "01E9", "", true)},
        {localized("AIFFDoctor_MARKChunk_contentItem_markerName_error_badName")}},
       {"a name with markup", after(chunk("MARK", markData({{1, 0, pascalString("<&>")}}))), 2, ChartEntryLevelNormal,
-       {row(count, "0001", "1"), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0"),
+       {row(count, "0001", "1"), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0 (00:00:00.000)"),
         row(name, 1, "033C 263E", "&lt;&amp;&gt;")}},
       {"a count of three over one marker", after(chunk("MARK", markData({{1, 0, pascalString("a")}}, 3))), 2,
        ChartEntryLevelWarning,
-       {row(count, "0003", "3", true), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0"),
+       {row(count, "0003", "3", true), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0 (00:00:00.000)"),
         row(name, 1, "0161", "a")},
        {localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", 3, 1)}},
       {"a count of 0x8000", after(chunk("MARK", markData({{1, 0, pascalString("a")}}, 0x8000))), 2,
        ChartEntryLevelWarning,
-       {row(count, "8000", "-32768", true), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0"),
+       {row(count, "8000", "-32768", true), row(id, 1, "0001", "1"), row(position, 1, "0000 0000", "0 (00:00:00.000)"),
         row(name, 1, "0161", "a")},
        {localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", 32768, 1)}},
       // The name's count reaches into the NAME chunk after it, which would

@@ -119,8 +119,9 @@ TEST(ChunkDispatch, FindsTheReaderByTheIDWithBlanksAsUnderscores)
       {"    ", fourCharCode("    "), "Doctor_unusedChunk_title"},
       {"____", fourCharCode("    "), "Doctor_unusedChunk_title"},
       // Exact and case-sensitive: these have no reader and get the generic
-      // entry under the code as read.
-      {"junk", fourCharCode("junk"), "ChunkChartEntry_unknown_title"},
+      // entry under the code as read ("junk" named from the table of chunks
+      // other programs write, not read as JUNK).
+      {"junk", fourCharCode("junk"), "KnownChunk_junk_title"},
       {"zzzz", fourCharCode("zzzz"), "ChunkChartEntry_unknown_title"},
       {"cue-", fourCharCode("cue-"), "ChunkChartEntry_unknown_title"},
   };
@@ -157,7 +158,7 @@ TEST(ChunkDispatch, OwnReadersComeBeforeTheSharedOnes)
 TEST(ChunkDispatch, SharedTableHoldsEachIDOnce)
 {
   const auto shared = ChunkDoctor::sharedChunkReaders();
-  ASSERT_EQ(shared.size(), 6u);
+  ASSERT_EQ(shared.size(), 8u);  // iXML, QOAn, anal, QOmd, four blanks, JUNK, id3 and ID3
   for (size_t i = 0; i < shared.size(); ++i)
     for (size_t j = i + 1; j < shared.size(); ++j)
       EXPECT_NE(shared[i].key, shared[j].key);
@@ -240,11 +241,13 @@ TEST(SharedChunkReaders, ShowTheirKindAndFirstBytes)
     const std::string prefix = c.keyPrefix;
     EXPECT_EQ(chunk->code(), codeOf(c.code));
     EXPECT_EQ(chunk->length(), 17u);
-    EXPECT_EQ(chunk->level(), ChartEntryLevelNormal);
+    // iXML reads its bytes as a document too: these are no XML.
+    const bool decoded = c.code == std::string_view("iXML");
+    EXPECT_EQ(chunk->level(), decoded ? ChartEntryLevelWarning : ChartEntryLevelNormal);
     EXPECT_EQ(chunk->chunkTitle(), localized(prefix + "_title"));
     EXPECT_EQ(chunk->usage(), localized(prefix + "_usage"));
     EXPECT_EQ(chunk->description(), localized(prefix + "_description"));
-    ASSERT_EQ(chunk->contents().size(), 1u);
+    ASSERT_EQ(chunk->contents().size(), decoded ? 2u : 1u);
     EXPECT_EQ(chunk->contents()[0].name(), localized("Doctor_dataItem_title"));
     EXPECT_EQ(chunk->contents()[0].bytesString(), "0102 0304 0506 0708 090A 0B0C 0D0E 0F10...");
     EXPECT_EQ(exam.doctor.numberOfTreatments(), 0u);

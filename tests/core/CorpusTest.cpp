@@ -34,8 +34,6 @@ const Exception kExceptions[] = {
     {"AudioKit__AudioKit/guitar.wav",
      "an AIFF named .wav (it starts with \"FORM\"...\"AIFF\"); as the AIFF it is, it is sound"},
     // Defects not yet found.
-    {"openpreserve__jhove/bwf-v8-pcm-44khz-8bit-mono-populated.wav",
-     "bext version 8 (bytes 346-347): no such version; its fields and the audio read as usual"},
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-above-valid-ascii.wav",
      "the last 8 bytes are a chunk header with the ID \"BAD\\x7F\", taken as trailing bytes"},
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-below-valid-ascii.wav",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,13 @@ bool namesAResource(const std::string& name)
   return fs::exists(resources / "html" / (name + ".html")) || fs::exists(resources / "icons" / (name + ".svg"));
 }
 
+// Names all in capitals (FILE_UID, TRACK_COUNT) are element names of file
+// formats such as iXML; every key holds a lower-case letter.
+bool namesAFormatElement(const std::string& name)
+{
+  return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // Every literal in the sources shaped like a localization key ("Class_subject_role").
 std::set<std::string> keysUsedInSources()
 {
@@ -46,7 +54,7 @@ std::set<std::string> keysUsedInSources()
     const std::string text = codeOf(entry.path());
     for (auto match = std::sregex_iterator(text.begin(), text.end(), keyLiteral); match != std::sregex_iterator();
          ++match) {
-      if (!namesAResource((*match)[1]))
+      if (!namesAResource((*match)[1]) && !namesAFormatElement((*match)[1]))
         keys.insert((*match)[1]);
     }
   }

@@ -47,6 +47,9 @@ Chart wave64Chart(const std::vector<Chunk>& chunks)
 // KEY without PREFIX, or a marker that makes the comparison fail.
 std::string withoutPrefix(const std::string& key, std::string_view prefix)
 {
+  // Rows every doctor shares (the decoded metadata) carry the same key.
+  if (key.starts_with("Doctor_"))
+    return key;
   return key.starts_with(prefix) ? key.substr(prefix.size()) : "(not " + std::string(prefix) + ") " + key;
 }
 

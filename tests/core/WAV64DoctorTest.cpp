@@ -296,7 +296,8 @@ TEST(WAV64DoctorDispatch, TheWholeGUIDChoosesTheReader)
       {"fact", guid("fact"), 0, "WAV64Doctor_factChunk_title", "WAV64Doctor_factChunk_contentItem_data"},
       {"marker", markerGUID(), 0, "WAV64Doctor_markerChunk_title",
        "WAV64Doctor_markerChunk_contentItem_numberOfMarkers", Bytes().u32le(0).zeros(12).data()},
-      {"iXML", guid("iXML"), fourCharCode("iXML"), "Doctor_iXMLChunk_title", "Doctor_dataItem_title"},
+      {"iXML", guid("iXML"), fourCharCode("iXML"), "Doctor_iXMLChunk_title", "Doctor_dataItem_title",
+       Bytes().text("<BWFXML/>       ").data()},  // its 16 bytes are read as XML
       {"junk", guid("junk"), fourCharCode("JUNK"), "Doctor_junkChunk_title", "Doctor_dataItem_title"},
       {"QOAn", qorvexGUID("QOAn"), fourCharCode("QOAn"), "Doctor_QOAnChunk_title", "Doctor_dataItem_title"},
       {"QOmd", qorvexGUID("QOmd"), fourCharCode("QOmd"), "Doctor_QOmdChunk_title", "Doctor_dataItem_title"},
@@ -348,7 +349,9 @@ TEST(WAV64DoctorDispatch, ReadsTheWAVEChunksUnderItsOwnKeys)
     size_t rows;
   } expected[] = {
       {"WAV64Doctor_fmtChunk_title", 20, 8},
-      {"WAV64Doctor_bextChunk_title", 607, 8},
+      // The eight fields under Wave64's keys, and five decoded rows every
+      // doctor shares: version, history line and part, two times.
+      {"WAV64Doctor_bextChunk_title", 607, 13},
       {"WAV64Doctor_factChunk_title", 4, 1},
       {"WAV64Doctor_dataChunk_title", 100, 1},
   };
@@ -362,7 +365,8 @@ TEST(WAV64DoctorDispatch, ReadsTheWAVEChunksUnderItsOwnKeys)
     EXPECT_EQ(row->length(), expected[i].length);
     EXPECT_EQ(row->contents().size(), expected[i].rows);
     for (const auto& content : row->contents())
-      EXPECT_EQ(content.name().key.rfind("WAV64Doctor_", 0), 0u) << content.name().key;
+      EXPECT_TRUE(content.name().key.starts_with("WAV64Doctor_") || content.name().key.starts_with("Doctor_bext_"))
+          << content.name().key;
   }
   // The data preview shows the chunk's first 18 bytes.
   EXPECT_EQ(diagnosis.chunkAt(3)->contents()[0].bytesString(), "2222 2222 2222 2222 2222 2222 2222 2222...");
@@ -379,7 +383,7 @@ TEST(WAV64DoctorAlignment, AnOddLengthIsNotTestedForAPadByte)
   for (const ByteList& id : ids) {
     SCOPED_TRACE(std::string(id.begin(), id.begin() + 4));
     Bytes chunks;
-    chunks.bytes(id).u64le(27).text("abc").text("LIST!");  // 40: 3 data bytes, 5 alignment bytes
+    chunks.bytes(id).u64le(27).text("   ").text("LIST!");  // 40: 3 data bytes (blank, as an unfilled iXML), 5 alignment bytes
     chunk(chunks, guid("junk"), ByteList(8, 0));           // 72
     chunks.bytes(soundBesides(id));                         // 104
     Diagnosis diagnosis(wave64File(chunks));
@@ -494,9 +498,9 @@ TEST(WAV64DoctorDuplicate, ASecondChunkOfAOnceOnlyKindBecomesAJunkChunk)
   } cases[] = {
       {"fmt", guid("fmt "), pcmFormat(), "fmt "},
       {"data", guid("data"), ByteList(8, 0x33), "data"},
-      {"bext", guid("bext"), ByteList(602, 0x20), "bext"},
+      {"bext", guid("bext"), ByteList(602, 0), "bext"},
       {"marker", markerGUID(), markers, "marker"},
-      {"iXML", guid("iXML"), ByteList(8, 0x3C), "iXML"},
+      {"iXML", guid("iXML"), Bytes().text("<a></a> ").data(), "iXML"},
       {"QOAn", qorvexGUID("QOAn"), ByteList(8, 0), "QOAn"},
   };
   for (const auto& c : cases) {

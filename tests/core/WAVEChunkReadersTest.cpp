@@ -193,6 +193,7 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
     const char* titleKey;
     const char* rowKey;
     const char* bytes;
+    std::vector<std::string> decodedRows = {};
   } cases[] = {
       {"fact of 4 bytes", between(chunk("fact", counting(4))), 1, "fact", "WAVEDoctor_factChunk_title",
        "WAVEDoctor_factChunk_contentItem_data", "0102 0304"},
@@ -203,7 +204,8 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
       {"wavl", between(chunk("wavl", counting(3))), 1, "wavl", "WAVEDoctor_wavlChunk_title",
        "WAVEDoctor_wavlChunk_contentItem_data", "0102 03"},
       {"LIST INFO", between(chunk("LIST", Bytes().text("INFO").text("INAM").u32le(2).text("A").u8(0))), 1, "LIST",
-       "WAVEDoctor_LISTChunk_title", "WAVEDoctor_LISTChunk_contentItem_data", "494E 464F 494E 414D 0200 0000 4100"},
+       "WAVEDoctor_LISTChunk_title", "WAVEDoctor_LISTChunk_contentItem_data", "494E 464F 494E 414D 0200 0000 4100",
+       {"Doctor_LIST_type", "Doctor_INFO_INAM"}},  // then the list decoded
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,7 +213,9 @@ TEST(WAVEChunkReaders, PreviewChunksShowTheirFirstBytes)
     ASSERT_NE(read.chunkEntry(), nullptr);
     EXPECT_EQ(stringWithFourCharCode(read.chunkEntry()->code()), c.code);
     EXPECT_EQ(read.chunkEntry()->chunkTitle().key, c.titleKey);
-    EXPECT_EQ(read.nameKeys(), std::vector<std::string>{c.rowKey});
+    std::vector<std::string> rows = {c.rowKey};
+    rows.insert(rows.end(), c.decodedRows.begin(), c.decodedRows.end());
+    EXPECT_EQ(read.nameKeys(), rows);
     EXPECT_EQ(read.row(0).bytesString(), c.bytes);
     EXPECT_EQ(read.entry->level(), ChartEntryLevelNormal);
   }
@@ -442,7 +446,7 @@ TEST(WAVEChunkReaders, SmplNumbersItsLoopsAndStaysInsideTheChunk)
   EXPECT_EQ(two.row(15).name().text, QORLocalizedFormat("WAVEDoctor_smplChunk_contentItem_loopCueID", 2));
   EXPECT_NE(two.row(15).name().text, two.row(9).name().text) << "the loop number is in the name";
   EXPECT_EQ(two.row(17).name().key, "WAVEDoctor_smplChunk_contentItem_loopStart");
-  EXPECT_EQ(two.row(17).valueString(), "20");
+  EXPECT_EQ(two.row(17).valueString(), "20 (00:00:00.003)");  // with its time at the format's 8000 Hz
   EXPECT_EQ(two.row(20).name().key, "WAVEDoctor_smplChunk_contentItem_loopPlayCount");
 }
 
@@ -472,19 +476,26 @@ TEST(WAVEChunkReaders, BextShowsItsFieldsAndItsCodingHistory)
   const std::string history = std::string("A=PCM,F=48000,W=24,M=stereo,T=test\r\n") + std::string(62, 'x');
   ASSERT_EQ(history.size(), 98u);
 
+  // The fields in the order of the chunk's bytes (the UMID's length byte,
+  // 0x0D, names no SMPTE UMID, so it has no parts), then the times the
+  // format's rate gives the time reference, made after the walk.
   const std::vector<std::string> fixedRows = {
       "WAVEDoctor_bextChunk_contentItem_description",        "WAVEDoctor_bextChunk_contentItem_originator",
       "WAVEDoctor_bextChunk_contentItem_originatorReference", "WAVEDoctor_bextChunk_contentItem_originationDate",
       "WAVEDoctor_bextChunk_contentItem_originationTime",     "WAVEDoctor_bextChunk_contentItem_timeReference",
-      "WAVEDoctor_bextChunk_contentItem_SMPTEUMID",
+      "Doctor_bext_version",                                  "WAVEDoctor_bextChunk_contentItem_SMPTEUMID",
   };
+  const std::vector<std::string> timeRows = {"Doctor_bext_timeReferenceSeconds", "Doctor_bext_timeOfDay"};
   const ReadChunk bare(between(chunk("bext", fixed)));
   ASSERT_NE(bare.chunkEntry(), nullptr);
   EXPECT_EQ(bare.chunkEntry()->chunkTitle().key, "WAVEDoctor_bextChunk_title");
-  EXPECT_EQ(bare.nameKeys(), fixedRows);
+  std::vector<std::string> bareRows = fixedRows;
+  bareRows.insert(bareRows.end(), timeRows.begin(), timeRows.end());
+  EXPECT_EQ(bare.nameKeys(), bareRows);
   EXPECT_EQ(bare.entry->level(), ChartEntryLevelNormal);
-  // Text from the file is escaped; NUL padding is left out, other bytes show as \xHH.
-  EXPECT_EQ(bare.row(0).valueString(), "Take &lt;1&gt; &amp; &quot;more&quot;\\xE9\\x01");
+  // Text from the file is escaped; NUL padding is left out; not being UTF-8,
+  // the text reads as Latin-1, and control bytes show as \xHH.
+  EXPECT_EQ(bare.row(0).valueString(), "Take &lt;1&gt; &amp; &quot;more&quot;\xC3\xA9\\x01");
   EXPECT_EQ(bare.row(0).bytesString(), "5461 6B65 203C 313E 2026 2022 6D6F 7265...");
   EXPECT_EQ(bare.row(1).valueString(), "Auscult tests");
   EXPECT_EQ(bare.row(2).valueString(), "REF-1");
@@ -493,19 +504,27 @@ TEST(WAVEChunkReaders, BextShowsItsFieldsAndItsCodingHistory)
   EXPECT_EQ(bare.row(4).valueString(), "12:34:56");
   EXPECT_EQ(bare.row(5).valueString(), "4294967298");
   EXPECT_EQ(bare.row(5).bytesString(), "0000 0001 0000 0002");
-  EXPECT_EQ(bare.row(6).bytesString(), "0102 0304 0506 0708 090A 0B0C 0D0E 0F10...");
+  EXPECT_EQ(bare.row(6).valueString(), "1");
+  EXPECT_EQ(bare.row(7).bytesString(), "0102 0304 0506 0708 090A 0B0C 0D0E 0F10...");
+  EXPECT_EQ(bare.row(8).valueString(), "536870.912250 s");  // 4294967298 samples at 8000 Hz
 
   const ReadChunk withHistory(between(chunk("bext", joined({fixed, Bytes().text(history).data()}))));
   std::vector<std::string> allRows = fixedRows;
   allRows.push_back("WAVEDoctor_bextChunk_contentItem_codingHistory");
+  for (const char* key : {"Doctor_bext_historyLine", "Doctor_bext_historyPart_algorithm",
+                          "Doctor_bext_historyPart_frequency", "Doctor_bext_historyPart_wordLength",
+                          "Doctor_bext_historyPart_mode", "Doctor_bext_historyPart_text", "Doctor_bext_historyLine"})
+    allRows.push_back(key);
+  allRows.insert(allRows.end(), timeRows.begin(), timeRows.end());
   EXPECT_EQ(withHistory.nameKeys(), allRows);
-  EXPECT_EQ(withHistory.row(7).valueString(), history);
-  EXPECT_EQ(withHistory.row(7).bytesString(), "413D 5043 4D2C 463D 3438 3030 302C 573D...");
+  EXPECT_EQ(withHistory.row(8).valueString(), history);
+  EXPECT_EQ(withHistory.row(8).bytesString(), "413D 5043 4D2C 463D 3438 3030 302C 573D...");
+  EXPECT_EQ(withHistory.row(15).valueString(), std::string(62, 'x'));
   EXPECT_TRUE(withHistory.diagnosis.completed);
 
   // A coding history of 70000 bytes is shown up to 65536 of them, then "...".
   const ReadChunk longHistory(between(chunk("bext", joined({fixed, std::vector<uint8_t>(70000, 'h')}))));
-  const std::string& value = longHistory.row(7).valueString();
+  const std::string& value = longHistory.row(8).valueString();
   EXPECT_EQ(value, std::string(65536, 'h') + "...");
 }
 

@@ -444,14 +444,15 @@ const Corruption kCorruptions[] = {
     {"WAVE", "odd-sized chunk before the audio with a blank as its pad byte", kSoxWAV16, Container::WAVE,
      chunkInsertedBefore(Container::WAVE, "data",
                          [](const ByteList&) {
-                           ByteList chunk = makeChunk(Container::WAVE, "iXML", letters(13));
+                           // 13 bytes of well-formed XML: the iXML reader judges its document.
+                           ByteList chunk = makeChunk(Container::WAVE, "iXML", textBytes("<a>abcdef</a>"));
                            chunk.back() = ' ';
                            return chunk;
                          }),
      "Doctor_error_title"},
     {"WAVE", "odd-sized chunk before the audio without its pad byte", kSndfileWAV24, Container::WAVE,
      chunkInsertedBefore(Container::WAVE, "data",
-                         [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", letters(7), true); }),
+                         [](const ByteList&) { return makeChunk(Container::WAVE, "iXML", textBytes("<a></a>"), true); }),
      "Doctor_padMissing_midFile_title"},
     {"WAVE", "LIST chunk ID overwritten with zeros", kFFmpegWAV, Container::WAVE,
      overwritten(Container::WAVE, "LIST", 0, {0, 0, 0, 0}), "WAVEDoctor_error_badChunkName_title"},
@@ -521,7 +522,7 @@ const Corruption kCorruptions[] = {
      strayBytesAtTheEnd(Container::RIFX, kStray), "WAVEDoctor_error_iffSizeTooSmall_title"},
     {"RIFX", "odd-sized chunk before the audio without its pad byte", kSoxRIFX16, Container::RIFX,
      chunkInsertedBefore(Container::RIFX, "data",
-                         [](const ByteList&) { return makeChunk(Container::RIFX, "iXML", letters(7), true); }),
+                         [](const ByteList&) { return makeChunk(Container::RIFX, "iXML", textBytes("<a></a>"), true); }),
      "Doctor_padMissing_midFile_title"},
     {"RIFX", "second fmt chunk before the audio", kSoxRIFXFloat, Container::RIFX,
      duplicated(Container::RIFX, "fmt ", "data"), "Doctor_duplicateChunk_title"},

@@ -1,0 +1,65 @@
+#include "doctors/MarkerList.h"
+
+#include "chart/ChartEntry.h"
+#include "doctors/ChunkRecordCap.h"
+#include "doctors/Doctor.h"
+#include "doctors/TimeText.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace auscult {
+
+std::vector<std::shared_ptr<ChartEntry>> MarkerList::complete() const
+{
+  std::vector<std::shared_ptr<ChartEntry>> notes;
+  addCueRows(notes);
+  return notes;
+}
+
+void MarkerList::addCueRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const
+{
+  if (!metadata_.cueEntry)
+    return;
+  ChartEntry& entry = *metadata_.cueEntry;
+  const std::optional<double> rate = audio_.sampleRate;
+  // The list joins the cue points with what the adtl list says of them; the
+  // cue chunk's own rows already show the bare points.
+  const bool joined = !metadata_.labels.empty() || !metadata_.notes.empty() || !metadata_.regions.empty();
+  uint64_t past = 0;
+  uint64_t shown = 0;
+  std::optional<uint32_t> firstPast;
+  for (const CuePoint& point : metadata_.cuePoints) {
+    if (pastAudio(point.position) && past++ == 0)
+      firstPast = point.id;
+    if (!joined || ++shown > kMostRecordsShown)
+      continue;
+    std::string value = framesWithTime(point.position, rate);
+    if (const auto label = metadata_.labels.find(point.id); label != metadata_.labels.end())
+      value += fmt::format(" “{}”", label->second);
+    if (const auto note = metadata_.notes.find(point.id); note != metadata_.notes.end())
+      value += fmt::format(" — {}", note->second);
+    entry.addContentItem(localizedFormat("Doctor_marker", point.id), "", value, false);
+  }
+  for (const Region& region : metadata_.regions) {
+    const auto point = std::find_if(metadata_.cuePoints.begin(), metadata_.cuePoints.end(),
+                                    [&region](const CuePoint& p) { return p.id == region.id; });
+    if (point == metadata_.cuePoints.end())
+      continue;
+    const uint64_t end = uint64_t{point->position} + region.length;
+    const std::string value = localizedFormat("Doctor_region_value", framesWithTime(point->position, rate),
+                                              framesWithTime(end, rate), framesWithTime(region.length, rate),
+                                              region.text.empty() ? "–" : region.text)
+                                  .text;
+    if (++shown <= kMostRecordsShown)
+      entry.addContentItem(localizedFormat("Doctor_region", region.id), "", value, false);
+    if (pastAudio(end) && past++ == 0)
+      firstPast = region.id;
+  }
+  if (past > 0)
+    notes.push_back(Doctor::makeNote("Doctor_note_cuePastAudio_title",
+                                     localizedFormat("Doctor_note_cuePastAudio_description", past, *firstPast,
+                                                     audio_.frames.value_or(0))));
+}
+
+}  // namespace auscult

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace auscult {
+
+// SECONDS as hh:mm:ss.mmm, hours counting on past 24.
+std::string clockTime(double seconds);
+// SECONDS as timecode hh:mm:ss:ff at FRAME_RATE frames a second (counted in
+// whole frames of the rate rounded, as non-drop timecode counts them).
+std::string timecode(double seconds, double frameRate);
+// FRAMES of audio at SAMPLE_RATE as "N (hh:mm:ss.mmm)", or N alone without a rate.
+std::string framesWithTime(uint64_t frames, std::optional<double> sampleRate);
+
+}  // namespace auscult
