@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/ClinicDialogs.h"
 #include "app/ClinicMainWindow.h"
+#include "app/EntryInspector.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QListView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -26,8 +28,12 @@ int main(int argc, char** argv)
   const QCommandLineOption select(QStringLiteral("select"),
                                   QStringLiteral("Select chart row ROW (from 0) after admission."),
                                   QStringLiteral("ROW"));
+  const QCommandLineOption view(QStringLiteral("view"),
+                                QStringLiteral("Show the selected row's VIEW: page, bytes or waveform."),
+                                QStringLiteral("VIEW"));
   parser.addOption(screenshot);
   parser.addOption(select);
+  parser.addOption(view);
   parser.process(application);
 
   auscult::ClinicMainWindow window;
@@ -39,6 +45,10 @@ int main(int argc, char** argv)
   if (parser.isSet(select)) {
     const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
     window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+  }
+  if (parser.isSet(view)) {
+    const QStringList views = {QStringLiteral("page"), QStringLiteral("bytes"), QStringLiteral("waveform")};
+    window.inspector()->setCurrentIndex(std::max<qsizetype>(0, views.indexOf(parser.value(view))));
   }
   if (parser.isSet(screenshot)) {
     // Once the window has been laid out and painted.
