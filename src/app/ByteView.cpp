@@ -30,7 +30,7 @@ QString localizedText(const char* key)
 
 QString hexOffset(uint64_t offset)
 {
-  return QStringLiteral("0x%1").arg(offset, 0, 16).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+  return QStringLiteral("0x%1").arg(QString::number(offset, 16).toUpper());
 }
 
 }  // namespace

@@ -166,8 +166,8 @@ QString ChunkMapView::hoverText(double x) const
   const uint64_t last = segment.range.end() - 1;
   return text + QStringLiteral("\n") +
          QString::fromStdString(QORLocalizedFormat(
-             "Views_map_offsets", QStringLiteral("0x%1").arg(segment.range.start, 0, 16).toUpper().toStdString(),
-             QStringLiteral("0x%1").arg(last, 0, 16).toUpper().toStdString(),
+             "Views_map_offsets", QStringLiteral("0x%1").arg(QString::number(segment.range.start, 16).toUpper()).toStdString(),
+             QStringLiteral("0x%1").arg(QString::number(last, 16).toUpper()).toStdString(),
              locale.toString(static_cast<qulonglong>(segment.range.length)).toStdString()));
 }
 

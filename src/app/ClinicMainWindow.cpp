@@ -403,6 +403,19 @@ void ClinicMainWindow::compareWithOriginal()
   dialog->show();
 }
 
+void ClinicMainWindow::compareWith(const std::filesystem::path& original)
+{
+  if (clinic_.patientURL().empty())
+    return;
+  SilentWindow silent;
+  Clinic other(silent);
+  other.admitPatient(original);
+  auto* dialog = new RepairComparisonDialog({original, other.chart(), other.audioFacts()},
+                                            {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts()}, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
 void ClinicMainWindow::showTreating(bool treating)
 {
   chooseButton_->setEnabled(!treating);

@@ -89,6 +89,8 @@ public:
   QPushButton* compareButton() const { return compareButton_; }
   // Opens the comparison of the copy with its original.
   void compareWithOriginal();
+  // Opens the comparison of the file shown with ORIGINAL, diagnosed anew.
+  void compareWith(const std::filesystem::path& original);
   // The chart row selected now, -1 for none.
   int selectedRow() const;
   void selectRow(int row);

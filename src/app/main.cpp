@@ -5,6 +5,7 @@
 #include "app/EntryInspector.h"
 
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -31,9 +32,13 @@ int main(int argc, char** argv)
   const QCommandLineOption view(QStringLiteral("view"),
                                 QStringLiteral("Show the selected row's VIEW: page, bytes or waveform."),
                                 QStringLiteral("VIEW"));
+  const QCommandLineOption compare(QStringLiteral("compare-with"),
+                                   QStringLiteral("Compare FILE with ORIGINAL, of which it is a repaired copy."),
+                                   QStringLiteral("ORIGINAL"));
   parser.addOption(screenshot);
   parser.addOption(select);
   parser.addOption(view);
+  parser.addOption(compare);
   parser.process(application);
 
   auscult::ClinicMainWindow window;
@@ -50,11 +55,16 @@ int main(int argc, char** argv)
     const QStringList views = {QStringLiteral("page"), QStringLiteral("bytes"), QStringLiteral("waveform")};
     window.inspector()->setCurrentIndex(std::max<qsizetype>(0, views.indexOf(parser.value(view))));
   }
+  if (parser.isSet(compare))
+    window.compareWith(auscult::pathFromQString(QFileInfo(parser.value(compare)).absoluteFilePath()));
   if (parser.isSet(screenshot)) {
-    // Once the window has been laid out and painted.
+    // Once the window has been laid out and painted; the comparison when it is open.
     const QString path = parser.value(screenshot);
     QTimer::singleShot(700, &window, [&window, path] {
-      if (!window.grab().save(path))
+      QWidget* shown = &window;
+      if (auto* dialog = window.findChild<QDialog*>(); dialog != nullptr && dialog->isVisible())
+        shown = dialog;
+      if (!shown->grab().save(path))
         std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
       window.close();
     });
