@@ -1,6 +1,7 @@
 #include "app/WaveformView.h"
 
 #include "app/ViewColors.h"
+#include "clinic/Examination.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
 
@@ -131,7 +132,7 @@ void WaveformView::clear()
 void WaveformView::showAudio(const std::filesystem::path& file, const AudioFacts& facts, const Chart& chart)
 {
   clear();
-  if (!facts.audioOffset || !facts.audioLength || *facts.audioLength == 0)
+  if (!facts.audioOffset && !facts.encoding)
     return;
   const std::optional<RawAudioEncoding> encoding = RawAudioEncoding::of(facts, chart, file);
   if (!encoding) {
@@ -141,20 +142,35 @@ void WaveformView::showAudio(const std::filesystem::path& file, const AudioFacts
   }
   const int channels = static_cast<int>(*facts.channels);
   const int rate = facts.sampleRate ? static_cast<int>(std::lround(*facts.sampleRate)) : 0;
-  const ByteRange audio{*facts.audioOffset, *facts.audioLength};
-  QString caption;
-  const double frames = static_cast<double>(*facts.audioLength / static_cast<uint64_t>(encoding->bytesPerSample * channels));
-  if (rate > 0)
-    caption = QString::fromStdString(QORLocalizedFormat(
-        "Views_waveform_duration", formattedDuration(frames / rate).toStdString(), channels,
-        QLocale().toString(rate).toStdString()));
+  // Headers that give the audio no bytes (a recording cut off before its
+  // sizes were written) leave it to the rebuild's lenient reader to find.
+  std::optional<ByteRange> audio;
+  if (facts.audioOffset && facts.audioLength && *facts.audioLength > 0)
+    audio = ByteRange{*facts.audioOffset, *facts.audioLength};
   busy_ = true;
   caption_->setText(text("Views_waveform_reading"));
   plot_->update();
   stop_ = std::make_shared<std::atomic<bool>>(false);
   const int generation = generation_;
-  worker_ = std::thread([this, file, audio, encoding = *encoding, channels, rate, stop = stop_, generation, caption] {
-    WaveformSummary summary = WaveformSummary::of(file, audio, encoding, channels, rate, kColumns, *stop);
+  worker_ = std::thread([this, file, audio, encoding = *encoding, channels, rate, stop = stop_, generation] {
+    std::optional<ByteRange> range = audio;
+    if (!range) {
+      if (const std::unique_ptr<QORFileReader> reader = QORFileReader::open(file)) {
+        if (const std::optional<AudioByteRange> found = AudioByteRange::lenientlyRead(*reader); found && found->length > 0)
+          range = ByteRange{found->offset, found->length};
+      }
+    }
+    WaveformSummary summary;
+    QString caption = text("Views_waveform_none");
+    if (range) {
+      summary = WaveformSummary::of(file, *range, encoding, channels, rate, kColumns, *stop);
+      if (rate > 0)
+        caption = QString::fromStdString(QORLocalizedFormat(
+            "Views_waveform_duration", formattedDuration(static_cast<double>(summary.frames) / rate).toStdString(),
+            channels, QLocale().toString(rate).toStdString()));
+      else
+        caption.clear();
+    }
     if (stop->load())
       return;
     QMetaObject::invokeMethod(

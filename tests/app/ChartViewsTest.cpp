@@ -95,6 +95,7 @@ private slots:
   void byteViewMarksTheBytesATreatmentPatches();
   void waveformOfASine();
   void waveformOfSilence();
+  void waveformOfARecordingCutOffBeforeItsSizes();
   void waveformOfAnEncodingItCannotRead();
   void comparisonMarksTheBytesTheRepairChanged();
 
@@ -364,6 +365,25 @@ void ChartViewsTest::waveformOfSilence()
     QCOMPARE(column.minimum, 0.0f);
     QCOMPARE(column.maximum, 0.0f);
   }
+}
+
+void ChartViewsTest::waveformOfARecordingCutOffBeforeItsSizes()
+{
+  // The RIFF and data sizes a recorder writes last are zero: the headers
+  // give the audio no bytes, and the lenient reader finds them.
+  const auto file = *folder_ / "cut off.wav";
+  writeSine(file, 30, 400, 0.5);
+  ByteList bytes = TemporaryFolder::read(file);
+  QCOMPARE(std::string(bytes.begin() + 36, bytes.begin() + 40), std::string("data"));
+  std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+  std::fill(bytes.begin() + 40, bytes.begin() + 44, 0);
+  admit("cut off.wav", bytes);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QCOMPARE(view.summary().frames, uint64_t{240000});
+  QCOMPARE(view.summary().channels.size(), size_t{1});
+  for (const WaveformSummary::Column& column : view.summary().channels[0])
+    QVERIFY(column.maximum > 0.45f && column.minimum < -0.45f);
 }
 
 void ChartViewsTest::waveformOfAnEncodingItCannotRead()
