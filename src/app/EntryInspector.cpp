@@ -84,8 +84,15 @@ void EntryInspector::showEntry(const Clinic& clinic, const ChartEntry* entry)
     for (const auto& patch : treatment->dataTreatments())
       patches.push_back({{patch->position(), patch->data().size()}, QString::fromStdString(treatment->plainName())});
   }
-  // The cursor starts on the first decoded field, so its name shows at once.
-  const std::optional<uint64_t> first = fields.empty() ? std::nullopt : std::optional(fields.front().range.start);
+  // The cursor starts on the first decoded field, else on the first patch
+  // shown, so that what it is shows at once.
+  std::optional<uint64_t> first;
+  if (!fields.empty())
+    first = fields.front().range.start;
+  for (const ByteView::Patch& patch : patches) {
+    if (!first && range->contains(patch.range.start))
+      first = patch.range.start;
+  }
   byteView_->showBytes(clinic.patientURL(), *range, std::move(fields), std::move(patches));
   if (first)
     byteView_->moveCursorToOffset(*first);
