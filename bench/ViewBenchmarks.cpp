@@ -24,9 +24,15 @@ void putLE(std::ofstream& out, uint64_t value, int width)
 
 // A RIFF WAVE of 16-bit stereo at 48 kHz whose data chunk runs to 4 GB of
 // holes: nothing is stored, every read is of zeros.
+// Removed when the program ends.
+struct SparseFile {
+  std::filesystem::path path;
+  ~SparseFile() { std::filesystem::remove(path); }
+};
+
 const std::filesystem::path& sparseFile()
 {
-  static const std::filesystem::path path = [] {
+  static const SparseFile made{[] {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "auscult-view-bench.wav";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write("RIFF", 4);
@@ -44,8 +50,8 @@ const std::filesystem::path& sparseFile()
     out.close();
     std::filesystem::resize_file(file, kFileLength);
     return file;
-  }();
-  return path;
+  }()};
+  return made.path;
 }
 
 void BM_AdmitAndMapSparse4GB(benchmark::State& state)
