@@ -397,10 +397,7 @@ void ClinicMainWindow::compareWithOriginal()
 {
   if (!repairedFrom_ || clinic_.patientURL() != repairedFrom_->copy)
     return;
-  auto* dialog = new RepairComparisonDialog({repairedFrom_->original, repairedFrom_->chart, repairedFrom_->audio},
-                                            {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts()}, this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->show();
+  openComparison({repairedFrom_->original, repairedFrom_->chart, repairedFrom_->audio});
 }
 
 void ClinicMainWindow::compareWith(const std::filesystem::path& original)
@@ -410,8 +407,13 @@ void ClinicMainWindow::compareWith(const std::filesystem::path& original)
   SilentWindow silent;
   Clinic other(silent);
   other.admitPatient(original);
-  auto* dialog = new RepairComparisonDialog({original, other.chart(), other.audioFacts()},
-                                            {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts()}, this);
+  openComparison({original, other.chart(), other.audioFacts()});
+}
+
+void ClinicMainWindow::openComparison(const RepairComparisonDialog::Side& original)
+{
+  auto* dialog =
+      new RepairComparisonDialog(original, {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts()}, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ClinicDialogs.h"
+#include "app/RepairComparisonDialog.h"
 #include "clinic/Clinic.h"
 #include "clinic/ClinicWindow.h"
 
@@ -121,6 +122,8 @@ private:
   // The row to select after the chart was reloaded from the clinic.
   void chooseRow(const std::filesystem::path& previousPatient, const Chart& previousChart, int previousRow);
   void showChunkMap();
+  // The comparison of the file shown with ORIGINAL.
+  void openComparison(const RepairComparisonDialog::Side& original);
 
   Clinic clinic_;
   std::unique_ptr<ClinicDialogs> dialogs_;

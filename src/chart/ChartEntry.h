@@ -59,6 +59,8 @@ public:
   // file and their display form (see hexStringForBytes). The next content
   // item whose bytes read the same takes that range.
   void noteFieldRead(ByteRange range, std::string bytesString);
+  // The reads no field row took, forgotten once the row's reader is done.
+  void forgetFieldReads() { fieldReads_ = {}; }
 
   // The chunk code and the length a row describes, for the command line's
   // JSON; chunk rows and the AU header row have them.

@@ -560,6 +560,7 @@ ChunkFieldReader ChunkDoctor::fieldsOf(uint64_t length)
 
 void ChunkDoctor::locateRow(ChartEntry& entry, uint64_t position, uint64_t dataLength) const
 {
+  entry.forgetFieldReads();
   if (entry.region())
     return;
   const ChunkLayout& layout = chunkLayout();

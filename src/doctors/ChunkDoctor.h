@@ -116,7 +116,8 @@ public:
   // row chunkEntry() made for the chunk there hears where each field lies.
   ChunkFieldReader fieldsOf(uint64_t length);
   // Gives ENTRY, the row of the chunk at POSITION with DATA_LENGTH bytes of
-  // data, the chunk's region in the file, unless it has one.
+  // data, the chunk's region in the file, unless it has one; the walk calls
+  // it once the chunk's reader is done.
   void locateRow(ChartEntry& entry, uint64_t position, uint64_t dataLength) const;
 
   // -- The readers of the chunk kinds several formats share.

@@ -88,6 +88,7 @@ private slots:
   void readmissionKeepsTheSelectedRowWhileItExists();
   void recentFilesListTheLastTen();
   void mapSegmentsFollowTheChunks();
+  void mapFillsTheGapsWithAudioAndStrayBytes();
   void mapClicksSelectRowsAndSelectionHighlightsSegments();
   void byteViewShowsOffsetsHexAndText();
   void byteViewNamesTheFieldUnderTheCursor();
@@ -231,6 +232,45 @@ void ChartViewsTest::mapSegmentsFollowTheChunks()
   // Hovering names the part and gives its offsets.
   const QString hover = map.hoverText(map.segmentRect(4).center().x());
   QVERIFY2(hover.contains(QStringLiteral("0x2C")), qPrintable(hover));
+}
+
+void ChartViewsTest::mapFillsTheGapsWithAudioAndStrayBytes()
+{
+  using Part = ChunkMapSegment::Part;
+  const auto row = [](std::optional<FileRegion> region, uint32_t level = ChartEntryLevelNormal) {
+    auto entry = ChartEntry::entry();
+    if (region)
+      entry->setRegion(*region);
+    entry->setLevel(level);
+    return entry;
+  };
+  struct Case {
+    const char* name;
+    Chart chart;
+    uint64_t fileLength;
+    AudioFacts audio;
+    std::vector<ChunkMapSegment> expected;
+  };
+  AudioFacts auAudio;
+  auAudio.audioOffset = 24;
+  auAudio.audioLength = 100;
+  const std::vector<Case> cases = {
+      {"bytes between chunks and after the last are stray",
+       {row(FileRegion{12, 8, 4, 0}), row(FileRegion{30, 8, 2, 0})}, 50, {},
+       {{{0, 12}, Part::containerHeader, -1, 0}, {{12, 8}, Part::chunkHeader, 0, 0}, {{20, 4}, Part::data, 0, 0},
+        {{24, 6}, Part::stray, -1, 0}, {{30, 8}, Part::chunkHeader, 1, 0}, {{38, 2}, Part::data, 1, 0},
+        {{40, 10}, Part::stray, -1, 0}}},
+      {"audio no row covers, and stray bytes past it",
+       {row(std::nullopt), row(FileRegion{0, 24, 0, 0})}, 130, auAudio,
+       {{{0, 24}, Part::chunkHeader, 1, 0}, {{24, 100}, Part::audio, -1, 0}, {{124, 6}, Part::stray, -1, 0}}},
+      {"a finding keeps its level; a region past the end is cut",
+       {row(FileRegion{12, 8, 1000, 0}, ChartEntryLevelError)}, 40, {},
+       {{{0, 12}, Part::containerHeader, -1, 0}, {{12, 8}, Part::chunkHeader, 0, ChartEntryLevelError},
+        {{20, 20}, Part::data, 0, ChartEntryLevelError}}},
+      {"no rows: the whole file is the header", {}, 10, {}, {{{0, 10}, Part::containerHeader, -1, 0}}},
+  };
+  for (const Case& c : cases)
+    QVERIFY2(chunkMapSegments(c.chart, c.fileLength, c.audio) == c.expected, c.name);
 }
 
 void ChartViewsTest::mapClicksSelectRowsAndSelectionHighlightsSegments()
