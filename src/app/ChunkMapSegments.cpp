@@ -5,14 +5,14 @@
 namespace auscult {
 namespace {
 
-using Part = ChunkMapSegment::Part;
+using Content = ChunkMapSegment::Content;
 
 // Fills [FROM, TO), which no row covers: audio where the facts put it,
 // the file header before the first row, stray bytes elsewhere.
 void fillGap(std::vector<ChunkMapSegment>& segments, uint64_t from, uint64_t to, bool beforeFirstRow,
              const AudioFacts& audio)
 {
-  const Part gap = beforeFirstRow ? Part::containerHeader : Part::stray;
+  const Content gap = beforeFirstRow ? Content::containerHeader : Content::stray;
   uint64_t at = from;
   if (audio.audioOffset && audio.audioLength) {
     const uint64_t audioStart = std::clamp(*audio.audioOffset, from, to);
@@ -20,12 +20,12 @@ void fillGap(std::vector<ChunkMapSegment>& segments, uint64_t from, uint64_t to,
     if (audioStart < audioEnd) {
       if (at < audioStart)
         segments.push_back({{at, audioStart - at}, gap, -1, 0});
-      segments.push_back({{audioStart, audioEnd - audioStart}, Part::audio, -1, 0});
+      segments.push_back({{audioStart, audioEnd - audioStart}, Content::audio, -1, 0});
       at = audioEnd;
     }
   }
   if (at < to)
-    segments.push_back({{at, to - at}, beforeFirstRow && at == from ? gap : Part::stray, -1, 0});
+    segments.push_back({{at, to - at}, beforeFirstRow && at == from ? gap : Content::stray, -1, 0});
 }
 
 }  // namespace
@@ -62,15 +62,15 @@ std::vector<ChunkMapSegment> chunkMapSegments(const Chart& chart, uint64_t fileL
     const uint64_t padStart = dataStart + region.dataLength;
     const struct {
       uint64_t from, to;
-      Part part;
-    } parts[] = {{region.start, dataStart, Part::chunkHeader},
-                 {dataStart, padStart, Part::data},
-                 {padStart, region.end(), Part::pad}};
+      Content content;
+    } parts[] = {{region.start, dataStart, Content::chunkHeader},
+                 {dataStart, padStart, Content::data},
+                 {padStart, region.end(), Content::pad}};
     for (const auto& part : parts) {
       const uint64_t from = std::max(part.from, start);
       const uint64_t to = std::min(part.to, end);
       if (from < to)
-        segments.push_back({{from, to - from}, part.part, located.row, located.level});
+        segments.push_back({{from, to - from}, part.content, located.row, located.level});
     }
     at = end;
   }

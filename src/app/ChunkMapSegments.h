@@ -10,7 +10,7 @@ namespace auscult {
 
 // One run of the file as the chunk map draws it.
 struct ChunkMapSegment {
-  enum class Part {
+  enum class Content {
     containerHeader,  // the file header ahead of the first chunk
     chunkHeader,      // a chunk's ID and size
     data,             // a chunk's data
@@ -19,7 +19,7 @@ struct ChunkMapSegment {
     stray,            // bytes no chunk and no audio claim
   };
   ByteRange range;
-  Part part = Part::data;
+  Content content = Content::data;
   int row = -1;  // the chart row the bytes belong to; -1 for none
   uint32_t level = 0;  // the row's level
 

@@ -18,31 +18,31 @@ namespace {
 constexpr int kStripHeight = 30;
 constexpr int kMargin = 2;
 
-using Part = ChunkMapSegment::Part;
+using Content = ChunkMapSegment::Content;
 
 QColor colourOf(const ChunkMapSegment& segment)
 {
   const QColor finding = viewColors::finding(segment.level);
-  switch (segment.part) {
-  case Part::containerHeader: return viewColors::containerHeader();
-  case Part::chunkHeader: return finding.isValid() ? finding.darker(140) : viewColors::chunkHeader();
-  case Part::data: return finding.isValid() ? finding : viewColors::chunkData();
-  case Part::pad: return finding.isValid() ? finding.lighter(130) : viewColors::pad();
-  case Part::audio: return viewColors::audio();
-  case Part::stray: return viewColors::warning();
+  switch (segment.content) {
+  case Content::containerHeader: return viewColors::containerHeader();
+  case Content::chunkHeader: return finding.isValid() ? finding.darker(140) : viewColors::chunkHeader();
+  case Content::data: return finding.isValid() ? finding : viewColors::chunkData();
+  case Content::pad: return finding.isValid() ? finding.lighter(130) : viewColors::pad();
+  case Content::audio: return viewColors::audio();
+  case Content::stray: return viewColors::warning();
   }
   return viewColors::chunkData();
 }
 
-const char* partKey(Part part)
+const char* contentKey(Content content)
 {
-  switch (part) {
-  case Part::containerHeader: return "Views_map_containerHeader";
-  case Part::chunkHeader: return "Views_map_chunkHeader";
-  case Part::data: return "Views_map_data";
-  case Part::pad: return "Views_map_pad";
-  case Part::audio: return "Views_map_audio";
-  case Part::stray: return "Views_map_stray";
+  switch (content) {
+  case Content::containerHeader: return "Views_map_containerHeader";
+  case Content::chunkHeader: return "Views_map_chunkHeader";
+  case Content::data: return "Views_map_data";
+  case Content::pad: return "Views_map_pad";
+  case Content::audio: return "Views_map_audio";
+  case Content::stray: return "Views_map_stray";
   }
   return "Views_map_data";
 }
@@ -160,7 +160,7 @@ QString ChunkMapView::hoverText(double x) const
     return {};
   const ChunkMapSegment& segment = segments_[static_cast<size_t>(index)];
   const QLocale locale;
-  QString text = QString::fromStdString(QORLocalizedString(partKey(segment.part)));
+  QString text = QString::fromStdString(QORLocalizedString(contentKey(segment.content)));
   if (segment.row >= 0 && static_cast<size_t>(segment.row) < rowNames_.size())
     text = rowNames_[static_cast<size_t>(segment.row)] + QStringLiteral(" — ") + text;
   const uint64_t last = segment.range.end() - 1;

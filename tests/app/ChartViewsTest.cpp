@@ -207,22 +207,22 @@ void ChartViewsTest::mapSegmentsFollowTheChunks()
   const int fmt = rowTitled(chart, "fmt ");
   const int tiny = rowTitled(chart, "tiny");
   const int data = rowTitled(chart, "data");
-  using Part = ChunkMapSegment::Part;
+  using Content = ChunkMapSegment::Content;
   const std::vector<ChunkMapSegment> expected = {
-      {{0, 12}, Part::containerHeader, -1, 0},
-      {{12, 8}, Part::chunkHeader, fmt, 0},
-      {{20, 16}, Part::data, fmt, 0},
-      {{36, 8}, Part::chunkHeader, tiny, 0},
-      {{44, 1}, Part::data, tiny, 0},
-      {{45, 1}, Part::pad, tiny, 0},
-      {{46, 8}, Part::chunkHeader, data, 0},
-      {{54, 100000}, Part::data, data, 0},
+      {{0, 12}, Content::containerHeader, -1, 0},
+      {{12, 8}, Content::chunkHeader, fmt, 0},
+      {{20, 16}, Content::data, fmt, 0},
+      {{36, 8}, Content::chunkHeader, tiny, 0},
+      {{44, 1}, Content::data, tiny, 0},
+      {{45, 1}, Content::pad, tiny, 0},
+      {{46, 8}, Content::chunkHeader, data, 0},
+      {{54, 100000}, Content::data, data, 0},
   };
   const ChunkMapView& map = *window_->chunkMap();
   QCOMPARE(map.segments().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     QCOMPARE(map.segments()[i].range, expected[i].range);
-    QCOMPARE(map.segments()[i].part, expected[i].part);
+    QCOMPARE(map.segments()[i].content, expected[i].content);
     QCOMPARE(map.segments()[i].row, expected[i].row);
   }
   // The 1-byte chunk stays visible beside 100,000 bytes; the strip is to scale otherwise.
@@ -236,7 +236,7 @@ void ChartViewsTest::mapSegmentsFollowTheChunks()
 
 void ChartViewsTest::mapFillsTheGapsWithAudioAndStrayBytes()
 {
-  using Part = ChunkMapSegment::Part;
+  using Content = ChunkMapSegment::Content;
   const auto row = [](std::optional<FileRegion> region, uint32_t level = ChartEntryLevelNormal) {
     auto entry = ChartEntry::entry();
     if (region)
@@ -257,17 +257,17 @@ void ChartViewsTest::mapFillsTheGapsWithAudioAndStrayBytes()
   const std::vector<Case> cases = {
       {"bytes between chunks and after the last are stray",
        {row(FileRegion{12, 8, 4, 0}), row(FileRegion{30, 8, 2, 0})}, 50, {},
-       {{{0, 12}, Part::containerHeader, -1, 0}, {{12, 8}, Part::chunkHeader, 0, 0}, {{20, 4}, Part::data, 0, 0},
-        {{24, 6}, Part::stray, -1, 0}, {{30, 8}, Part::chunkHeader, 1, 0}, {{38, 2}, Part::data, 1, 0},
-        {{40, 10}, Part::stray, -1, 0}}},
+       {{{0, 12}, Content::containerHeader, -1, 0}, {{12, 8}, Content::chunkHeader, 0, 0}, {{20, 4}, Content::data, 0, 0},
+        {{24, 6}, Content::stray, -1, 0}, {{30, 8}, Content::chunkHeader, 1, 0}, {{38, 2}, Content::data, 1, 0},
+        {{40, 10}, Content::stray, -1, 0}}},
       {"audio no row covers, and stray bytes past it",
        {row(std::nullopt), row(FileRegion{0, 24, 0, 0})}, 130, auAudio,
-       {{{0, 24}, Part::chunkHeader, 1, 0}, {{24, 100}, Part::audio, -1, 0}, {{124, 6}, Part::stray, -1, 0}}},
+       {{{0, 24}, Content::chunkHeader, 1, 0}, {{24, 100}, Content::audio, -1, 0}, {{124, 6}, Content::stray, -1, 0}}},
       {"a finding keeps its level; a region past the end is cut",
        {row(FileRegion{12, 8, 1000, 0}, ChartEntryLevelError)}, 40, {},
-       {{{0, 12}, Part::containerHeader, -1, 0}, {{12, 8}, Part::chunkHeader, 0, ChartEntryLevelError},
-        {{20, 20}, Part::data, 0, ChartEntryLevelError}}},
-      {"no rows: the whole file is the header", {}, 10, {}, {{{0, 10}, Part::containerHeader, -1, 0}}},
+       {{{0, 12}, Content::containerHeader, -1, 0}, {{12, 8}, Content::chunkHeader, 0, ChartEntryLevelError},
+        {{20, 20}, Content::data, 0, ChartEntryLevelError}}},
+      {"no rows: the whole file is the header", {}, 10, {}, {{{0, 10}, Content::containerHeader, -1, 0}}},
   };
   for (const Case& c : cases)
     QVERIFY2(chunkMapSegments(c.chart, c.fileLength, c.audio) == c.expected, c.name);
