@@ -15,6 +15,7 @@ public:
   using QAbstractListModel::QAbstractListModel;
 
   void reload(const Chart& chart);
+  const Chart& chart() const { return chart_; }
   // The entry of ROW, or null outside the rows.
   const ChartEntry* entryAt(int row) const;
 

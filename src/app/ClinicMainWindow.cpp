@@ -5,8 +5,13 @@
 #include "app/Application.h"
 #include "app/ChartEntryTableView.h"
 #include "app/ChartModel.h"
+#include "app/ChartRowChoice.h"
+#include "app/ChunkMapView.h"
+#include "app/EntryInspector.h"
 #include "app/HeaderBackgroundView.h"
 #include "app/IconView.h"
+#include "app/RecentFiles.h"
+#include "app/RepairComparisonDialog.h"
 #include "chart/PageTemplate.h"
 #include "platform/FileURL.h"
 #include "platform/QORLocalizedString.h"
@@ -258,14 +263,26 @@ QWidget* ClinicMainWindow::makeBody()
   // The pages are complete in themselves; a click inside one goes nowhere.
   entryDetails_->setOpenLinks(false);
   entryDetails_->setOpenExternalLinks(false);
-  splitter->addWidget(entryDetails_);
+  inspector_ = new EntryInspector(entryDetails_);
+  splitter->addWidget(inspector_);
 
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
   splitter->setSizes({360, 600});
+  // The chunk map above the chart, with the comparison it offers after a repair.
+  chunkMap_ = new ChunkMapView;
+  connect(chunkMap_, &ChunkMapView::rowClicked, this, &ClinicMainWindow::selectRow);
+  compareButton_ = new QPushButton(text("Views_compare"));
+  compareButton_->hide();
+  connect(compareButton_, &QPushButton::clicked, this, &ClinicMainWindow::compareWithOriginal);
+  auto* mapRow = new QHBoxLayout;
+  mapRow->addWidget(chunkMap_, 1);
+  mapRow->addWidget(compareButton_);
+
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(12, 12, 12, 0);
+  layout->addLayout(mapRow);
   layout->addWidget(splitter);
   return body;
 }
@@ -307,6 +324,8 @@ void ClinicMainWindow::makeMenus()
   QMenu* file = menuBar()->addMenu(text("Application_menu_file"));
   openAction_ = file->addAction(text("Application_menu_open"), this, &ClinicMainWindow::choose);
   openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  recentMenu_ = file->addMenu(text("Views_menu_openRecent"));
+  recentFiles_ = new RecentFiles(recentMenu_, [this](const std::filesystem::path& path) { admitPatient(path); }, this);
   file->addSeparator();
   QAction* quit = file->addAction(text("Application_menu_quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -356,6 +375,8 @@ void ClinicMainWindow::chooseDestinationFor(const std::shared_ptr<const Treatmen
 void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treatment,
                                    const std::filesystem::path& destination)
 {
+  // The chart of the file repaired, kept for the comparison with its copy.
+  repairedFrom_ = RepairedFrom{clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), destination};
   switch (clinic_.repair().start(treatment, destination, *relay_)) {
   case ClinicRepair::Start::changesNothing:
     showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));
@@ -372,10 +393,36 @@ void ClinicMainWindow::repairDidEnd()
     showAlert(error->localizedDescription());
 }
 
+void ClinicMainWindow::compareWithOriginal()
+{
+  if (!repairedFrom_ || clinic_.patientURL() != repairedFrom_->copy)
+    return;
+  openComparison({repairedFrom_->original, repairedFrom_->chart, repairedFrom_->audio});
+}
+
+void ClinicMainWindow::compareWith(const std::filesystem::path& original)
+{
+  if (clinic_.patientURL().empty())
+    return;
+  SilentWindow silent;
+  Clinic other(silent);
+  other.admitPatient(original);
+  openComparison({original, other.chart(), other.audioFacts()});
+}
+
+void ClinicMainWindow::openComparison(const RepairComparisonDialog::Side& original)
+{
+  auto* dialog =
+      new RepairComparisonDialog(original, {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts()}, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
 void ClinicMainWindow::showTreating(bool treating)
 {
   chooseButton_->setEnabled(!treating);
   openAction_->setEnabled(!treating);
+  recentMenu_->setEnabled(!treating && !recentFiles_->files().isEmpty());
   repairMenu_->setEnabled(!treating && !repairMenu_->isEmpty());
   if (treating) {
     // Their titles and visibility stay; they come back with the next admission.
@@ -431,8 +478,56 @@ void ClinicMainWindow::setRepairButton(size_t index, const RepairButton& button)
 
 void ClinicMainWindow::reloadChart()
 {
-  chartModel_->reload(clinic_.chart());
+  const std::filesystem::path previousPatient = shownPatient_;
+  const Chart previousChart = chartModel_->chart();
+  const int previousRow = selectedRow();
+  shownPatient_ = clinic_.patientURL();
+  {
+    // The selection is chosen anew below; the page follows it once.
+    const QSignalBlocker quiet(chartTable_->selectionModel());
+    chartModel_->reload(clinic_.chart());
+  }
   fillRepairMenu();
+  showChunkMap();
+  inspector_->showPatient(clinic_);
+  if (!shownPatient_.empty() && !clinic_.chart().empty())
+    recentFiles_->add(shownPatient_);
+  compareButton_->setVisible(repairedFrom_ && !shownPatient_.empty() && shownPatient_ == repairedFrom_->copy);
+  chooseRow(previousPatient, previousChart, previousRow);
+}
+
+void ClinicMainWindow::showChunkMap()
+{
+  std::error_code error;
+  const uint64_t length = shownPatient_.empty() ? 0 : std::filesystem::file_size(shownPatient_, error);
+  chunkMap_->showChart(clinic_.chart(), error ? 0 : length, clinic_.audioFacts());
+}
+
+void ClinicMainWindow::chooseRow(const std::filesystem::path& previousPatient, const Chart& previousChart,
+                                 int previousRow)
+{
+  std::optional<ChartRowChoice::RowKey> kept;
+  if (!previousPatient.empty() && previousPatient == shownPatient_)
+    kept = ChartRowChoice::keyOf(previousChart, previousRow);
+  selectRow(ChartRowChoice::choose(chartModel_->chart(), kept));
+}
+
+int ClinicMainWindow::selectedRow() const
+{
+  const QModelIndexList selected = chartTable_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void ClinicMainWindow::selectRow(int row)
+{
+  const QModelIndex index = chartModel_->index(row, 0);
+  if (index.isValid()) {
+    chartTable_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    chartTable_->scrollTo(index);
+  } else {
+    chartTable_->selectionModel()->clearSelection();
+  }
+  updateDetails();
 }
 
 void ClinicMainWindow::fillRepairMenu()
@@ -465,6 +560,9 @@ void ClinicMainWindow::updateDetails()
       page = pageTemplate("Clinic_noDetails");
   }
   entryDetails_->setHtml(QString::fromStdString(page));
+  const int row = selected.isEmpty() ? -1 : selected.front().row();
+  chunkMap_->setSelectedRow(row);
+  inspector_->showEntry(clinic_, chartModel_->entryAt(row));
 }
 
 }  // namespace auscult

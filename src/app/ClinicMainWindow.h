@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ClinicDialogs.h"
+#include "app/RepairComparisonDialog.h"
 #include "clinic/Clinic.h"
 #include "clinic/ClinicWindow.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -23,7 +25,10 @@ class QTextBrowser;
 namespace auscult {
 
 class ChartModel;
+class ChunkMapView;
+class EntryInspector;
 class IconView;
+class RecentFiles;
 
 // The application's one window: the patient's particulars in the header, the
 // chart on the left, the selected row's page on the right, and the repair
@@ -77,6 +82,19 @@ public:
   QListView* chartTable() const { return chartTable_; }
   ChartModel* chartModel() const { return chartModel_; }
   QTextBrowser* entryDetails() const { return entryDetails_; }
+  ChunkMapView* chunkMap() const { return chunkMap_; }
+  EntryInspector* inspector() const { return inspector_; }
+  RecentFiles* recentFiles() const { return recentFiles_; }
+  QMenu* recentMenu() const { return recentMenu_; }
+  // Shown while the chart is that of a copy this window has just written.
+  QPushButton* compareButton() const { return compareButton_; }
+  // Opens the comparison of the copy with its original.
+  void compareWithOriginal();
+  // Opens the comparison of the file shown with ORIGINAL, diagnosed anew.
+  void compareWith(const std::filesystem::path& original);
+  // The chart row selected now, -1 for none.
+  int selectedRow() const;
+  void selectRow(int row);
   QWidget* progressView() const { return progressView_; }
   QProgressBar* progressIndicator() const { return progressIndicator_; }
   QPushButton* repairButton(size_t index) const { return repairButtons_.at(index); }
@@ -101,6 +119,11 @@ private:
   void startRepair(const std::shared_ptr<const Treatment>& treatment, const std::filesystem::path& destination);
   // The clinic's repair has ended: finish it, alert its error.
   void repairDidEnd();
+  // The row to select after the chart was reloaded from the clinic.
+  void chooseRow(const std::filesystem::path& previousPatient, const Chart& previousChart, int previousRow);
+  void showChunkMap();
+  // The comparison of the file shown with ORIGINAL.
+  void openComparison(const RepairComparisonDialog::Side& original);
 
   Clinic clinic_;
   std::unique_ptr<ClinicDialogs> dialogs_;
@@ -117,6 +140,20 @@ private:
   QListView* chartTable_ = nullptr;
   ChartModel* chartModel_ = nullptr;
   QTextBrowser* entryDetails_ = nullptr;
+  ChunkMapView* chunkMap_ = nullptr;
+  EntryInspector* inspector_ = nullptr;
+  RecentFiles* recentFiles_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QPushButton* compareButton_ = nullptr;
+  std::filesystem::path shownPatient_;
+  // The file a repair read, its chart and audio, and the copy it wrote.
+  struct RepairedFrom {
+    std::filesystem::path original;
+    Chart chart;
+    AudioFacts audio;
+    std::filesystem::path copy;
+  };
+  std::optional<RepairedFrom> repairedFrom_;
   QWidget* progressView_ = nullptr;
   QLabel* progressText_ = nullptr;
   QProgressBar* progressIndicator_ = nullptr;

@@ -2,13 +2,16 @@
 #include "app/Application.h"
 #include "app/ClinicDialogs.h"
 #include "app/ClinicMainWindow.h"
+#include "app/EntryInspector.h"
 
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -26,8 +29,16 @@ int main(int argc, char** argv)
   const QCommandLineOption select(QStringLiteral("select"),
                                   QStringLiteral("Select chart row ROW (from 0) after admission."),
                                   QStringLiteral("ROW"));
+  const QCommandLineOption view(QStringLiteral("view"),
+                                QStringLiteral("Show the selected row's VIEW: page, bytes or waveform."),
+                                QStringLiteral("VIEW"));
+  const QCommandLineOption compare(QStringLiteral("compare-with"),
+                                   QStringLiteral("Compare FILE with ORIGINAL, of which it is a repaired copy."),
+                                   QStringLiteral("ORIGINAL"));
   parser.addOption(screenshot);
   parser.addOption(select);
+  parser.addOption(view);
+  parser.addOption(compare);
   parser.process(application);
 
   auscult::ClinicMainWindow window;
@@ -40,11 +51,20 @@ int main(int argc, char** argv)
     const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
     window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
   }
+  if (parser.isSet(view)) {
+    const QStringList views = {QStringLiteral("page"), QStringLiteral("bytes"), QStringLiteral("waveform")};
+    window.inspector()->setCurrentIndex(std::max<qsizetype>(0, views.indexOf(parser.value(view))));
+  }
+  if (parser.isSet(compare))
+    window.compareWith(auscult::pathFromQString(QFileInfo(parser.value(compare)).absoluteFilePath()));
   if (parser.isSet(screenshot)) {
-    // Once the window has been laid out and painted.
+    // Once the window has been laid out and painted; the comparison when it is open.
     const QString path = parser.value(screenshot);
     QTimer::singleShot(700, &window, [&window, path] {
-      if (!window.grab().save(path))
+      QWidget* shown = &window;
+      if (auto* dialog = window.findChild<QDialog*>(); dialog != nullptr && dialog->isVisible())
+        shown = dialog;
+      if (!shown->grab().save(path))
         std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
       window.close();
     });

@@ -3,6 +3,7 @@
 #include "chart/Html.h"
 
 #include <bit>
+#include <iterator>
 #include <fmt/format.h>
 
 namespace auscult {
@@ -28,7 +29,23 @@ std::string ChartEntry::plainTitle() const
 
 void ChartEntry::addContentItem(LocalizedText name, std::string bytes, std::string value, bool error)
 {
+  std::optional<ByteRange> range;
+  for (auto read = bytes.empty() ? fieldReads_.rend() : fieldReads_.rbegin(); read != fieldReads_.rend(); ++read) {
+    if (read->bytesString == bytes) {
+      range = read->range;
+      fieldReads_.erase(std::next(read).base());
+      break;
+    }
+  }
   contents_.emplace_back(std::move(name), std::move(bytes), std::move(value), error);
+  contents_.back().setRange(range);
+}
+
+void ChartEntry::noteFieldRead(ByteRange range, std::string bytesString)
+{
+  if (fieldReads_.size() == kFieldReadsKept)
+    fieldReads_.erase(fieldReads_.begin());
+  fieldReads_.push_back({range, std::move(bytesString)});
 }
 
 void ChartEntry::addGenericDataItem(LocalizedText name, const std::vector<uint8_t>& data)

@@ -3,6 +3,7 @@
 #include "chart/ChartEntryContent.h"
 #include "chart/ChartEntryError.h"
 #include "chart/ChartEntryLevel.h"
+#include "chart/FileRegion.h"
 #include "platform/QORLocalizedString.h"
 
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
   bool isIndented() const { return indented_; }
   void setIndented(bool indented) { indented_ = indented; }
 
+  // Where the row's bytes lie in the file; chunk rows and the findings made
+  // in their place have one.
+  const std::optional<FileRegion>& region() const { return region_; }
+  void setRegion(FileRegion region) { region_ = region; }
+
   const std::vector<ChartEntryContent>& contents() const { return contents_; }
   const std::vector<ChartEntryError>& errors() const { return errors_; }
 
@@ -49,6 +55,12 @@ public:
   void addContentItemWithFloatValue(LocalizedText name, float value, bool error);
   void addContentItemWithDoubleValue(LocalizedText name, double value, bool error);
   void addError(LocalizedText description);
+  // A field reader tells the row of each field it reads: its bytes in the
+  // file and their display form (see hexStringForBytes). The next content
+  // item whose bytes read the same takes that range.
+  void noteFieldRead(ByteRange range, std::string bytesString);
+  // The reads no field row took, forgotten once the row's reader is done.
+  void forgetFieldReads() { fieldReads_ = {}; }
 
   // The chunk code and the length a row describes, for the command line's
   // JSON; chunk rows and the AU header row have them.
@@ -79,11 +91,21 @@ protected:
   std::string renderErrors() const;
 
 private:
+  struct FieldRead {
+    ByteRange range;
+    std::string bytesString;
+  };
+  // The reads not yet matched, the latest last; a few suffice, as a reader
+  // adds a field's row right after reading it.
+  static constexpr size_t kFieldReadsKept = 8;
+
   LocalizedText title_;
   uint32_t level_ = ChartEntryLevelNormal;
   bool indented_ = false;
   std::vector<ChartEntryContent> contents_;
   std::vector<ChartEntryError> errors_;
+  std::optional<FileRegion> region_;
+  std::vector<FieldRead> fieldReads_;
 };
 
 using Chart = std::vector<std::shared_ptr<ChartEntry>>;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "chart/ByteRange.h"
 #include "platform/QORLocalizedString.h"
+
+#include <optional>
 
 #include <string>
 
@@ -19,6 +22,9 @@ public:
   const std::string& bytesString() const { return bytesString_; }
   const std::string& valueString() const { return valueString_; }
   bool error() const { return error_; }
+  // The field's bytes in the file, where the reader that decoded it knows them.
+  const std::optional<ByteRange>& range() const { return range_; }
+  void setRange(std::optional<ByteRange> range) { range_ = range; }
   // The name and the value without their markup, as the front ends print them.
   std::string plainName() const;
   std::string plainValue() const;
@@ -31,6 +37,7 @@ private:
   std::string bytesString_;
   std::string valueString_;
   bool error_;
+  std::optional<ByteRange> range_;
 };
 
 }  // namespace auscult

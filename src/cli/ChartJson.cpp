@@ -212,6 +212,12 @@ void writeEntry(JsonWriter& out, const ChartEntry& entry, const std::vector<std:
   if (const std::optional<uint64_t> length = entry.describedLength())
     out.key("length").number(*length);
   out.key("level").number(entry.level());
+  // Where a chunk lies in the file: its header's first byte and its bytes
+  // with header and pad byte, as far as the file holds them.
+  if (const std::optional<FileRegion>& region = entry.region(); region && entry.kind() == "chunk") {
+    out.key("offset").number(region->start);
+    out.key("size").number(region->length());
+  }
   out.key("title").string(entry.plainTitle());
   out.key("titleKey").textOrNull(entry.title().key);
   out.key("treatments");

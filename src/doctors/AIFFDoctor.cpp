@@ -153,6 +153,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     }
     patient()->setPosition(position + kChunkHeaderSize);
     std::shared_ptr<ChartEntry> entry = readChunk(code, size);
+    locateRow(*entry, position, size);
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;

@@ -362,6 +362,7 @@ void AUDoctor::appendHeaderEntry(const Header& header)
 {
   auto entry = AUHeaderChartEntry::entry();
   entry->setLength(header.headerSize);
+  entry->setRegion(FileRegion::clamped(0, header.headerSize, 0, 0, patient()->length()));
   // The magic number was checked when the doctor was chosen.
   if (byteOrder_ == ByteOrder::big)
     entry->addContentItem(localized("AUDoctor_contentItem_magicNumber"), "2E73 6E64", ".snd", false);

@@ -116,6 +116,11 @@ bool CAFDoctor::walkChunks()
     patient()->setPosition(dataPosition);
 
     const std::shared_ptr<ChartEntry> entry = entryForCAFChunk(code, size);
+    // Audio of size -1 runs to the end of the file or to the chunks after it.
+    const bool toTheEnd = size == kSizeToEndOfFile;
+    locateRow(*entry, position,
+              toTheEnd && chunksAfterAudio_ && *chunksAfterAudio_ >= dataPosition ? *chunksAfterAudio_ - dataPosition
+                                                                                  : size);
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;

@@ -606,12 +606,27 @@ std::shared_ptr<ChunkChartEntry> ChunkDoctor::chunkEntry(const ChunkKind& kind, 
   entry->setChunkTitle(localized(kind.titleKey));
   entry->setUsage(localized(kind.usageKey));
   entry->setDescription(localized(kind.descriptionKey));
+  lastChunkEntry_ = entry;
+  lastChunkEntryStart_ = patientPosition();
   return entry;
 }
 
 ChunkFieldReader ChunkDoctor::fieldsOf(uint64_t length)
 {
-  return ChunkFieldReader(*patient(), patientPosition(), length, chunkLayout().byteOrder);
+  ChunkFieldReader fields(*patient(), patientPosition(), length, chunkLayout().byteOrder);
+  if (std::shared_ptr<ChartEntry> entry = lastChunkEntry_.lock(); entry && lastChunkEntryStart_ == fields.start())
+    fields.describe(std::move(entry));
+  return fields;
+}
+
+void ChunkDoctor::locateRow(ChartEntry& entry, uint64_t position, uint64_t dataLength) const
+{
+  entry.forgetFieldReads();
+  if (entry.region())
+    return;
+  const ChunkLayout& layout = chunkLayout();
+  entry.setRegion(FileRegion::clamped(position, layout.headerSize(), dataLength, layout.paddingAfter(dataLength),
+                                      patient()->length()));
 }
 
 // -- Patient helpers

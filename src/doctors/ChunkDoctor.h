@@ -121,8 +121,13 @@ public:
   std::shared_ptr<ErrorChartEntry> chunkFinding(const ChunkKind& kind, uint64_t length);
   // The chunk's row with its kind's three texts.
   virtual std::shared_ptr<ChunkChartEntry> chunkEntry(const ChunkKind& kind, uint64_t length);
-  // The chunk's fields, from the patient's position for LENGTH bytes.
+  // The chunk's fields, from the patient's position for LENGTH bytes; the
+  // row chunkEntry() made for the chunk there hears where each field lies.
   ChunkFieldReader fieldsOf(uint64_t length);
+  // Gives ENTRY, the row of the chunk at POSITION with DATA_LENGTH bytes of
+  // data, the chunk's region in the file, unless it has one; the walk calls
+  // it once the chunk's reader is done.
+  void locateRow(ChartEntry& entry, uint64_t position, uint64_t dataLength) const;
 
   // -- The readers of the chunk kinds several formats share.
   std::shared_ptr<ChartEntry> entryForiXMLChunkWithLength(uint64_t length);
@@ -223,6 +228,9 @@ private:
 
   MetadataFacts metadata_;
   std::vector<uint32_t> chunksMet_;
+  // The last row chunkEntry() made and its chunk's first data byte.
+  std::weak_ptr<ChartEntry> lastChunkEntry_;
+  uint64_t lastChunkEntryStart_ = 0;
   std::optional<uint64_t> nextChunkOverride_;
   uint64_t endOfChunksRead_ = 0;
   bool lastPadFoundMissing_ = false;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "chart/ChartEntry.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORFileReader.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace auscult {
@@ -22,6 +24,10 @@ public:
       : patient_(patient), start_(start), length_(length), order_(order)
   {
   }
+
+  // Tells ENTRY where each field read lies in the file, so that its field
+  // rows know their bytes.
+  void describe(std::shared_ptr<ChartEntry> entry) { entry_ = std::move(entry); }
 
   uint64_t length() const { return length_; }
   // The chunk's first data byte in the file.
@@ -62,6 +68,8 @@ public:
     }
     if (patient_.setPosition(start_ + offset))
       patient_.getData(data, count);
+    if (entry_)
+      entry_->noteFieldRead({start_ + offset, data.size()}, ChartEntry::hexStringForData(data));
     return data;
   }
   // The bytes from OFFSET, at most COUNT, for rows that show a few.
@@ -78,7 +86,15 @@ private:
     uint64_t got = width;
     if (!patient_.setPosition(start_ + offset) || !patient_.getBuffer(field, got) || got != width)
       return 0;
-    return loadUnsigned(std::span<const uint8_t>(field, width), 0, width, order);
+    const uint64_t value = loadUnsigned(std::span<const uint8_t>(field, width), 0, width, order);
+    if (entry_) {
+      // Field rows show numbers most significant byte first.
+      uint8_t shown[8] = {};
+      for (size_t i = 0; i < width; ++i)
+        shown[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+      entry_->noteFieldRead({start_ + offset, width}, ChartEntry::hexStringForBytes(shown, width));
+    }
+    return value;
   }
 
   QORFileReader& patient_;
@@ -86,6 +102,7 @@ private:
   uint64_t length_;
   ByteOrder order_;
   bool fellShort_ = false;
+  std::shared_ptr<ChartEntry> entry_;
 };
 
 }  // namespace auscult

@@ -254,6 +254,7 @@ bool WAV64Doctor::walkChunks()
     // Z below 24 wraps to a length near 2^64, which the size check reports as
     // running past the end of the file.
     std::shared_ptr<ChartEntry> entry = entryForChunk(byteReversed(first), tail, size - kChunkHeaderLength);
+    locateRow(*entry, position, size - kChunkHeaderLength);
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;

@@ -291,6 +291,7 @@ bool WAVEDoctor::walkChunks()
     const uint64_t length = walkedChunkLength(code, size, position);
     patient()->setPosition(position + kChunkHeaderSize);
     std::shared_ptr<ChartEntry> entry = readChunk(code, length);
+    locateRow(*entry, position, length);
     const bool stops = entry->level() == ChartEntryLevelError;
     appendEntry(std::move(entry));
     if (stops)

@@ -3,7 +3,9 @@
 #include "app/ClinicDialogs.h"
 #include "support/AUFile.h"
 
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <optional>
@@ -42,6 +44,20 @@ public:
 
 private:
   Record& record_;
+};
+
+// Keeps the application's settings (the recent files) in a folder of its own
+// for as long as it lives, so tests neither read nor change the user's.
+class TemporarySettings {
+public:
+  TemporarySettings()
+  {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+  }
+
+private:
+  QTemporaryDir folder_;
 };
 
 // An AU file of 16-bit mono at 8000 Hz whose data size field says one frame

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -40,6 +41,9 @@ QImage screenshotOfProgram(const QStringList& arguments, const QString& picture)
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The program's settings (its recent files) go to a folder of the test's.
+  static const QTemporaryDir settings;
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(AUSCULT_APP), QStringList{QStringLiteral("--screenshot"), picture} + arguments);
   if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)

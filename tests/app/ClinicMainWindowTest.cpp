@@ -118,6 +118,7 @@ private:
   bool admitRepairablePatient(const std::string& name);
   std::filesystem::path patient_;
 
+  TemporarySettings settings_;
   std::unique_ptr<TemporaryFolder> folder_;
   RecordingDialogs::Record record_;
   std::unique_ptr<ClinicMainWindow> window_;
@@ -234,7 +235,8 @@ void ClinicMainWindowTest::selectionChoosesThePage()
 {
   window_->admitPatient(folder_->write("tiny.wav", {1, 2, 3}));
   QItemSelectionModel* selection = window_->chartTable()->selectionModel();
-  QCOMPARE(window_->entryDetails()->toPlainText(), plainTextOfPage("Clinic_noSelection"));
+  // Admission selects the finding, so its page shows without a click.
+  QCOMPARE(selection->selectedIndexes().value(0).row(), 1);
 
   // The heading row has no page of its own.
   selection->select(window_->chartModel()->index(0), QItemSelectionModel::ClearAndSelect);

@@ -66,6 +66,10 @@ inline json entryJson(const ChartEntry& entry, const std::vector<std::shared_ptr
     object["code"] = *code == 0 ? std::string() : stringWithFourCharCode(*code);
   if (const std::optional<uint64_t> length = entry.describedLength())
     object["length"] = *length;
+  if (const std::optional<FileRegion>& region = entry.region(); region && entry.kind() == "chunk") {
+    object["offset"] = region->start;
+    object["size"] = region->length();
+  }
   if (const auto* error = dynamic_cast<const ErrorChartEntry*>(&entry)) {
     object["description"] = error->plainDescription();
     object["descriptionKey"] = textOrNull(error->description().key);

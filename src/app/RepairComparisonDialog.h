@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/FileComparison.h"
+#include "chart/AudioFacts.h"
+#include "chart/ChartEntry.h"
+
+#include <QDialog>
+
+#include <filesystem>
+
+namespace auscult {
+
+class ChunkMapView;
+
+// A repaired copy beside its original: both chunk maps, the original above,
+// with the bytes that differ at the same offsets marked on each.
+class RepairComparisonDialog : public QDialog {
+  Q_OBJECT
+public:
+  struct Side {
+    std::filesystem::path file;
+    Chart chart;
+    AudioFacts audio;
+  };
+
+  RepairComparisonDialog(const Side& original, const Side& copy, QWidget* parent = nullptr);
+
+  ChunkMapView* originalMap() const { return originalMap_; }
+  ChunkMapView* copyMap() const { return copyMap_; }
+  const FileComparison& comparison() const { return comparison_; }
+
+private:
+  ChunkMapView* originalMap_ = nullptr;
+  ChunkMapView* copyMap_ = nullptr;
+  FileComparison comparison_;
+};
+
+}  // namespace auscult

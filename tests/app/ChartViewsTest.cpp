@@ -1,0 +1,477 @@
+#include "AppTestSupport.h"
+#include "app/ByteView.h"
+#include "app/ChartModel.h"
+#include "app/ChunkMapView.h"
+#include "app/ClinicMainWindow.h"
+#include "app/EntryInspector.h"
+#include "app/RecentFiles.h"
+#include "app/RepairComparisonDialog.h"
+#include "app/WaveformView.h"
+#include "support/RIFFFile.h"
+#include "support/TemporaryFolder.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace auscult::test {
+namespace {
+
+// Mono 16-bit WAVE written by libsndfile: SECONDS of a sine of FREQUENCY at
+// AMPLITUDE (0 for silence) at RATE.
+void writeSine(const std::filesystem::path& path, double seconds, double frequency, double amplitude, int rate = 8000)
+{
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  QVERIFY(file != nullptr);
+  const auto frames = static_cast<size_t>(seconds * rate);
+  std::vector<double> samples(frames);
+  for (size_t i = 0; i < frames; ++i)
+    samples[i] = amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate);
+  QCOMPARE(sf_writef_double(file, samples.data(), static_cast<sf_count_t>(frames)), static_cast<sf_count_t>(frames));
+  sf_close(file);
+}
+
+// The page the window shows, as plain text, and the page of ENTRY.
+QString shownPage(const ClinicMainWindow& window)
+{
+  return window.entryDetails()->toPlainText();
+}
+
+QString pageOf(const ChartEntry& entry)
+{
+  QTextDocument document;
+  document.setHtml(QString::fromStdString(entry.details().value_or(std::string())));
+  return document.toPlainText();
+}
+
+int rowTitled(const Chart& chart, std::string_view prefix)
+{
+  for (size_t i = 0; i < chart.size(); ++i) {
+    if (chart[i]->plainTitle().starts_with(prefix))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// fmt, a 1-byte chunk with its pad byte, and 100,000 bytes of silence.
+ByteList wavWithATinyChunk()
+{
+  return RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("tiny", {7}).chunk("data", ByteList(100000, 0));
+}
+
+}  // namespace
+
+class ChartViewsTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+
+  void opensOnTheFirstFinding();
+  void opensACleanFileOnItsSummary();
+  void readmissionKeepsTheSelectedRowWhileItExists();
+  void recentFilesListTheLastTen();
+  void mapSegmentsFollowTheChunks();
+  void mapFillsTheGapsWithAudioAndStrayBytes();
+  void mapClicksSelectRowsAndSelectionHighlightsSegments();
+  void byteViewShowsOffsetsHexAndText();
+  void byteViewNamesTheFieldUnderTheCursor();
+  void byteViewReadsAtMostItsLimit();
+  void byteViewMarksTheBytesATreatmentPatches();
+  void waveformOfASine();
+  void waveformOfSilence();
+  void waveformOfARecordingCutOffBeforeItsSizes();
+  void waveformOfAnEncodingItCannotRead();
+  void comparisonMarksTheBytesTheRepairChanged();
+
+private:
+  const Chart& admit(const std::string& name, const ByteList& bytes)
+  {
+    window_->admitPatient(folder_->write(name, bytes));
+    return window_->clinic().chart();
+  }
+
+  TemporarySettings settings_;
+  std::unique_ptr<TemporaryFolder> folder_;
+  RecordingDialogs::Record record_;
+  std::unique_ptr<ClinicMainWindow> window_;
+};
+
+void ChartViewsTest::init()
+{
+  folder_ = std::make_unique<TemporaryFolder>();
+  record_ = {};
+  window_ = std::make_unique<ClinicMainWindow>();
+  window_->setDialogs(std::make_unique<RecordingDialogs>(record_));
+  window_->recentFiles()->clear();
+  window_->resize(1280, 800);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void ChartViewsTest::cleanup()
+{
+  window_.reset();
+  folder_.reset();
+}
+
+void ChartViewsTest::opensOnTheFirstFinding()
+{
+  const Chart& chart = admit("short.au", auFileWithShortDataSize());
+  const auto first = std::find_if(chart.begin(), chart.end(), [](const auto& entry) {
+    return entry->level() == ChartEntryLevelWarning || entry->level() == ChartEntryLevelError;
+  });
+  QVERIFY(first != chart.end());
+  QCOMPARE(window_->selectedRow(), static_cast<int>(first - chart.begin()));
+  QCOMPARE(shownPage(*window_), pageOf(**first));
+}
+
+void ChartViewsTest::opensACleanFileOnItsSummary()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 0.5, 400, 0.5);
+  window_->admitPatient(file);
+  const Chart& chart = window_->clinic().chart();
+  QVERIFY(window_->selectedRow() >= 0);
+  QCOMPARE(chart[static_cast<size_t>(window_->selectedRow())]->kind(), std::string_view("summary"));
+}
+
+void ChartViewsTest::readmissionKeepsTheSelectedRowWhileItExists()
+{
+  const ByteList withList = RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("LIST", ByteList(4, 'a')).chunk("data", ByteList(8, 0));
+  const ByteList withoutList = RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", ByteList(8, 0));
+  const Chart& chart = admit("take.wav", withList);
+  const int list = rowTitled(chart, "LIST");
+  QVERIFY(list >= 0);
+  window_->selectRow(list);
+
+  admit("take.wav", withList);
+  QCOMPARE(window_->selectedRow(), list);
+
+  // The row is gone: the rule for a new admission.
+  admit("take.wav", withoutList);
+  QCOMPARE(chart[static_cast<size_t>(window_->selectedRow())]->kind(), std::string_view("summary"));
+
+  // Another file does not keep the row of the one before.
+  const int fmt = rowTitled(chart, "fmt ");
+  window_->selectRow(fmt);
+  admit("other.wav", withList);
+  QCOMPARE(chart[static_cast<size_t>(window_->selectedRow())]->kind(), std::string_view("summary"));
+}
+
+void ChartViewsTest::recentFilesListTheLastTen()
+{
+  const ByteList file = RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", ByteList(8, 0));
+  for (int i = 0; i < 12; ++i)
+    admit("take " + std::to_string(i) + ".wav", file);
+  admit("take 3.wav", file);  // again: it moves to the top
+
+  const QStringList files = window_->recentFiles()->files();
+  QCOMPARE(files.size(), RecentFiles::kMostFiles);
+  QVERIFY(files.front().endsWith(QStringLiteral("take 3.wav")));
+  QVERIFY(files[1].endsWith(QStringLiteral("take 11.wav")));
+  QVERIFY(files.back().endsWith(QStringLiteral("take 2.wav")));
+  QCOMPARE(files.count(files.front()), 1);
+
+  // Kept in the settings: a new window lists the same files.
+  ClinicMainWindow other;
+  QCOMPARE(other.recentFiles()->files(), files);
+
+  // Choosing an item admits its file.
+  const QList<QAction*> items = window_->recentMenu()->actions();
+  QVERIFY(items.size() > RecentFiles::kMostFiles);
+  QVERIFY(items[2]->text().endsWith(QStringLiteral("take 10.wav")));
+  items[2]->trigger();
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "take 10.wav");
+}
+
+void ChartViewsTest::mapSegmentsFollowTheChunks()
+{
+  const Chart& chart = admit("tiny.wav", wavWithATinyChunk());
+  const int fmt = rowTitled(chart, "fmt ");
+  const int tiny = rowTitled(chart, "tiny");
+  const int data = rowTitled(chart, "data");
+  using Content = ChunkMapSegment::Content;
+  const std::vector<ChunkMapSegment> expected = {
+      {{0, 12}, Content::containerHeader, -1, 0},
+      {{12, 8}, Content::chunkHeader, fmt, 0},
+      {{20, 16}, Content::data, fmt, 0},
+      {{36, 8}, Content::chunkHeader, tiny, 0},
+      {{44, 1}, Content::data, tiny, 0},
+      {{45, 1}, Content::pad, tiny, 0},
+      {{46, 8}, Content::chunkHeader, data, 0},
+      {{54, 100000}, Content::data, data, 0},
+  };
+  const ChunkMapView& map = *window_->chunkMap();
+  QCOMPARE(map.segments().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    QCOMPARE(map.segments()[i].range, expected[i].range);
+    QCOMPARE(map.segments()[i].content, expected[i].content);
+    QCOMPARE(map.segments()[i].row, expected[i].row);
+  }
+  // The 1-byte chunk stays visible beside 100,000 bytes; the strip is to scale otherwise.
+  for (size_t i = 0; i < expected.size(); ++i)
+    QVERIFY(map.segmentRect(i).width() >= ChunkMapView::kMinimumSegmentWidth - 1e-9);
+  QVERIFY(map.segmentRect(7).width() > 0.9 * map.width() - 2 * 8 * ChunkMapView::kMinimumSegmentWidth);
+  // Hovering names the part and gives its offsets.
+  const QString hover = map.hoverText(map.segmentRect(4).center().x());
+  QVERIFY2(hover.contains(QStringLiteral("0x2C")), qPrintable(hover));
+}
+
+void ChartViewsTest::mapFillsTheGapsWithAudioAndStrayBytes()
+{
+  using Content = ChunkMapSegment::Content;
+  const auto row = [](std::optional<FileRegion> region, uint32_t level = ChartEntryLevelNormal) {
+    auto entry = ChartEntry::entry();
+    if (region)
+      entry->setRegion(*region);
+    entry->setLevel(level);
+    return entry;
+  };
+  struct Case {
+    const char* name;
+    Chart chart;
+    uint64_t fileLength;
+    AudioFacts audio;
+    std::vector<ChunkMapSegment> expected;
+  };
+  AudioFacts auAudio;
+  auAudio.audioOffset = 24;
+  auAudio.audioLength = 100;
+  const std::vector<Case> cases = {
+      {"bytes between chunks and after the last are stray",
+       {row(FileRegion{12, 8, 4, 0}), row(FileRegion{30, 8, 2, 0})}, 50, {},
+       {{{0, 12}, Content::containerHeader, -1, 0}, {{12, 8}, Content::chunkHeader, 0, 0}, {{20, 4}, Content::data, 0, 0},
+        {{24, 6}, Content::stray, -1, 0}, {{30, 8}, Content::chunkHeader, 1, 0}, {{38, 2}, Content::data, 1, 0},
+        {{40, 10}, Content::stray, -1, 0}}},
+      {"audio no row covers, and stray bytes past it",
+       {row(std::nullopt), row(FileRegion{0, 24, 0, 0})}, 130, auAudio,
+       {{{0, 24}, Content::chunkHeader, 1, 0}, {{24, 100}, Content::audio, -1, 0}, {{124, 6}, Content::stray, -1, 0}}},
+      {"a finding keeps its level; a region past the end is cut",
+       {row(FileRegion{12, 8, 1000, 0}, ChartEntryLevelError)}, 40, {},
+       {{{0, 12}, Content::containerHeader, -1, 0}, {{12, 8}, Content::chunkHeader, 0, ChartEntryLevelError},
+        {{20, 20}, Content::data, 0, ChartEntryLevelError}}},
+      {"no rows: the whole file is the header", {}, 10, {}, {{{0, 10}, Content::containerHeader, -1, 0}}},
+  };
+  for (const Case& c : cases)
+    QVERIFY2(chunkMapSegments(c.chart, c.fileLength, c.audio) == c.expected, c.name);
+}
+
+void ChartViewsTest::mapClicksSelectRowsAndSelectionHighlightsSegments()
+{
+  const Chart& chart = admit("tiny.wav", wavWithATinyChunk());
+  ChunkMapView* map = window_->chunkMap();
+  const int tiny = rowTitled(chart, "tiny");
+  const int data = rowTitled(chart, "data");
+
+  QTest::mouseClick(map, Qt::LeftButton, {}, map->segmentRect(4).center().toPoint());
+  QCOMPARE(window_->selectedRow(), tiny);
+  QCOMPARE(map->selectedRow(), tiny);
+  QCOMPARE(shownPage(*window_), pageOf(*chart[static_cast<size_t>(tiny)]));
+
+  QTest::mouseClick(map, Qt::LeftButton, {}, map->segmentRect(7).center().toPoint());
+  QCOMPARE(window_->selectedRow(), data);
+
+  // The file header belongs to no row: a click there changes nothing.
+  QTest::mouseClick(map, Qt::LeftButton, {}, map->segmentRect(0).center().toPoint());
+  QCOMPARE(window_->selectedRow(), data);
+
+  window_->chartTable()->setCurrentIndex(window_->chartModel()->index(rowTitled(chart, "fmt "), 0));
+  QCOMPARE(map->selectedRow(), rowTitled(chart, "fmt "));
+}
+
+void ChartViewsTest::byteViewShowsOffsetsHexAndText()
+{
+  const Chart& chart = admit("tiny.wav", wavWithATinyChunk());
+  window_->selectRow(rowTitled(chart, "fmt "));
+  const ByteView& view = *window_->inspector()->byteView();
+  QCOMPARE(view.shownStart(), uint64_t{12});
+  QCOMPARE(view.shownBytes().size(), qsizetype{24});
+  const QStringList lines = view.text()->toPlainText().split(QLatin1Char('\n'));
+  QCOMPARE(lines.size(), 2);
+  QCOMPARE(lines[0], QStringLiteral("000000000C  66 6D 74 20 10 00 00 00  01 00 01 00 40 1F 00 00  fmt ........@..."));
+  QCOMPARE(lines[1], QStringLiteral("000000001C  80 3E 00 00 02 00 10 00                           .>......"));
+}
+
+void ChartViewsTest::byteViewNamesTheFieldUnderTheCursor()
+{
+  const Chart& chart = admit("tiny.wav", wavWithATinyChunk());
+  window_->selectRow(rowTitled(chart, "fmt "));
+  ByteView& view = *window_->inspector()->byteView();
+  struct Case {
+    uint64_t offset;
+    const char* field;  // nullptr: no field there
+  };
+  const Case cases[] = {
+      {12, nullptr},              // the chunk ID
+      {20, "Compression code"},   // the first byte of the first field
+      {23, "Channels"},           // the last byte of a field
+      {24, "Sample rate"},
+      {35, "Bits per sample"},
+  };
+  for (const Case& c : cases) {
+    view.moveCursorToOffset(c.offset);
+    QCOMPARE(view.offsetAtCursor(), std::optional<uint64_t>(c.offset));
+    if (c.field == nullptr) {
+      QCOMPARE(view.highlightedField(), -1);
+      QVERIFY(view.fieldLabel()->text().isEmpty());
+    } else {
+      QVERIFY2(view.highlightedField() >= 0, c.field);
+      QVERIFY2(view.fieldLabel()->text().startsWith(QString::fromUtf8(c.field)), qPrintable(view.fieldLabel()->text()));
+      // The field's hex digits and characters are highlighted.
+      QVERIFY(!view.text()->extraSelections().isEmpty());
+    }
+  }
+}
+
+void ChartViewsTest::byteViewReadsAtMostItsLimit()
+{
+  const Chart& chart = admit("tiny.wav", wavWithATinyChunk());
+  window_->selectRow(rowTitled(chart, "data"));
+  const ByteView& view = *window_->inspector()->byteView();
+  QCOMPARE(view.shownStart(), uint64_t{46});
+  QCOMPARE(static_cast<uint64_t>(view.shownBytes().size()), ByteView::kMostBytes);
+  QVERIFY(view.caption()->text().contains(QStringLiteral("100,008")) || view.caption()->text().contains(QStringLiteral("100008")));
+}
+
+void ChartViewsTest::byteViewMarksTheBytesATreatmentPatches()
+{
+  // The finding of the short data size is selected on admission; it has no
+  // chunk of its own, so the view shows the line its treatments patch.
+  admit("short.au", auFileWithShortDataSize());
+  ByteView& view = *window_->inspector()->byteView();
+  QCOMPARE(view.shownStart(), uint64_t{0});
+  QCOMPARE(view.shownBytes().size(), qsizetype{ByteView::kBytesPerLine});
+  // The data size field, at 8, is what setting the data size writes.
+  for (uint64_t offset : {8, 9, 10, 11})
+    QVERIFY(view.isMarkedAsPatched(offset));
+  for (uint64_t offset : {0, 7, 12})
+    QVERIFY(!view.isMarkedAsPatched(offset));
+  view.moveCursorToOffset(9);
+  const auto& treatments = window_->clinic().treatments();
+  const bool named = std::any_of(treatments.begin(), treatments.end(), [&](const auto& treatment) {
+    return !treatment->dataTreatments().empty() &&
+           view.fieldLabel()->text().contains(QString::fromStdString(treatment->plainName()));
+  });
+  QVERIFY2(named, qPrintable(view.fieldLabel()->text()));
+}
+
+void ChartViewsTest::waveformOfASine()
+{
+  // Five minutes at 8000 Hz: each column is read in blocks spread over it.
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 300, 400, 0.5);
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  const WaveformSummary& summary = view.summary();
+  QVERIFY2(summary.failure.empty(), summary.failure.c_str());
+  QCOMPARE(summary.frames, uint64_t{2'400'000});
+  QCOMPARE(summary.channels.size(), size_t{1});
+  QCOMPARE(summary.channels[0].size(), size_t{WaveformView::kColumns});
+  for (const WaveformSummary::Column& column : summary.channels[0]) {
+    QVERIFY(std::abs(column.maximum - 0.5f) < 0.01f);
+    QVERIFY(std::abs(column.minimum + 0.5f) < 0.01f);
+  }
+  QVERIFY2(view.caption()->text().startsWith(QStringLiteral("5:00.000")), qPrintable(view.caption()->text()));
+}
+
+void ChartViewsTest::waveformOfSilence()
+{
+  const auto file = *folder_ / "silence.wav";
+  writeSine(file, 1, 400, 0.0);
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QVERIFY(view.summary().failure.empty());
+  QCOMPARE(view.summary().channels.size(), size_t{1});
+  for (const WaveformSummary::Column& column : view.summary().channels[0]) {
+    QCOMPARE(column.minimum, 0.0f);
+    QCOMPARE(column.maximum, 0.0f);
+  }
+}
+
+void ChartViewsTest::waveformOfARecordingCutOffBeforeItsSizes()
+{
+  // The RIFF and data sizes a recorder writes last are zero: the headers
+  // give the audio no bytes, and the lenient reader finds them.
+  const auto file = *folder_ / "cut off.wav";
+  writeSine(file, 30, 400, 0.5);
+  ByteList bytes = TemporaryFolder::read(file);
+  QCOMPARE(std::string(bytes.begin() + 36, bytes.begin() + 40), std::string("data"));
+  std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+  std::fill(bytes.begin() + 40, bytes.begin() + 44, 0);
+  admit("cut off.wav", bytes);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QCOMPARE(view.summary().frames, uint64_t{240000});
+  QCOMPARE(view.summary().channels.size(), size_t{1});
+  for (const WaveformSummary::Column& column : view.summary().channels[0])
+    QVERIFY(column.maximum > 0.45f && column.minimum < -0.45f);
+}
+
+void ChartViewsTest::waveformOfAnEncodingItCannotRead()
+{
+  // IMA ADPCM (format tag 0x11): blocks libsndfile does not decode as raw data.
+  ByteList fmt = fmtPCM(1, 8000, 4, 0x11);
+  admit("adpcm.wav", RIFFFile().chunk("fmt ", fmt).chunk("data", ByteList(256, 0)));
+  const WaveformView& view = *window_->inspector()->waveformView();
+  QVERIFY(!view.busy());
+  QVERIFY(view.summary().channels.empty());
+  QVERIFY2(view.caption()->text().contains(QStringLiteral("WAVE 17")), qPrintable(view.caption()->text()));
+}
+
+void ChartViewsTest::comparisonMarksTheBytesTheRepairChanged()
+{
+  admit("short.au", auFileWithShortDataSize());
+  QVERIFY(window_->compareButton()->isHidden());
+  record_.destinationAnswer = *folder_ / "short repaired.au";
+  // The second single treatment sets the data size field at 8.
+  QVERIFY(window_->repairButton(2)->isEnabled());
+  window_->repairButton(2)->click();
+  QTRY_VERIFY(!window_->clinic().repair().running());
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "short repaired.au");
+  QVERIFY(!window_->compareButton()->isHidden());
+
+  window_->compareButton()->click();
+  auto* dialog = window_->findChild<RepairComparisonDialog*>();
+  QVERIFY(dialog != nullptr);
+  const FileComparison& comparison = dialog->comparison();
+  QVERIFY(comparison.readable);
+  QVERIFY(!comparison.differences.empty());
+  // The data size field at 8 is among the changed bytes; the magic number is not.
+  const auto covers = [&](uint64_t offset) {
+    return std::any_of(comparison.differences.begin(), comparison.differences.end(),
+                       [offset](const ByteRange& range) { return range.contains(offset); });
+  };
+  QVERIFY(covers(11));
+  QVERIFY(!covers(0));
+  QVERIFY(!covers(100));
+  QVERIFY(!dialog->originalMap()->segments().empty());
+  QVERIFY(!dialog->copyMap()->segments().empty());
+
+  // Another file: nothing to compare.
+  admit("other.au", auFileWithShortDataSize());
+  QVERIFY(window_->compareButton()->isHidden());
+}
+
+}  // namespace auscult::test
+
+QTEST_MAIN(auscult::test::ChartViewsTest)
+#include "ChartViewsTest.moc"
