@@ -209,8 +209,13 @@ std::vector<fs::path> absolutePaths(const std::vector<fs::path>& paths)
 {
   std::vector<fs::path> absolute;
   std::error_code ignored;
-  for (const fs::path& path : paths)
-    absolute.push_back(path.empty() ? path : fs::absolute(path, ignored));
+  for (const fs::path& path : paths) {
+    fs::path full = path.empty() ? path : fs::absolute(path, ignored);
+    // "card/." names card; ".." is left alone, as it means the link's parent below a link.
+    while (full.filename() == "." && full.has_parent_path() && full.parent_path() != full)
+      full = full.parent_path();
+    absolute.push_back(full);
+  }
   return absolute;
 }
 
@@ -278,7 +283,6 @@ int runCheck(const CommandLine& command)
       const std::string line = lineOf(check);
       std::fwrite(line.data(), 1, line.size(), stdout);
     }
-    std::fflush(stdout);
     if (!check.repairFailure.empty())
       fmt::print(stderr, "auscult-cli: no repaired copy of “{}”: {}\n", printable(check.path.string()),
                  printable(check.repairFailure));
@@ -287,7 +291,11 @@ int runCheck(const CommandLine& command)
     tally.count(check);
     worst = std::max<int>(worst, statusOf(check));
     progress.update(tally.files(), batch.found(), walk.currentFolder());
+  }, [] {
+    // Whatever is printed goes out before the run waits for the next file.
+    std::fflush(stdout);
   });
+  std::fflush(stdout);
   progress.wipe();
 
   fmt::print(stderr, "auscult-cli: {}\n", tally.summary(!repairFolder.empty()));

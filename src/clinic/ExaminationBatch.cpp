@@ -42,7 +42,7 @@ class ExaminationBatch::Run {
 public:
   Run(ExaminationBatch& batch, FolderWalk& walk) : batch_(batch), walk_(walk) {}
 
-  void go(const Delivery& deliver)
+  void go(const Delivery& deliver, const std::function<void()>& beforeWaiting)
   {
     const size_t window = kFilesInHandPerWorker * batch_.workers_;
     std::vector<std::jthread> workers;
@@ -65,10 +65,16 @@ public:
         ++batch_.found_;
         inHand_.push_back(Slot{std::move(*entry), {}});
         waiting_.push_back(&inHand_.back());
-        workToDo_.notify_one();
+        if (idleWorkers_ > 0)
+          workToDo_.notify_one();
       }
       if (inHand_.empty())
         break;
+      if (!inHand_.front().done && beforeWaiting) {
+        lock.unlock();
+        beforeWaiting();
+        lock.lock();
+      }
       finished_.wait(lock, [this] { return inHand_.front().done; });
       // Hand over every finished file at the head of the line.
       while (!inHand_.empty() && inHand_.front().done) {
@@ -106,18 +112,24 @@ private:
       Slot* slot = nullptr;
       {
         std::unique_lock lock(mutex_);
+        ++idleWorkers_;
         workToDo_.wait(lock, [this] { return over_ || !waiting_.empty(); });
+        --idleWorkers_;
         if (waiting_.empty())
           return;
         slot = waiting_.front();
         waiting_.pop_front();
       }
       examine(clinic, window, *slot);
+      bool atTheHead = false;
       {
         std::lock_guard lock(mutex_);
         slot->done = true;
+        atTheHead = slot == &inHand_.front();
       }
-      finished_.notify_one();
+      // Only the head of the line lets the hand-over go on.
+      if (atTheHead)
+        finished_.notify_one();
     }
   }
 
@@ -158,6 +170,7 @@ private:
   std::condition_variable finished_;
   std::deque<Slot> inHand_;     // in walk order; a deque keeps each slot where it is
   std::deque<Slot*> waiting_;   // not yet taken by a worker
+  unsigned idleWorkers_ = 0;
   bool over_ = false;
 };
 
@@ -166,9 +179,9 @@ ExaminationBatch::ExaminationBatch(AudioFileChoice choice, unsigned workers)
 {
 }
 
-void ExaminationBatch::run(FolderWalk& walk, const Delivery& deliver)
+void ExaminationBatch::run(FolderWalk& walk, const Delivery& deliver, const std::function<void()>& beforeWaiting)
 {
-  Run(*this, walk).go(deliver);
+  Run(*this, walk).go(deliver, beforeWaiting);
 }
 
 }  // namespace auscult

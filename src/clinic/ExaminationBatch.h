@@ -38,7 +38,9 @@ public:
   unsigned workers() const { return workers_; }
 
   // Walks WALK to its end (or until cancel()) and delivers every file kept.
-  void run(FolderWalk& walk, const Delivery& deliver);
+  // BEFORE_WAITING runs on the same thread whenever the next file is not
+  // done yet: the moment to flush what the deliveries wrote.
+  void run(FolderWalk& walk, const Delivery& deliver, const std::function<void()>& beforeWaiting = {});
   // Takes no further file; those in hand are finished and delivered. Safe
   // from any thread.
   void cancel() { cancelled_ = true; }

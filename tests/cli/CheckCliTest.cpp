@@ -327,7 +327,7 @@ TEST(CheckHostileFolder, EveryFileGetsItsOwnStatusAndTheRunEnds)
   };
   const Expected expected[] = {
       {"empty.wav", "failed", ""},
-      {"huge.wav", "flawed", ""},
+      {"huge.wav", "repairable", "RIFF size"},
       {"locked.wav", "failed", ""},
       {"loop.wav", "skipped", "symbolic links"},
       {"pipe.wav", "skipped", "FIFO"},
