@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/ChartEntryTableView.h"
 #include "app/ChartModel.h"
+#include "app/FolderView.h"
 #include "app/HeaderBackgroundView.h"
 #include "app/IconView.h"
 #include "chart/PageTemplate.h"
@@ -13,6 +14,9 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -25,6 +29,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -163,6 +168,8 @@ ClinicMainWindow::ClinicMainWindow(QWidget* parent, std::span<const DoctorClass>
   layout->addWidget(makeFooter());
   setCentralWidget(central);
   makeMenus();
+  makeFolderDock();
+  setAcceptDrops(true);
 
   progressTimer_.setInterval(kProgressIntervalMilliseconds);
   connect(&progressTimer_, &QTimer::timeout, this, &ClinicMainWindow::updateProgress);
@@ -307,6 +314,8 @@ void ClinicMainWindow::makeMenus()
   QMenu* file = menuBar()->addMenu(text("Application_menu_file"));
   openAction_ = file->addAction(text("Application_menu_open"), this, &ClinicMainWindow::choose);
   openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  openFolderAction_ = file->addAction(text("Application_menu_openFolder"), this, &ClinicMainWindow::chooseFolder);
+  openFolderAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   file->addSeparator();
   QAction* quit = file->addAction(text("Application_menu_quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -327,6 +336,77 @@ void ClinicMainWindow::choose()
   if (clinic_.treating())
     return;
   dialogs_->chooseFile(this, [this](const std::filesystem::path& file) { admitPatient(file); });
+}
+
+void ClinicMainWindow::makeFolderDock()
+{
+  folderView_ = new FolderView;
+  connect(folderView_, &FolderView::fileSelected, this,
+          [this](const QString& path) { admitPatient(pathFromQString(path)); });
+  connect(folderView_, &FolderView::saveReportRequested, this, &ClinicMainWindow::chooseReportDestination);
+  folderDock_ = new QDockWidget;
+  folderDock_->setObjectName(QStringLiteral("folderDock"));
+  folderDock_->setWidget(folderView_);
+  folderDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  addDockWidget(Qt::LeftDockWidgetArea, folderDock_);
+  folderDock_->hide();
+}
+
+void ClinicMainWindow::chooseFolder()
+{
+  dialogs_->chooseFolder(this, [this](const std::filesystem::path& folder) { examineFolder(folder); });
+}
+
+void ClinicMainWindow::examineFolder(const std::filesystem::path& folder)
+{
+  folderDock_->setWindowTitle(qStringFromPath(folder.filename().empty() ? folder : folder.filename()));
+  if (folderDock_->isHidden()) {
+    // The list comes in beside the chart rather than taking its room.
+    constexpr int kListWidth = 440;
+    const QScreen* display = screen();
+    const int room = display != nullptr ? display->availableGeometry().width() : width() + kListWidth;
+    if (!isMaximized() && !isFullScreen())
+      resize(std::min(width() + kListWidth, std::max(room, width())), height());
+    folderDock_->show();
+    resizeDocks({folderDock_}, {kListWidth}, Qt::Horizontal);
+  }
+  folderView_->examineFolder(folder);
+}
+
+void ClinicMainWindow::chooseReportDestination()
+{
+  const std::filesystem::path proposed = folderView_->folder() / QORLocalizedString("FolderView_reportFileName");
+  dialogs_->chooseReportDestination(this, proposed, [this](const std::filesystem::path& file) {
+    if (!folderView_->saveReport(file))
+      showAlert(QORLocalizedFormat("FolderView_reportNotSaved", file.string()));
+  });
+}
+
+void ClinicMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+  const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+  std::error_code error;
+  if (urls.size() == 1 && std::filesystem::is_directory(pathFromQString(urls.front().toLocalFile()), error) &&
+      (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+void ClinicMainWindow::dropEvent(QDropEvent* event)
+{
+  const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+  const std::filesystem::path folder = urls.size() == 1 ? pathFromQString(urls.front().toLocalFile()) : "";
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  examineFolder(folder);
 }
 
 std::filesystem::path ClinicMainWindow::proposedRepairDestination(const std::filesystem::path& patient)

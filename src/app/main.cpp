@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/ClinicDialogs.h"
 #include "app/ClinicMainWindow.h"
+#include "app/FolderView.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -26,8 +27,12 @@ int main(int argc, char** argv)
   const QCommandLineOption select(QStringLiteral("select"),
                                   QStringLiteral("Select chart row ROW (from 0) after admission."),
                                   QStringLiteral("ROW"));
+  const QCommandLineOption folder(QStringLiteral("folder"),
+                                  QStringLiteral("List and check the audio files of FOLDER at start."),
+                                  QStringLiteral("FOLDER"));
   parser.addOption(screenshot);
   parser.addOption(select);
+  parser.addOption(folder);
   parser.process(application);
 
   auscult::ClinicMainWindow window;
@@ -36,6 +41,8 @@ int main(int argc, char** argv)
   const QStringList files = parser.positionalArguments();
   if (!files.isEmpty())
     window.admitPatient(auscult::pathFromQString(QFileInfo(files.front()).absoluteFilePath()));
+  if (parser.isSet(folder))
+    window.examineFolder(auscult::pathFromQString(QFileInfo(parser.value(folder)).absoluteFilePath()));
   if (parser.isSet(select)) {
     const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
     window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
@@ -43,11 +50,18 @@ int main(int argc, char** argv)
   if (parser.isSet(screenshot)) {
     // Once the window has been laid out and painted.
     const QString path = parser.value(screenshot);
-    QTimer::singleShot(700, &window, [&window, path] {
-      if (!window.grab().save(path))
-        std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
-      window.close();
-    });
+    const auto grab = [&window, path] {
+      QTimer::singleShot(700, &window, [&window, path] {
+        if (!window.grab().save(path))
+          std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
+        window.close();
+      });
+    };
+    // A folder's list is pictured once its check has ended.
+    if (parser.isSet(folder) && window.folderView()->running())
+      QObject::connect(window.folderView(), &auscult::FolderView::finished, &window, grab);
+    else
+      grab();
   }
   return application.exec();
 }
