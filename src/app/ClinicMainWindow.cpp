@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/ChartEntryTableView.h"
 #include "app/ChartModel.h"
+#include "app/FolderDrop.h"
 #include "app/FolderView.h"
 #include "app/HeaderBackgroundView.h"
 #include "app/IconView.h"
@@ -15,8 +16,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDockWidget>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -164,12 +163,15 @@ ClinicMainWindow::ClinicMainWindow(QWidget* parent, std::span<const DoctorClass>
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(makeHeader());
-  layout->addWidget(makeBody(), 1);
+  QWidget* body = makeBody();
+  layout->addWidget(body, 1);
   layout->addWidget(makeFooter());
   setCentralWidget(central);
   makeMenus();
   makeFolderDock();
-  setAcceptDrops(true);
+  // A folder dropped on the chart or the list is listed; the icon takes files.
+  for (QWidget* target : {body, static_cast<QWidget*>(folderView_)})
+    FolderDrop::install(target, [this](const std::filesystem::path& folder) { examineFolder(folder); });
 
   progressTimer_.setInterval(kProgressIntervalMilliseconds);
   connect(&progressTimer_, &QTimer::timeout, this, &ClinicMainWindow::updateProgress);
@@ -380,33 +382,6 @@ void ClinicMainWindow::chooseReportDestination()
     if (!folderView_->saveReport(file))
       showAlert(QORLocalizedFormat("FolderView_reportNotSaved", file.string()));
   });
-}
-
-void ClinicMainWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-  const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
-  std::error_code error;
-  if (urls.size() == 1 && std::filesystem::is_directory(pathFromQString(urls.front().toLocalFile()), error) &&
-      (event->possibleActions() & Qt::CopyAction)) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return;
-  }
-  event->ignore();
-}
-
-void ClinicMainWindow::dropEvent(QDropEvent* event)
-{
-  const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
-  const std::filesystem::path folder = urls.size() == 1 ? pathFromQString(urls.front().toLocalFile()) : "";
-  std::error_code error;
-  if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  examineFolder(folder);
 }
 
 std::filesystem::path ClinicMainWindow::proposedRepairDestination(const std::filesystem::path& patient)

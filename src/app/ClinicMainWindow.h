@@ -94,11 +94,6 @@ public:
   QMenu* repairMenu() const { return repairMenu_; }
   const QTimer& progressTimer() const { return progressTimer_; }
 
-protected:
-  // A folder dropped anywhere on the window is listed (a file goes to the icon).
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
 signals:
   // The window has entered (true) or left (false) the repairing state.
   void treatingChanged(bool treating);

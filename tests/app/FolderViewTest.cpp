@@ -1,5 +1,5 @@
 // The folder view on the offscreen platform: a folder opened from the File
-// menu or dropped on the window is listed and checked by workers, a file
+// menu or dropped on the chart is listed and checked by workers, a file
 // selected in the list shows its chart, a check can be cancelled, and the
 // list is saved as the command line's CSV report.
 #include "AppTestSupport.h"
@@ -15,6 +15,7 @@
 #include <QDockWidget>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -180,26 +181,26 @@ void FolderViewTest::selectingAFileShowsItsChart()
 
 void FolderViewTest::droppedFolderIsListed()
 {
-  // As a drag does: it enters the window, then drops.
+  // As a drag does: it enters the chart, then drops.
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(qStringFromPath(*folder_ / "card/a"))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window_.get(), &enter);
+  QCoreApplication::sendEvent(window_->chartTable(), &enter);
   QVERIFY(enter.isAccepted());
   QCOMPARE(enter.dropAction(), Qt::CopyAction);  // never a move: the folder is only read
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window_.get(), &drop);
+  QCoreApplication::sendEvent(window_->chartTable(), &drop);
   QVERIFY(drop.isAccepted());
   QVERIFY(window_->folderDock()->isVisible());
   FolderView& view = checked();
   QCOMPARE(view.folder(), *folder_ / "card/a");
   QCOMPARE(view.model()->rowCount(), 2);
 
-  // A file dropped on the window is no folder: the list stays as it is.
+  // A file dragged over the chart is no folder: refused, and the list stays as it is.
   QMimeData file;
   file.setUrls({QUrl::fromLocalFile(qStringFromPath(*folder_ / "card/a/take1.wav"))});
   QDragEnterEvent fileEnter(QPoint(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window_.get(), &fileEnter);
+  QCoreApplication::sendEvent(window_->chartTable(), &fileEnter);
   QVERIFY(!fileEnter.isAccepted());
   QCOMPARE(view.folder(), *folder_ / "card/a");
 }
