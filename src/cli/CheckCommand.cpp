@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string_view>
 #include <unistd.h>
@@ -68,9 +70,25 @@ public:
   void repairDidEnd() override {}
 };
 
+// The copies a run has written: two files of the same relative path (from
+// two folders given) must not overwrite each other's copy.
+class CopiesWritten {
+public:
+  // False when DESTINATION was claimed before.
+  bool claim(const fs::path& destination)
+  {
+    std::lock_guard lock(mutex_);
+    return destinations_.insert(destination).second;
+  }
+
+private:
+  std::mutex mutex_;
+  std::set<fs::path> destinations_;
+};
+
 // Writes the repaired copy of the clinic's patient under FOLDER at its
 // relative path, with the repair plan or, without one, the first treatment.
-void repairUnder(const fs::path& folder, Clinic& clinic, FileCheck& check)
+void repairUnder(const fs::path& folder, Clinic& clinic, FileCheck& check, CopiesWritten& written)
 {
   std::shared_ptr<Treatment> treatment = clinic.repairPlan();
   if (!treatment && !clinic.treatments().empty())
@@ -78,6 +96,10 @@ void repairUnder(const fs::path& folder, Clinic& clinic, FileCheck& check)
   if (!treatment)
     return;
   const fs::path destination = folder / check.relative;
+  if (!written.claim(destination)) {
+    check.repairFailure = fmt::format("the copy of another file is written to “{}” already", destination.string());
+    return;
+  }
   std::error_code error;
   if (fs::equivalent(destination, check.path, error)) {
     check.repairFailure = "the copy would replace the file itself";
@@ -260,11 +282,12 @@ int runCheck(const CommandLine& command)
                          command.jobs);
   batch.setTrialsEnabled(command.trials);
   const bool json = command.json;
+  CopiesWritten written;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {
     if (json)
       check.chart = chartJsonText(clinic, check.size) + '\n';
     if (!repairFolder.empty() && check.verdict == "repairable")
-      repairUnder(repairFolder, clinic, check);
+      repairUnder(repairFolder, clinic, check, written);
   });
 
   CheckTally tally;

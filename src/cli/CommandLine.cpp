@@ -41,7 +41,7 @@ const char* CommandLine::usage()
          "relative path.\n"
          "\n"
          "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
-         "66 a path names no file, 74 the repair failed.\n";
+         "66 a path names no file, 73 the report could not be written, 74 the repair failed.\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args, std::string& error)

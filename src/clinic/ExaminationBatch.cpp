@@ -2,6 +2,7 @@
 
 #include "clinic/Clinic.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -40,11 +41,14 @@ struct Slot {
 // what they share.
 class ExaminationBatch::Run {
 public:
-  Run(ExaminationBatch& batch, FolderWalk& walk) : batch_(batch), walk_(walk) {}
+  Run(ExaminationBatch& batch, FolderWalk& walk)
+      : batch_(batch), walk_(walk), window_(kFilesInHandPerWorker * batch.workers_)
+  {
+  }
 
   void go(const Delivery& deliver, const std::function<void()>& beforeWaiting)
   {
-    const size_t window = kFilesInHandPerWorker * batch_.workers_;
+    const size_t window = window_;
     std::vector<std::jthread> workers;
     for (unsigned i = 0; i < batch_.workers_; ++i)
       workers.emplace_back([this] { work(); });
@@ -121,16 +125,30 @@ private:
         waiting_.pop_front();
       }
       examine(clinic, window, *slot);
-      bool atTheHead = false;
+      bool handOver = false;
       {
         std::lock_guard lock(mutex_);
         slot->done = true;
-        atTheHead = slot == &inHand_.front();
+        handOver = readyToHandOver();
       }
-      // Only the head of the line lets the hand-over go on.
-      if (atTheHead)
+      if (handOver)
         finished_.notify_one();
     }
+  }
+
+  // Whether to wake the hand-over: once half the files in hand are done
+  // from the head of the line on, or when the head is done and no file waits
+  // for a worker (they would run dry). Waking it for every file costs more
+  // than the files themselves. Called under the lock.
+  bool readyToHandOver() const
+  {
+    size_t done = 0;
+    for (const Slot& slot : inHand_) {
+      if (!slot.done)
+        break;
+      ++done;
+    }
+    return done > 0 && (done >= std::max<size_t>(1, window_ / 2) || waiting_.empty());
   }
 
   void examine(Clinic& clinic, BatchWindow& window, Slot& slot)
@@ -165,6 +183,7 @@ private:
 
   ExaminationBatch& batch_;
   FolderWalk& walk_;
+  const size_t window_;  // files in hand at most
   std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable finished_;

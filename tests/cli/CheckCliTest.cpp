@@ -396,6 +396,26 @@ TEST(CheckRepair, AFailedRepairIsReportedAndTheRunGoesOn)
   expectClean(copies / "b/take2.au", "AU");
 }
 
+TEST(CheckRepair, TwoFilesOfOneRelativePathNeverOverwriteEachOthersCopy)
+{
+  TemporaryFolder folder;
+  write(folder / "card1/take.au", repairableAU());
+  write(folder / "card2/take.au", AUFile().dataSize(398).sampleRate(16000).channels(1).sound(pcm(400)));
+  const fs::path copies = folder / "copies";
+
+  // One worker, so the first in walk order is the first repaired.
+  const ProcessResult result =
+      check({"-j", "1", "--repair-to", copies.string(), (folder / "card1").string(), (folder / "card2").string()});
+  EXPECT_EQ(result.status, 74) << result.err;
+  EXPECT_NE(result.err.find("no repaired copy of “" + (folder / "card2/take.au").string()), std::string::npos)
+      << result.err;
+  // The copy is the first folder's file, at 8000 Hz, repaired.
+  expectClean(copies / "take.au", "AU");
+  const ByteList copy = TemporaryFolder::read(copies / "take.au");
+  ASSERT_GE(copy.size(), 20u);
+  EXPECT_EQ(ByteList(copy.begin() + 16, copy.begin() + 20), (ByteList{0x00, 0x00, 0x1F, 0x40}));
+}
+
 TEST(CheckUsage, MistakesAreUsageErrorsAndMissingPathsNoInput)
 {
   TemporaryFolder folder;
