@@ -132,11 +132,27 @@ for ((d = 0; d < 100; d++)); do
   done
 done | xargs -n 2 -P 2 cp
 task="check a folder of 10,000 files"
-measure "$folder_runs" "$cli" check -j 2 --json "$work/card"
-reference=$median_s
-row "$task" "auscult-cli check -j 2 --json" "$folder_runs" "$reference"
-measure "$folder_runs" "$cli" check -j 1 --json "$work/card"
-row "$task" "auscult-cli check -j 1 --json" "$folder_runs" "$reference"
+# -j 2 and -j 1 take turns, one run each at a time, so that the load of a
+# shared machine, which drifts, weighs on both alike.
+pair_runs=$((folder_runs * 2 + 1))
+declare -A pair_times pair_cpus pair_peaks
+for ((run = 0; run < pair_runs; run++)); do
+  for jobs in 2 1; do
+    warm_up=$((run == 0))
+    measure 1 "$cli" check -j "$jobs" --json "$work/card"
+    pair_times[$jobs]+="$median_s "
+    pair_cpus[$jobs]+="$cpu_s "
+    pair_peaks[$jobs]+="$peak_mb "
+  done
+done
+warm_up=1
+for jobs in 2 1; do
+  median_s=$(printf '%s\n' ${pair_times[$jobs]} | median | awk '{ printf "%.3f", $1 }')
+  cpu_s=$(printf '%s\n' ${pair_cpus[$jobs]} | median | awk '{ printf "%.2f", $1 }')
+  peak_mb=$(printf '%s\n' ${pair_peaks[$jobs]} | sort -n | tail -n 1)
+  [[ $jobs == 2 ]] && reference=$median_s
+  row "$task" "auscult-cli check -j $jobs --json (turn about)" "$pair_runs" "$reference"
+done
 measure "$folder_runs" sh -c "find '$work/card' -type f -print0 | xargs -0 sndfile-info"
 row "$task" "sndfile-info (find -print0, xargs -0)" "$folder_runs" "$reference"
 measure "$folder_runs" sh -c "find '$work/card' -type f -print0 | xargs -0 -n 500 -P 2 sndfile-info"
