@@ -183,6 +183,27 @@ TEST_F(NestedCard, ReportsEveryAudioFileOnceInSortedOrderWithTheWorstStatus)
   }
 }
 
+// The progress line goes to a terminal only: through a pipe standard error
+// holds the summary alone; on a terminal (script(1) gives the run one) the
+// line is drawn and wiped before the summary.
+TEST_F(NestedCard, TheProgressLineIsDrawnOnlyOnATerminal)
+{
+  const ProcessResult piped = check({"-j", "1", folder.path().string()});
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.err.rfind("auscult-cli: 4 files checked", 0), 0u) << piped.err;
+
+  const std::string command = std::string(AUSCULT_CLI) + " check -j 1 '" + folder.path().string() + "' >/dev/null";
+  const ProcessResult onTerminal = runProcess("/usr/bin/script", {"-qec", command, "/dev/null"});
+  ASSERT_EQ(onTerminal.status, 1) << onTerminal.out << onTerminal.err;
+  const std::string& screen = onTerminal.out;
+  const size_t line = screen.find(" of ");
+  ASSERT_NE(line, std::string::npos) << screen;
+  EXPECT_EQ(screen.rfind('\r', line), 0u) << screen;  // drawn at the start of the line
+  const size_t summary = screen.find("auscult-cli: 4 files checked");
+  ASSERT_NE(summary, std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(summary - 1, 1), "\r") << screen;  // wiped first, back at the start
+}
+
 TEST_F(NestedCard, HiddenNamesAreWalkedWithAll)
 {
   const ProcessResult result = check({"--json", "--all", folder.path().string()});
