@@ -7,6 +7,8 @@
 # Environment: RUNS (timed runs per command, default 5), FFPROBE_RUNS (default
 # 1: ffprobe takes one file a call, so 1000 files take minutes a run),
 # FFPROBE_FILES (default 1000; fewer on a busy machine, see below),
+# FOLDER_RUNS (timed runs of the 10,000-file folder, default 3), ONLY=folder
+# (time only the folder of 10,000 files and print its rows),
 # WORK_DIR (where the test files go, default $TMPDIR or /tmp; it needs about
 # 3 GB free). Every time is the wall time of the whole process (or of the
 # whole xargs pipeline), taken here with bash's EPOCHREALTIME; peak memory is
@@ -68,6 +70,25 @@ row() {
   printf '  %-34s %-40s %8s s\n' "$task" "$tool" "$median_s" >&2
 }
 
+# --- The table ----------------------------------------------------------------
+print_table() {
+  model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  system=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME" || uname -s)
+  echo
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $model, $system"
+  echo "Wall time of the whole process, median of the runs; CPU = user + system, median;"
+  echo "peak = largest resident set of one process;"
+  echo "ratio = the tool's time / auscult-cli's time (above 1: auscult-cli is faster)."
+  echo
+  printf '| %-34s | %-54s | %4s | %9s | %7s | %8s | %6s |\n' "task" "tool" "runs" "median s" "CPU s" "peak MB" "ratio"
+  printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..56})" "------" \
+    "-----------" "---------" "----------" "--------"
+  for line in "${rows[@]}"; do
+    IFS='|' read -r task tool count seconds cpu peak ratio <<< "$line"
+    printf '| %-34s | %-54s | %4s | %9s | %7s | %8s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$cpu" "$peak" "$ratio"
+  done
+}
+
 echo "Making the test files in $work ..." >&2
 
 # --- 1000 small files of mixed formats, written by three programs --------
@@ -96,6 +117,55 @@ for ((i = 0; i < 1000; i++)); do
 done
 list="$work/files.list"
 find "$work/files" -type f -print0 > "$list"
+
+# --- Checking a folder of 10,000 small files ----------------------------------
+# A card of 100 folders of 100 takes each, copies of the library's files.
+# auscult-cli walks it itself on 2 and on 1 worker threads; the others are
+# handed the names by find over xargs, one process or two side by side.
+folder_runs="${FOLDER_RUNS:-3}"
+mkdir "$work/card"
+for ((d = 0; d < 100; d++)); do
+  mkdir "$work/card/day$d"
+  for ((i = 0; i < 100; i++)); do
+    original="${originals[(d * 100 + i) % ${#originals[@]}]}"
+    echo "$original $work/card/day$d/$i-$(basename "$original")"
+  done
+done | xargs -n 2 -P 2 cp
+task="check a folder of 10,000 files"
+# -j 2 and -j 1 take turns, one run each at a time, so that the load of a
+# shared machine, which drifts, weighs on both alike.
+pair_runs=$((folder_runs * 2 + 1))
+declare -A pair_times pair_cpus pair_peaks
+for ((run = 0; run < pair_runs; run++)); do
+  for jobs in 2 1; do
+    warm_up=$((run == 0))
+    measure 1 "$cli" check -j "$jobs" --json "$work/card"
+    pair_times[$jobs]+="$median_s "
+    pair_cpus[$jobs]+="$cpu_s "
+    pair_peaks[$jobs]+="$peak_mb "
+  done
+done
+warm_up=1
+for jobs in 2 1; do
+  median_s=$(printf '%s\n' ${pair_times[$jobs]} | median | awk '{ printf "%.3f", $1 }')
+  cpu_s=$(printf '%s\n' ${pair_cpus[$jobs]} | median | awk '{ printf "%.2f", $1 }')
+  peak_mb=$(printf '%s\n' ${pair_peaks[$jobs]} | sort -n | tail -n 1)
+  [[ $jobs == 2 ]] && reference=$median_s
+  row "$task" "auscult-cli check -j $jobs --json (turn about)" "$pair_runs" "$reference"
+done
+measure "$folder_runs" sh -c "find '$work/card' -type f -print0 | xargs -0 sndfile-info"
+row "$task" "sndfile-info (find -print0, xargs -0)" "$folder_runs" "$reference"
+measure "$folder_runs" sh -c "find '$work/card' -type f -print0 | xargs -0 -n 500 -P 2 sndfile-info"
+row "$task" "sndfile-info (find -print0, xargs -0 -P 2)" "$folder_runs" "$reference"
+measure "$folder_runs" sh -c "find '$work/card' -type f -print0 | xargs -0 mediainfo"
+row "$task" "mediainfo (find -print0, xargs -0)" "$folder_runs" "$reference"
+measure "$folder_runs" sh -c "find '$work/card' -type f -print0 | xargs -0 -n 500 -P 2 mediainfo"
+row "$task" "mediainfo (find -print0, xargs -0 -P 2)" "$folder_runs" "$reference"
+rm -rf "$work/card"
+if [[ "${ONLY:-}" == folder ]]; then
+  print_table
+  exit 0
+fi
 
 # --- Diagnosing 1000 files --------------------------------------------------
 task="diagnose 1000 small files"
@@ -253,19 +323,4 @@ measure "$runs" sh -c "sndfile-convert -pcm16 '$work/rebuild.wav' '$work/out.wav
 row "$task" "sndfile-convert -pcm16, then sync FILE" "$runs" "$reference"
 before=""
 
-# --- The table ----------------------------------------------------------------
-model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-system=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME" || uname -s)
-echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $model, $system"
-echo "Wall time of the whole process, median of the runs; CPU = user + system, median;"
-echo "peak = largest resident set of one process;"
-echo "ratio = the tool's time / auscult-cli's time (above 1: auscult-cli is faster)."
-echo
-printf '| %-34s | %-54s | %4s | %9s | %7s | %8s | %6s |\n' "task" "tool" "runs" "median s" "CPU s" "peak MB" "ratio"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..56})" "------" \
-  "-----------" "---------" "----------" "--------"
-for line in "${rows[@]}"; do
-  IFS='|' read -r task tool count seconds cpu peak ratio <<< "$line"
-  printf '| %-34s | %-54s | %4s | %9s | %7s | %8s | %6s |\n' "$task" "$tool" "$count" "$seconds" "$cpu" "$peak" "$ratio"
-done
+print_table

@@ -50,6 +50,25 @@ void WindowDialogs::chooseRepairDestination(QWidget* window, const std::filesyst
   dialog->open();
 }
 
+void ClinicDialogs::chooseFolder(QWidget* window, FileChosen chosen)
+{
+  QFileDialog* dialog = sheet(window, "Clinic_chooseFolder_title", std::move(chosen));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->open();
+}
+
+void ClinicDialogs::chooseReportDestination(QWidget* window, const std::filesystem::path& proposed, FileChosen chosen)
+{
+  QFileDialog* dialog = sheet(window, "Clinic_chooseReport_title", std::move(chosen));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDirectory(qStringFromPath(proposed.parent_path()));
+  dialog->selectFile(qStringFromPath(proposed.filename()));
+  dialog->open();
+}
+
 void WindowDialogs::showAlert(QWidget* window, const QString& message)
 {
   auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window);

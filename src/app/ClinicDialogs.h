@@ -25,6 +25,10 @@ public:
   virtual void chooseRepairDestination(QWidget* window, const std::filesystem::path& proposed,
                                        FileChosen chosen) = 0;
   virtual void showAlert(QWidget* window, const QString& message) = 0;
+  // A folder to check; CHOSEN is called unless the user cancels.
+  virtual void chooseFolder(QWidget* window, FileChosen chosen);
+  // Where a folder's report goes, starting from PROPOSED.
+  virtual void chooseReportDestination(QWidget* window, const std::filesystem::path& proposed, FileChosen chosen);
 };
 
 // The dialogs as sheets on the window: they return at once and call back

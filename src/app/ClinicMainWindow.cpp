@@ -8,6 +8,8 @@
 #include "app/ChartRowChoice.h"
 #include "app/ChunkMapView.h"
 #include "app/EntryInspector.h"
+#include "app/FolderDrop.h"
+#include "app/FolderView.h"
 #include "app/HeaderBackgroundView.h"
 #include "app/IconView.h"
 #include "app/RecentFiles.h"
@@ -18,6 +20,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -30,6 +33,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -164,10 +168,15 @@ ClinicMainWindow::ClinicMainWindow(QWidget* parent, std::span<const DoctorClass>
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(makeHeader());
-  layout->addWidget(makeBody(), 1);
+  QWidget* body = makeBody();
+  layout->addWidget(body, 1);
   layout->addWidget(makeFooter());
   setCentralWidget(central);
   makeMenus();
+  makeFolderDock();
+  // A folder dropped on the chart or the list is listed; the icon takes files.
+  for (QWidget* target : {body, static_cast<QWidget*>(folderView_)})
+    FolderDrop::install(target, [this](const std::filesystem::path& folder) { examineFolder(folder); });
 
   progressTimer_.setInterval(kProgressIntervalMilliseconds);
   connect(&progressTimer_, &QTimer::timeout, this, &ClinicMainWindow::updateProgress);
@@ -326,6 +335,8 @@ void ClinicMainWindow::makeMenus()
   openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   recentMenu_ = file->addMenu(text("Views_menu_openRecent"));
   recentFiles_ = new RecentFiles(recentMenu_, [this](const std::filesystem::path& path) { admitPatient(path); }, this);
+  openFolderAction_ = file->addAction(text("Application_menu_openFolder"), this, &ClinicMainWindow::chooseFolder);
+  openFolderAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   file->addSeparator();
   QAction* quit = file->addAction(text("Application_menu_quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -346,6 +357,50 @@ void ClinicMainWindow::choose()
   if (clinic_.treating())
     return;
   dialogs_->chooseFile(this, [this](const std::filesystem::path& file) { admitPatient(file); });
+}
+
+void ClinicMainWindow::makeFolderDock()
+{
+  folderView_ = new FolderView;
+  connect(folderView_, &FolderView::fileSelected, this,
+          [this](const QString& path) { admitPatient(pathFromQString(path)); });
+  connect(folderView_, &FolderView::saveReportRequested, this, &ClinicMainWindow::chooseReportDestination);
+  folderDock_ = new QDockWidget;
+  folderDock_->setObjectName(QStringLiteral("folderDock"));
+  folderDock_->setWidget(folderView_);
+  folderDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  addDockWidget(Qt::LeftDockWidgetArea, folderDock_);
+  folderDock_->hide();
+}
+
+void ClinicMainWindow::chooseFolder()
+{
+  dialogs_->chooseFolder(this, [this](const std::filesystem::path& folder) { examineFolder(folder); });
+}
+
+void ClinicMainWindow::examineFolder(const std::filesystem::path& folder)
+{
+  folderDock_->setWindowTitle(qStringFromPath(folder.filename().empty() ? folder : folder.filename()));
+  if (folderDock_->isHidden()) {
+    // The list comes in beside the chart rather than taking its room.
+    constexpr int kListWidth = 440;
+    const QScreen* display = screen();
+    const int room = display != nullptr ? display->availableGeometry().width() : width() + kListWidth;
+    if (!isMaximized() && !isFullScreen())
+      resize(std::min(width() + kListWidth, std::max(room, width())), height());
+    folderDock_->show();
+    resizeDocks({folderDock_}, {kListWidth}, Qt::Horizontal);
+  }
+  folderView_->examineFolder(folder);
+}
+
+void ClinicMainWindow::chooseReportDestination()
+{
+  const std::filesystem::path proposed = folderView_->folder() / QORLocalizedString("FolderView_reportFileName");
+  dialogs_->chooseReportDestination(this, proposed, [this](const std::filesystem::path& file) {
+    if (!folderView_->saveReport(file))
+      showAlert(QORLocalizedFormat("FolderView_reportNotSaved", file.string()));
+  });
 }
 
 std::filesystem::path ClinicMainWindow::proposedRepairDestination(const std::filesystem::path& patient)

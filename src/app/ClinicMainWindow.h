@@ -15,6 +15,7 @@
 #include <span>
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QListView;
 class QMenu;
@@ -27,6 +28,7 @@ namespace auscult {
 class ChartModel;
 class ChunkMapView;
 class EntryInspector;
+class FolderView;
 class IconView;
 class RecentFiles;
 
@@ -49,6 +51,11 @@ public:
   void admitPatient(const std::filesystem::path& url) { clinic_.admitPatient(url); }
   // The file chooser, then admission of the chosen file.
   void choose();
+  // Lists FOLDER's audio files beside the chart as workers check them; a
+  // file selected in the list is admitted.
+  void examineFolder(const std::filesystem::path& folder);
+  // The folder chooser, then the folder's list.
+  void chooseFolder();
   // The save chooser for the treatment of repair button INDEX, then the repair.
   void repair(size_t index);
   // Puts the clinic into or out of its treating state, which the window
@@ -79,6 +86,9 @@ public:
   QLabel* patientModifiedText() const { return patientModifiedText_; }
   QPushButton* chooseButton() const { return chooseButton_; }
   QAction* openAction() const { return openAction_; }
+  QAction* openFolderAction() const { return openFolderAction_; }
+  FolderView* folderView() const { return folderView_; }
+  QDockWidget* folderDock() const { return folderDock_; }
   QListView* chartTable() const { return chartTable_; }
   ChartModel* chartModel() const { return chartModel_; }
   QTextBrowser* entryDetails() const { return entryDetails_; }
@@ -113,6 +123,8 @@ private:
   QWidget* makeBody();
   QWidget* makeFooter();
   void makeMenus();
+  void makeFolderDock();
+  void chooseReportDestination();
   void fillRepairMenu();
   // Asks where the copy goes, then repairs with TREATMENT.
   void chooseDestinationFor(const std::shared_ptr<const Treatment>& treatment);
@@ -137,6 +149,9 @@ private:
   QLabel* noPatientHint_ = nullptr;
   QPushButton* chooseButton_ = nullptr;
   QAction* openAction_ = nullptr;
+  QAction* openFolderAction_ = nullptr;
+  FolderView* folderView_ = nullptr;
+  QDockWidget* folderDock_ = nullptr;
   QListView* chartTable_ = nullptr;
   ChartModel* chartModel_ = nullptr;
   QTextBrowser* entryDetails_ = nullptr;

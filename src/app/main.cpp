@@ -3,6 +3,7 @@
 #include "app/ClinicDialogs.h"
 #include "app/ClinicMainWindow.h"
 #include "app/EntryInspector.h"
+#include "app/FolderView.h"
 
 #include <QCommandLineParser>
 #include <QDialog>
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
   const QCommandLineOption select(QStringLiteral("select"),
                                   QStringLiteral("Select chart row ROW (from 0) after admission."),
                                   QStringLiteral("ROW"));
+  const QCommandLineOption folder(QStringLiteral("folder"),
+                                  QStringLiteral("List and check the audio files of FOLDER at start."),
+                                  QStringLiteral("FOLDER"));
   const QCommandLineOption view(QStringLiteral("view"),
                                 QStringLiteral("Show the selected row's VIEW: page, bytes or waveform."),
                                 QStringLiteral("VIEW"));
@@ -39,6 +43,7 @@ int main(int argc, char** argv)
   parser.addOption(select);
   parser.addOption(view);
   parser.addOption(compare);
+  parser.addOption(folder);
   parser.process(application);
 
   auscult::ClinicMainWindow window;
@@ -47,6 +52,8 @@ int main(int argc, char** argv)
   const QStringList files = parser.positionalArguments();
   if (!files.isEmpty())
     window.admitPatient(auscult::pathFromQString(QFileInfo(files.front()).absoluteFilePath()));
+  if (parser.isSet(folder))
+    window.examineFolder(auscult::pathFromQString(QFileInfo(parser.value(folder)).absoluteFilePath()));
   if (parser.isSet(select)) {
     const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
     window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
@@ -60,14 +67,21 @@ int main(int argc, char** argv)
   if (parser.isSet(screenshot)) {
     // Once the window has been laid out and painted; the comparison when it is open.
     const QString path = parser.value(screenshot);
-    QTimer::singleShot(700, &window, [&window, path] {
-      QWidget* shown = &window;
-      if (auto* dialog = window.findChild<QDialog*>(); dialog != nullptr && dialog->isVisible())
-        shown = dialog;
-      if (!shown->grab().save(path))
-        std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
-      window.close();
-    });
+    const auto grab = [&window, path] {
+      QTimer::singleShot(700, &window, [&window, path] {
+        QWidget* shown = &window;
+        if (auto* dialog = window.findChild<QDialog*>(); dialog != nullptr && dialog->isVisible())
+          shown = dialog;
+        if (!shown->grab().save(path))
+          std::fprintf(stderr, "auscult: could not save %s\n", qPrintable(path));
+        window.close();
+      });
+    };
+    // A folder's list is pictured once its check has ended.
+    if (parser.isSet(folder) && window.folderView()->running())
+      QObject::connect(window.folderView(), &auscult::FolderView::finished, &window, grab);
+    else
+      grab();
   }
   return application.exec();
 }

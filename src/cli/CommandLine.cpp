@@ -1,9 +1,13 @@
 #include "cli/CommandLine.h"
 
 #include <charconv>
+#include <fmt/format.h>
 
 namespace auscult {
 namespace {
+
+// More threads than this only queue for the disk.
+constexpr unsigned long kMostJobs = 256;
 
 std::optional<unsigned long> positiveNumber(const std::string& text)
 {
@@ -21,15 +25,23 @@ const char* CommandLine::usage()
   return "usage: auscult-cli [--json] [--no-trials] FILE...\n"
          "       auscult-cli repair FILE --output OUT [--treatment N] [--json]\n"
          "       auscult-cli repair FILE --dry-run [--json]\n"
+         "       auscult-cli check [-j N] [--json] [--csv FILE] [--all] [--any-name]\n"
+         "                         [--repair-to DIR] [--no-trials] PATH...\n"
          "\n"
          "Diagnoses audio files (WAV, Wave64, AIFF, AIFF-C, AU, CAF) and prints their chart.\n"
          "repair writes the repaired copy of FILE to OUT and prints the copy's chart: with the\n"
          "plan that reaches a clean copy keeping the most audio, or with treatment N alone\n"
          "(1-based, as numbered in the chart). --dry-run prints the trials and the plan and\n"
          "writes nothing. FILE is only ever read.\n"
+         "check walks each folder PATH (hidden files and folders only with --all) and diagnoses its\n"
+         "audio files, named .wav .bwf .w64 .aif .aiff .aifc .au .snd .caf or, with --any-name,\n"
+         "recognised by their first bytes, on N threads (default: one a core). It prints one line a\n"
+         "file (--json: its JSON chart) in the walk's order, writes a CSV report with --csv, and with\n"
+         "--repair-to writes the repaired copy of each repairable file under DIR at the same\n"
+         "relative path.\n"
          "\n"
          "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
-         "66 a path names no file, 74 the repair failed.\n";
+         "66 a path names no file, 73 the report could not be written, 74 the repair failed.\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args, std::string& error)
@@ -39,7 +51,11 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
   if (!args.empty() && args[0] == "repair") {
     command.action = Action::Repair;
     i = 1;
+  } else if (!args.empty() && args[0] == "check") {
+    command.action = Action::Check;
+    i = 1;
   }
+  const bool check = command.action == Action::Check;
   bool onlyFiles = false;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -49,8 +65,32 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       onlyFiles = true;
     } else if (arg == "--json") {
       command.json = true;
-    } else if (arg == "--no-trials" && command.action == Action::Diagnose) {
+    } else if (arg == "--no-trials" && (command.action == Action::Diagnose || check)) {
       command.trials = false;
+    } else if (check && (arg == "--all" || arg == "--any-name")) {
+      (arg == "--all" ? command.includeHidden : command.anyName) = true;
+    } else if (check && (arg == "-j" || arg == "--jobs" || arg == "--csv" || arg == "--repair-to" ||
+                         (arg.starts_with("-j") && arg.size() > 2))) {
+      const bool joined = arg.starts_with("-j") && arg.size() > 2;  // -j4
+      if (!joined && i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return std::nullopt;
+      }
+      const std::string value = joined ? arg.substr(2) : args[++i];
+      if ((arg == "--csv" || arg == "--repair-to") && value.empty()) {
+        error = arg + " needs a path";
+        return std::nullopt;
+      }
+      if (arg == "--csv") {
+        command.csv = value;
+      } else if (arg == "--repair-to") {
+        command.repairTo = value;
+      } else if (const std::optional<unsigned long> jobs = positiveNumber(value); jobs && *jobs <= kMostJobs) {
+        command.jobs = static_cast<unsigned>(*jobs);
+      } else {
+        error = fmt::format("-j takes a number from 1 to {}, not \"{}\"", kMostJobs, value);
+        return std::nullopt;
+      }
     } else if (arg == "--dry-run" && command.action == Action::Repair) {
       command.dryRun = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -77,7 +117,7 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
     }
   }
   if (command.files.empty()) {
-    error = "no file given";
+    error = check ? "no file or folder given" : "no file given";
     return std::nullopt;
   }
   if (command.action == Action::Repair) {

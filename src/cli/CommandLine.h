@@ -14,12 +14,13 @@ enum ExitStatus : int {
   ExitBroken = 2,      // the worst file is broken or could not be diagnosed
   ExitUsage = 64,
   ExitNoInput = 66,    // a path names no file
+  ExitCannotCreate = 73,  // a report could not be created
   ExitRepairFailed = 74,
 };
 
 // What the command line asked for.
 struct CommandLine {
-  enum class Action { Diagnose, Repair, Help, Version };
+  enum class Action { Diagnose, Repair, Check, Help, Version };
 
   Action action = Action::Diagnose;
   bool json = false;
@@ -29,6 +30,12 @@ struct CommandLine {
   std::optional<unsigned long> treatment;  // 1-based; none: the repair plan
   std::filesystem::path output;
   bool dryRun = false;  // print the trials and the plan, write nothing
+  // check only: files and folders, walked
+  unsigned jobs = 0;           // worker threads; 0: one a core
+  bool includeHidden = false;  // --all
+  bool anyName = false;        // audio files by their first bytes, not their names
+  std::filesystem::path csv;   // a report of one row a file, when given
+  std::filesystem::path repairTo;  // repaired copies go under this folder, when given
 
   // Parses ARGS (without the program name); a usage error puts its text in ERROR.
   static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);

@@ -1,5 +1,6 @@
 #include "cli/ChartJson.h"
 #include "cli/ChartText.h"
+#include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleWindow.h"
 #include "cli/RepairCommand.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv)
     return ExitClean;
   case CommandLine::Action::Repair:
     return runRepair(*command, [](const Clinic& clinic, bool json) { return printChart(clinic, json); });
+  case CommandLine::Action::Check:
+    return runCheck(*command);
   case CommandLine::Action::Diagnose:
     break;
   }

@@ -24,7 +24,9 @@ QORError pastEnd(const std::filesystem::path& path)
 
 std::unique_ptr<QORFileReader> QORFileReader::open(const std::filesystem::path& path, QORError* error)
 {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a named pipe put where a file was is refused below
+  // rather than waiting for a writer; reads of a regular file are unaffected.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     report(error, QORError::fromErrno(path, "QORError_open", errno));
     return nullptr;

@@ -7,6 +7,9 @@
 //   AUSCULT_FAIL_ERRNO  the error number it fails with (default: per step)
 //   AUSCULT_READ_ONLY   a path that must never be opened for writing; an
 //                       attempt aborts the process, which the test sees
+//   AUSCULT_UNREADABLE  a path whose every opening fails with EACCES, as a
+//                       file without read permission does for anyone but
+//                       root (and the tests run as root)
 //
 // Only the repair's own files count: paths under AUSCULT_FAIL_FOLDER (the
 // destination's folder) and the descriptors opened on them for writing.
@@ -74,9 +77,19 @@ void guardReadOnly(const char* path, int flags)
 
 using OpenFunction = int (*)(const char*, int, ...);
 
+bool isUnreadable(const char* path)
+{
+  const char* unreadable = std::getenv("AUSCULT_UNREADABLE");
+  return unreadable != nullptr && path != nullptr && std::strcmp(path, unreadable) == 0;
+}
+
 int openWith(const char* name, const char* path, int flags, mode_t mode)
 {
   guardReadOnly(path, flags);
+  if (isUnreadable(path)) {
+    errno = EACCES;
+    return -1;
+  }
   const bool forWriting = (flags & (O_WRONLY | O_RDWR)) != 0 && inFolder(path);
   if (forWriting && (flags & O_CREAT) != 0 && failsNow("create", ENOSPC))
     return -1;

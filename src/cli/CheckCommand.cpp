@@ -1,0 +1,337 @@
+#include "cli/CheckCommand.h"
+
+#include "cli/ChartJson.h"
+#include "clinic/CSVReport.h"
+#include "clinic/Clinic.h"
+#include "clinic/ExaminationBatch.h"
+#include "platform/FolderWalk.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+
+namespace auscult {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// TEXT with every control byte shown as \xHH: a file name never moves the
+// cursor or changes the terminal.
+std::string printable(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      out += fmt::format("\\x{:02X}", byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
+ExitStatus statusOf(const FileCheck& check)
+{
+  if (!check.skipped.empty())
+    return check.given ? ExitNoInput : ExitBroken;
+  if (check.verdict == "done")
+    return ExitClean;
+  if (check.verdict == "repairable" || check.verdict == "flawed")
+    return ExitRepairable;
+  return ExitBroken;
+}
+
+// One line a file: the verdict, the path and what is most worth knowing.
+std::string lineOf(const FileCheck& check)
+{
+  std::string line = fmt::format("{:<10}  {}", check.verdict, printable(check.path.string()));
+  if (!check.skipped.empty())
+    line += fmt::format("  ({})", printable(check.skipped));
+  else if (!check.firstFindingTitle.empty())
+    line += fmt::format("  {}", printable(check.firstFindingTitle));
+  if (!check.repairedCopy.empty())
+    line += fmt::format("\n{:<10}  -> {}", "", printable(check.repairedCopy));
+  return line + '\n';
+}
+
+// Hears nothing: finish() waits for the copy.
+class QuietObserver : public ClinicRepairObserver {
+public:
+  void repairDidEnd() override {}
+};
+
+// The copies a run has written: two files of the same relative path (from
+// two folders given) must not overwrite each other's copy.
+class CopiesWritten {
+public:
+  // False when DESTINATION was claimed before.
+  bool claim(const fs::path& destination)
+  {
+    std::lock_guard lock(mutex_);
+    return destinations_.insert(destination).second;
+  }
+
+private:
+  std::mutex mutex_;
+  std::set<fs::path> destinations_;
+};
+
+// Writes the repaired copy of the clinic's patient under FOLDER at its
+// relative path, with the repair plan or, without one, the first treatment.
+void repairUnder(const fs::path& folder, Clinic& clinic, FileCheck& check, CopiesWritten& written)
+{
+  std::shared_ptr<Treatment> treatment = clinic.repairPlan();
+  if (!treatment && !clinic.treatments().empty())
+    treatment = clinic.treatments().front();
+  if (!treatment)
+    return;
+  const fs::path destination = folder / check.relative;
+  if (!written.claim(destination)) {
+    check.repairFailure = fmt::format("the copy of another file is written to “{}” already", destination.string());
+    return;
+  }
+  std::error_code error;
+  if (fs::equivalent(destination, check.path, error)) {
+    check.repairFailure = "the copy would replace the file itself";
+    return;
+  }
+  fs::create_directories(destination.parent_path(), error);
+  if (error) {
+    check.repairFailure = fmt::format("cannot create the folder “{}”: {}", destination.parent_path().string(),
+                                      error.message());
+    return;
+  }
+  QuietObserver observer;
+  switch (clinic.repair().start(treatment, destination, observer)) {
+  case ClinicRepair::Start::started:
+    break;
+  case ClinicRepair::Start::changesNothing:
+    check.repairFailure = "the repair changes nothing, so no copy was written";
+    return;
+  case ClinicRepair::Start::refused:
+    check.repairFailure = "the repair could not be started";
+    return;
+  }
+  if (const std::optional<QORError> failure = clinic.repair().finish()) {
+    check.repairFailure = failure->localizedDescription();
+    return;
+  }
+  check.repairedCopy = fmt::format("{} ({})", destination.string(), verdictOf(clinic.chart()));
+}
+
+// Files by verdict and by doctor, and the time since the run began.
+class CheckTally {
+public:
+  void count(const FileCheck& check)
+  {
+    ++files_;
+    ++byVerdict_[check.verdict];
+    if (check.skipped.empty())
+      ++byDoctor_[check.doctor.empty() ? "none" : check.doctor];
+    copies_ += check.repairedCopy.empty() ? 0 : 1;
+    failedRepairs_ += check.repairFailure.empty() ? 0 : 1;
+  }
+
+  size_t files() const { return files_; }
+  bool repairFailed() const { return failedRepairs_ > 0; }
+
+  std::string summary(bool repairing) const
+  {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::string text = fmt::format("{} {} checked in {:.2f} s", files_, files_ == 1 ? "file" : "files", seconds);
+    text += listed(byVerdict_, {"done", "flawed", "repairable", "broken", "failed", "skipped"});
+    if (!byDoctor_.empty()) {
+      text += "; by doctor:";
+      for (const auto& [doctor, count] : byDoctor_)
+        text += fmt::format(" {} {}", doctor, count);
+    }
+    if (repairing)
+      text += fmt::format("; {} repaired {} written, {} failed", copies_, copies_ == 1 ? "copy" : "copies",
+                          failedRepairs_);
+    return text;
+  }
+
+private:
+  static std::string listed(const std::map<std::string, size_t>& counts, std::initializer_list<std::string> order)
+  {
+    std::string text;
+    for (const std::string& verdict : order) {
+      if (const auto found = counts.find(verdict); found != counts.end())
+        text += fmt::format("{} {} {}", text.empty() ? ":" : ",", found->second, verdict);
+    }
+    return text;
+  }
+
+  Clock::time_point start_ = Clock::now();
+  size_t files_ = 0;
+  std::map<std::string, size_t> byVerdict_;
+  std::map<std::string, size_t> byDoctor_;
+  size_t copies_ = 0;
+  size_t failedRepairs_ = 0;
+};
+
+// Files done of files found and the folder being walked, on one line of
+// stderr redrawn in place at most ten times a second; only on a terminal.
+// Where the results go to the same terminal the line is wiped before each
+// one and drawn again after it.
+class ProgressLine {
+public:
+  ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1), sharesTerminal_(shown_ && ::isatty(STDOUT_FILENO) == 1) {}
+  ~ProgressLine() { wipe(); }
+
+  // Before a result is printed.
+  void makeRoom()
+  {
+    if (sharesTerminal_)
+      wipe();
+  }
+
+  void update(size_t done, size_t found, const fs::path& folder)
+  {
+    if (!shown_ || (width_ > 0 && Clock::now() - drawnAt_ < 100ms))
+      return;
+    drawnAt_ = Clock::now();
+    std::string place = printable(folder.string());
+    constexpr size_t kRoomForFolder = 50;
+    if (place.size() > kRoomForFolder)
+      place = "..." + place.substr(place.size() - kRoomForFolder + 3);
+    const std::string line = fmt::format("{} of {} files  {}", done, found, place);
+    fmt::print(stderr, "\r{}{}", line, std::string(width_ > line.size() ? width_ - line.size() : 0, ' '));
+    std::fflush(stderr);
+    width_ = line.size();
+  }
+
+  void wipe()
+  {
+    if (width_ == 0)
+      return;
+    fmt::print(stderr, "\r{}\r", std::string(width_, ' '));
+    std::fflush(stderr);
+    width_ = 0;
+  }
+
+private:
+  bool shown_;
+  bool sharesTerminal_;
+  size_t width_ = 0;
+  Clock::time_point drawnAt_{};
+};
+
+std::vector<fs::path> absolutePaths(const std::vector<fs::path>& paths)
+{
+  std::vector<fs::path> absolute;
+  std::error_code ignored;
+  for (const fs::path& path : paths) {
+    fs::path full = path.empty() ? path : fs::absolute(path, ignored);
+    // "card/." names card; ".." is left alone, as it means the link's parent below a link.
+    while (full.filename() == "." && full.has_parent_path() && full.parent_path() != full)
+      full = full.parent_path();
+    absolute.push_back(full);
+  }
+  return absolute;
+}
+
+}  // namespace
+
+int runCheck(const CommandLine& command)
+{
+  const std::vector<fs::path> roots = absolutePaths(command.files);
+  FolderWalk walk(roots, command.includeHidden);
+
+  fs::path repairFolder;
+  if (!command.repairTo.empty()) {
+    std::error_code error;
+    repairFolder = fs::absolute(command.repairTo, error);
+    fs::create_directories(repairFolder, error);
+    if (error || !fs::is_directory(repairFolder)) {
+      fmt::print(stderr, "auscult-cli: cannot create the folder “{}”: {}\n", printable(repairFolder.string()),
+                 error ? error.message() : "not a folder");
+      return ExitCannotCreate;
+    }
+    for (const fs::path& root : roots) {
+      if (fs::equivalent(root, repairFolder, error)) {
+        fmt::print(stderr, "auscult-cli: --repair-to must name a folder other than the one checked\n");
+        return ExitUsage;
+      }
+    }
+    walk.exclude(repairFolder);  // the copies are not checked as they appear
+  }
+
+  std::ofstream csvFile;
+  std::optional<CSVReport> csv;
+  if (!command.csv.empty()) {
+    csvFile.open(command.csv, std::ios::binary | std::ios::trunc);
+    if (!csvFile) {
+      fmt::print(stderr, "auscult-cli: cannot create the report “{}”\n", printable(command.csv.string()));
+      return ExitCannotCreate;
+    }
+    csv.emplace(csvFile);
+  }
+
+  ExaminationBatch batch(AudioFileChoice(command.anyName ? AudioFileChoice::By::firstBytes : AudioFileChoice::By::name),
+                         command.jobs);
+  batch.setTrialsEnabled(command.trials);
+  const bool json = command.json;
+  CopiesWritten written;
+  batch.setInspection([&](Clinic& clinic, FileCheck& check) {
+    if (json)
+      check.chart = chartJsonText(clinic, check.size) + '\n';
+    if (!repairFolder.empty() && check.verdict == "repairable")
+      repairUnder(repairFolder, clinic, check, written);
+  });
+
+  CheckTally tally;
+  ProgressLine progress;
+  int worst = ExitClean;
+  batch.run(walk, [&](FileCheck& check) {
+    progress.makeRoom();
+    if (json) {
+      if (!check.skipped.empty())
+        fmt::print(stderr, "auscult-cli: “{}” skipped: {}\n", printable(check.path.string()), printable(check.skipped));
+      std::fwrite(check.chart.data(), 1, check.chart.size(), stdout);
+      if (!check.repairedCopy.empty())
+        fmt::print(stderr, "auscult-cli: repaired copy of “{}”: {}\n", printable(check.path.string()),
+                   printable(check.repairedCopy));
+    } else {
+      const std::string line = lineOf(check);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    if (!check.repairFailure.empty())
+      fmt::print(stderr, "auscult-cli: no repaired copy of “{}”: {}\n", printable(check.path.string()),
+                 printable(check.repairFailure));
+    if (csv)
+      csv->write(check);
+    tally.count(check);
+    worst = std::max<int>(worst, statusOf(check));
+    progress.update(tally.files(), batch.found(), walk.currentFolder());
+  }, [] {
+    // Whatever is printed goes out before the run waits for the next file.
+    std::fflush(stdout);
+  });
+  std::fflush(stdout);
+  progress.wipe();
+
+  fmt::print(stderr, "auscult-cli: {}\n", tally.summary(!repairFolder.empty()));
+  if (csv) {
+    csvFile.close();
+    if (!csvFile) {
+      fmt::print(stderr, "auscult-cli: the report “{}” could not be written\n", printable(command.csv.string()));
+      worst = std::max<int>(worst, ExitCannotCreate);
+    }
+  }
+  if (tally.repairFailed())
+    worst = std::max<int>(worst, ExitRepairFailed);
+  return worst;
+}
+
+}  // namespace auscult

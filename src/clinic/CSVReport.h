@@ -1,0 +1,40 @@
+#pragma once
+
+#include "clinic/FileCheck.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace auscult {
+
+// A batch's checks as comma-separated values (RFC 4180): a header row, then
+// one row a file with the same columns whatever the file is; a value the
+// file does not give is left empty. Fields holding a comma, a quote or a
+// line break are quoted, quotes doubled; lines end in CR LF.
+class CSVReport {
+public:
+  static constexpr std::array<std::string_view, 16> kColumns = {
+      "path",          "size",        "doctor",         "verdict",        "findings",       "first_finding_key",
+      "first_finding_title", "treatments", "best_treatment", "best_prognosis", "format", "channels",
+      "sample_rate",   "bits",        "frames",         "duration"};
+
+  // Writes the header row to OUT, which must outlive the report.
+  explicit CSVReport(std::ostream& out);
+
+  void write(const FileCheck& check);
+  bool good() const { return out_.good(); }
+
+  // One row's fields, in the order of kColumns.
+  static std::array<std::string, kColumns.size()> fieldsOf(const FileCheck& check);
+  // FIELD as CSV writes it.
+  static std::string quoted(std::string_view field);
+
+private:
+  void writeRow(const auto& fields);
+
+  std::ostream& out_;
+};
+
+}  // namespace auscult
