@@ -63,6 +63,12 @@ void ChartEntry::addContentItemWithShortValue(LocalizedText name, int16_t value,
   addContentItem(std::move(name), hexStringForShortValue(value), fmt::format("{}", value), error);
 }
 
+void ChartEntry::setContentValue(size_t index, std::string value)
+{
+  if (index < contents_.size())
+    contents_[index].setValueString(std::move(value));
+}
+
 void ChartEntry::addContentItemWithUnsignedIntValue(LocalizedText name, uint32_t value, bool error)
 {
   addContentItem(std::move(name), hexStringForIntValue(static_cast<int32_t>(value)), fmt::format("{}", value), error);

@@ -55,6 +55,9 @@ public:
   void addContentItemWithFloatValue(LocalizedText name, float value, bool error);
   void addContentItemWithDoubleValue(LocalizedText name, double value, bool error);
   void addError(LocalizedText description);
+  // Replaces the value of the content item at INDEX: a row whose value needs
+  // what a reader met later in the file (a position's time, a marker's place).
+  void setContentValue(size_t index, std::string value);
   // A field reader tells the row of each field it reads: its bytes in the
   // file and their display form (see hexStringForBytes). The next content
   // item whose bytes read the same takes that range.

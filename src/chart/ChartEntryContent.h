@@ -21,6 +21,7 @@ public:
   const LocalizedText& name() const { return name_; }
   const std::string& bytesString() const { return bytesString_; }
   const std::string& valueString() const { return valueString_; }
+  void setValueString(std::string value) { valueString_ = std::move(value); }
   bool error() const { return error_; }
   // The field's bytes in the file, where the reader that decoded it knows them.
   const std::optional<ByteRange>& range() const { return range_; }

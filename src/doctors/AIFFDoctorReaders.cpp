@@ -348,7 +348,10 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForINSTChunkWithLength(uint64_t len
     if (bad)
       flag(*entry, errorKey, ChartEntryLevelWarning);
   };
+  // A loop point names its marker; the marker's position is added after the walk.
   const auto markerItem = [&](const char* key, int16_t marker) {
+    if (marker != 0)
+      metadata().markerReferences.push_back({entry, entry->contents().size(), marker, true});
     entry->addContentItemWithShortValue(localized(key), marker, false);
     requestMarker(marker);
   };
@@ -407,6 +410,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     at += 6 + name->storedLength();
     ++held;
     existingMarkers_.push_back(id);
+    metadata().markerPositions.emplace(id, position);
     if (markers.size() < kMostRecordsShown)
       markers.push_back({id, position, std::move(*name)});
   }
@@ -418,6 +422,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     flagWithNote(*entry, localizedFormat("AIFFDoctor_MARKChunk_contentItem_numberOfMarkers_error_tooMany", count, held),
                  ChartEntryLevelWarning);
   uint32_t index = 0;
+  RecordPositions positions{"MARK", {}};
   for (const Marker& marker : markers) {
     ++index;
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerID", index), marker.id,
@@ -425,7 +430,8 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     // A position in frames, with its time once the walk has met COMM.
     entry->addContentItem(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerPosition", index),
                           ChartEntry::hexStringForIntValue(static_cast<int32_t>(marker.position)),
-                          framesWithTime(marker.position, facts().sampleRate), false);
+                          positionValue(entry, marker.position), false);
+    positions.frames.push_back(marker.position);
     entry->addContentItem(localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerName", index),
                           marker.name.hexString(), htmlEscape(marker.name.string().value_or("")),
                           !marker.name.isValid());
@@ -434,6 +440,7 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForMARKChunkWithLength(uint64_t len
     else if (!marker.name.stringIsValid())
       flag(*entry, "AIFFDoctor_MARKChunk_contentItem_markerName_error_badName", ChartEntryLevelWarning);
   }
+  metadata().recordPositions.push_back(std::move(positions));
   addRecordsLeftOutRow(*entry, held - markers.size());
   noteFieldsPastEnd(*entry, fields);
   return entry;
@@ -514,8 +521,11 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMTChunkWithLength(uint64_t len
   uint32_t index = 0;
   for (const Comment& comment : comments) {
     ++index;
-    entry->addContentItemWithUnsignedIntValue(
-        localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentTimestamp", index), comment.timestamp, false);
+    entry->addContentItem(localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentTimestamp", index),
+                          ChartEntry::hexStringForIntValue(static_cast<int32_t>(comment.timestamp)),
+                          fmt::format("{} ({})", comment.timestamp, dateSince1904(comment.timestamp)), false);
+    if (comment.marker != 0)
+      metadata().markerReferences.push_back({entry, entry->contents().size(), comment.marker, false});
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentMarkerID", index),
                                         comment.marker, false);
     entry->addContentItemWithShortValue(localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentLength", index),

@@ -9,6 +9,7 @@
 #include "doctors/IXMLSummary.h"
 #include "doctors/MarkerList.h"
 #include "doctors/MetadataCrossChecks.h"
+#include "doctors/TimeText.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -82,6 +83,13 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForChunk(uint32_t code, uint64_t l
   }
   entry->addGenericDataItem(localized("Doctor_dataItem_unknown"), firstBytesOfChunk(length));
   return entry;
+}
+
+std::string ChunkDoctor::positionValue(const std::shared_ptr<ChartEntry>& entry, uint64_t frame)
+{
+  if (!facts().sampleRate)
+    metadata_.untimedPositions.push_back({entry, entry->contents().size(), frame});
+  return framesWithTime(frame, facts().sampleRate);
 }
 
 void ChunkDoctor::completeMetadata()

@@ -96,6 +96,10 @@ public:
   // What the metadata readers saw, for the rows and cross-checks made after
   // the walk (completeMetadata()).
   MetadataFacts& metadata() { return metadata_; }
+  // The value of the row about to be added to ENTRY for a position of FRAME:
+  // with its time once the walk has met the format; before, the frames
+  // alone, and the time is added after the walk.
+  std::string positionValue(const std::shared_ptr<ChartEntry>& entry, uint64_t frame);
   // Completes the metadata rows that need the whole walk (times, the marker
   // list) and appends the cross-checks' notes and findings; called once the
   // walk is over, however it ended, after the audio facts are complete.

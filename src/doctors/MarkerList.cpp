@@ -13,8 +13,56 @@ namespace auscult {
 std::vector<std::shared_ptr<ChartEntry>> MarkerList::complete() const
 {
   std::vector<std::shared_ptr<ChartEntry>> notes;
+  addTimes();
   addCueRows(notes);
+  addPositionNotes(notes);
+  addMarkerPositions(notes);
   return notes;
+}
+
+// The rows hold their place: the chunk's rows stay as many as its reader
+// made them.
+void MarkerList::addTimes() const
+{
+  if (!audio_.sampleRate)
+    return;
+  for (const UntimedPosition& position : metadata_.untimedPositions)
+    position.entry->setContentValue(position.row, framesWithTime(position.frame, audio_.sampleRate));
+}
+
+void MarkerList::addPositionNotes(std::vector<std::shared_ptr<ChartEntry>>& notes) const
+{
+  for (const RecordPositions& positions : metadata_.recordPositions) {
+    const auto past = static_cast<uint64_t>(std::count_if(positions.frames.begin(), positions.frames.end(),
+                                                          [this](uint64_t frame) { return pastAudio(frame); }));
+    if (past > 0)
+      notes.push_back(positionsPastAudioNote(positions.chunkID, past, *audio_.frames));
+  }
+}
+
+// A marker named by no MARK marker keeps its bare ID: its finding says so.
+void MarkerList::addMarkerPositions(std::vector<std::shared_ptr<ChartEntry>>& notes) const
+{
+  uint64_t loopPointsPast = 0;
+  for (const MarkerReference& reference : metadata_.markerReferences) {
+    const auto marker = metadata_.markerPositions.find(reference.marker);
+    if (marker == metadata_.markerPositions.end())
+      continue;
+    reference.entry->setContentValue(
+        reference.row,
+        localizedFormat("Doctor_markerReference_value", reference.marker, framesWithTime(marker->second, audio_.sampleRate))
+            .text);
+    if (reference.loopPoint && pastAudio(marker->second))
+      ++loopPointsPast;
+  }
+  if (loopPointsPast > 0)
+    notes.push_back(positionsPastAudioNote("INST", loopPointsPast, *audio_.frames));
+}
+
+std::shared_ptr<ChartEntry> MarkerList::positionsPastAudioNote(std::string_view chunkID, uint64_t past, uint64_t frames)
+{
+  return Doctor::makeNote("Doctor_note_positionsPastAudio_title",
+                          localizedFormat("Doctor_note_positionsPastAudio_description", past, chunkID, frames));
 }
 
 void MarkerList::addCueRows(std::vector<std::shared_ptr<ChartEntry>>& notes) const

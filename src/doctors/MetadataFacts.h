@@ -43,6 +43,30 @@ struct Region {
   std::string text;  // a page fragment
 };
 
+// A row whose value is a position in frames, read before the walk met the
+// format: its time is added once the rate is known.
+struct UntimedPosition {
+  std::shared_ptr<ChartEntry> entry;
+  size_t row = 0;
+  uint64_t frame = 0;
+};
+
+// The positions of one chunk's records (smpl loops, AIFF markers), held
+// against the audio's end after the walk.
+struct RecordPositions {
+  std::string chunkID;
+  std::vector<uint64_t> frames;
+};
+
+// A row that names an AIFF marker by its ID (an INST loop's start or end, a
+// COMT comment's marker): the marker's position is added after the walk.
+struct MarkerReference {
+  std::shared_ptr<ChartEntry> entry;
+  size_t row = 0;
+  int16_t marker = 0;
+  bool loopPoint = false;  // an INST loop's, whose place past the audio is a note
+};
+
 // One entry of a chna chunk.
 struct ChnaTrack {
   uint16_t trackIndex = 0;
@@ -65,6 +89,11 @@ struct MetadataFacts {
   std::map<uint32_t, std::string> labels;  // cue ID -> page fragment
   std::map<uint32_t, std::string> notes;
   std::vector<Region> regions;
+
+  std::vector<UntimedPosition> untimedPositions;
+  std::vector<RecordPositions> recordPositions;
+  std::map<int16_t, uint32_t> markerPositions;  // AIFF marker ID -> position, the first of an ID
+  std::vector<MarkerReference> markerReferences;
 
   std::shared_ptr<ChartEntry> chnaEntry;
   std::vector<ChnaTrack> chnaTracks;

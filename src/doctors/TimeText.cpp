@@ -34,4 +34,23 @@ std::string framesWithTime(uint64_t frames, std::optional<double> sampleRate)
   return fmt::format("{} ({})", frames, clockTime(static_cast<double>(frames) / *sampleRate));
 }
 
+std::string dateSince1904(uint32_t seconds)
+{
+  // Days since 1904-01-01 to a civil date: shifted to 0000-03-01, so that a
+  // leap day ends each year, counted in 400-year eras of 146097 days.
+  constexpr int64_t kDaysFrom0000March1To1904 = 695361;
+  const int64_t days = seconds / 86400 + kDaysFrom0000March1To1904;
+  const int64_t era = days / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 for March
+  const int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const uint32_t time = seconds % 86400;
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", year, month, day, time / 3600, time / 60 % 60,
+                     time % 60);
+}
+
 }  // namespace auscult

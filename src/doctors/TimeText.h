@@ -13,5 +13,7 @@ std::string clockTime(double seconds);
 std::string timecode(double seconds, double frameRate);
 // FRAMES of audio at SAMPLE_RATE as "N (hh:mm:ss.mmm)", or N alone without a rate.
 std::string framesWithTime(uint64_t frames, std::optional<double> sampleRate);
+// SECONDS since 1904-01-01 00:00:00, the AIFF clock, as "yyyy-mm-dd hh:mm:ss UTC".
+std::string dateSince1904(uint32_t seconds);
 
 }  // namespace auscult

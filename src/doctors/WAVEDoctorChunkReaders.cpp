@@ -160,7 +160,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForcue_ChunkWithLength(uint64_t len
     const uint32_t offset = fields.u32(at + 20);
     entry->addContentItem(localized("WAVEDoctor_cueChunk_contentItem_sampleOffset"),
                           ChartEntry::hexStringForIntValue(static_cast<int32_t>(offset)),
-                          framesWithTime(offset, facts().sampleRate), false);
+                          positionValue(entry, offset), false);
     metadata().cuePoints.push_back({fields.u32(at), fields.u32(at + 20)});
   }
   metadata().cueEntry = entry;
@@ -206,10 +206,13 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32(offset), false);
   };
   // Loop points are frames: with their time once the walk has met the format.
+  // Past the audio's end they are a note, made after the walk.
+  RecordPositions positions{"smpl", {}};
   const auto loopTimeRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
     const uint32_t frame = fields.u32(offset);
     entry->addContentItem(localizedFormat(nameKey, number), ChartEntry::hexStringForIntValue(static_cast<int32_t>(frame)),
-                          framesWithTime(frame, facts().sampleRate), false);
+                          positionValue(entry, frame), false);
+    positions.frames.push_back(frame);
   };
   for (uint64_t loop = 0; loop < shown; ++loop) {
     const uint64_t at = 36 + kSampleLoopSize * loop;  // below the length: never wraps
@@ -221,6 +224,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
     loopRow("WAVEDoctor_smplChunk_contentItem_loopFraction", number, at + 16);
     loopRow("WAVEDoctor_smplChunk_contentItem_loopPlayCount", number, at + 20);
   }
+  metadata().recordPositions.push_back(std::move(positions));
   addRecordsLeftOutRow(*entry, held - shown);
   if (samplerDataSize != 0) {
     const uint64_t at = 36 + kSampleLoopSize * held;  // after every loop the chunk holds

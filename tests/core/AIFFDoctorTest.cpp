@@ -337,7 +337,7 @@ TEST(AIFFDoctor, ReportsEveryRequestedMarkerTheMARKChunkLacks)
   allLoops.sustainLoopEnd = 2;
   allLoops.releaseLoopStart = -4;
   allLoops.releaseLoopEnd = 1;
-  const ByteList markers12 = chunk("MARK", markData({{1, 0, pascalString("a")}, {2, 10, pascalString("b")}}));
+  const ByteList markers12 = chunk("MARK", markData({{1, 0, pascalString("a")}, {2, 2, pascalString("b")}}));  // within the 2 frames
   struct Case {
     const char* what;
     std::vector<ByteList> chunks;

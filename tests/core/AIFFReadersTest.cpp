@@ -388,7 +388,7 @@ TEST(AIFFReaders, COMT)
   const char* const text = "AIFFDoctor_COMTChunk_contentItem_commentText";
   const auto comment = [&](uint32_t i, const char* size, const char* sizeValue, const char* bytes, const char* value,
                            bool error = false) {
-    return std::vector<Row>{row(timestamp, i, "0000 03E8", "1000"), row(marker, i, "0000", "0"),
+    return std::vector<Row>{row(timestamp, i, "0000 03E8", "1000 (1904-01-01 00:16:40 UTC)"), row(marker, i, "0000", "0"),
                             row(length, i, size, sizeValue), row(text, i, bytes, value, error)};
   };
   const std::vector<ReaderCase> cases = {

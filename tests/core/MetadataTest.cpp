@@ -1,6 +1,7 @@
 // Production metadata decoded into rows (bext, iXML, LIST INFO and adtl,
 // markers, ID3, ADM, known chunk IDs) and the cross-checks made after the
 // walk, each with a case that agrees (no note) and one that does not.
+#include "AIFFTestFiles.h"
 #include "WAVEFixtures.h"
 
 #include "chart/NoteChartEntry.h"
@@ -9,6 +10,7 @@
 #include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -410,9 +412,87 @@ TEST(Markers, BareCuePointsPastTheAudioAreANote)
         << "without adtl records the cue rows say it all";
     EXPECT_EQ(valueOf(*chunkRow(chart, "cue "), "WAVEDoctor_cueChunk_contentItem_sampleOffset"), "4000 (00:00:00.500)");
   }
-  // A format after the cue chunk: the walk had no rate to give the time.
-  const Chart late = chartOf({cue, fmtAt(8000), chunk("data", ByteList(8000))});
-  EXPECT_EQ(valueOf(*chunkRow(late, "cue "), "WAVEDoctor_cueChunk_contentItem_sampleOffset"), "4000");
+}
+
+// The descriptions of the notes titled KEY, in chart order.
+std::vector<LocalizedText> noteDescriptions(const Chart& chart, std::string_view key)
+{
+  std::vector<LocalizedText> descriptions;
+  for (const auto& entry : chart) {
+    const auto note = std::dynamic_pointer_cast<NoteChartEntry>(entry);
+    if (note && note->title().key == key)
+      descriptions.push_back(note->description());
+  }
+  return descriptions;
+}
+
+// A smpl chunk of LOOPS, each a start and an end frame.
+ByteList smplChunk(const std::vector<std::pair<uint32_t, uint32_t>>& loops)
+{
+  Bytes data;
+  data.zeros(28).u32le(static_cast<uint32_t>(loops.size())).u32le(0);  // 28: loops, 32: sampler data size
+  uint32_t id = 0;
+  for (const auto& [start, end] : loops)
+    data.u32le(++id).u32le(0).u32le(start).u32le(end).u32le(0).u32le(0);  // cue ID, type, start, end, fraction, count
+  return chunk("smpl", data.data());
+}
+
+TEST(Markers, SmplLoopPointsPastTheAudioAreOneNoteForTheChunk)
+{
+  struct Case {
+    const char* name;
+    size_t frames;
+    std::optional<uint64_t> past;  // the positions the note counts
+  };
+  const Case cases[] = {
+      {"an end at the audio's end is not past it", 8000, std::nullopt},
+      {"the end of one loop", 7000, 1},
+      {"every point", 500, 4},
+  };
+  const ByteList smpl = smplChunk({{1000, 8000}, {1000, 2000}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Chart chart = chartOf({fmtAt(8000), smpl, chunk("data", ByteList(c.frames * 2))});
+    std::vector<LocalizedText> expected;
+    if (c.past)
+      expected.push_back(localizedFormat("Doctor_note_positionsPastAudio_description", *c.past, "smpl", c.frames));
+    EXPECT_EQ(noteDescriptions(chart, "Doctor_note_positionsPastAudio_title"), expected);
+    EXPECT_EQ(chunkRow(chart, "smpl")->level(), ChartEntryLevelNormal);
+  }
+}
+
+// Positions read before the format get their time after the walk, in their
+// own rows: the chunk keeps the rows its reader made.
+TEST(Markers, PositionsBeforeTheFormatGetTheirTimeAfterTheWalk)
+{
+  const ByteList cue = chunk("cue ", joined({Bytes().u32le(1).data(), cuePoint(1, 4000)}));
+  const ByteList smpl = smplChunk({{2000, 6000}});
+  struct Case {
+    const char* name;
+    std::vector<ByteList> chunks;
+  };
+  const ByteList data = chunk("data", ByteList(16000));
+  const Case cases[] = {
+      {"the format first", {fmtAt(8000), cue, smpl, data}},
+      {"the format after cue and smpl", {cue, smpl, fmtAt(8000), data}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Chart chart = chartOf(c.chunks);
+    const auto cueRow = chunkRow(chart, "cue ");
+    const auto smplRow = chunkRow(chart, "smpl");
+    ASSERT_NE(cueRow, nullptr);
+    ASSERT_NE(smplRow, nullptr);
+    EXPECT_EQ(valueOf(*cueRow, "WAVEDoctor_cueChunk_contentItem_sampleOffset"), "4000 (00:00:00.500)");
+    EXPECT_EQ(valueNamed(*smplRow, localizedFormat("WAVEDoctor_smplChunk_contentItem_loopStart", 1)),
+              "2000 (00:00:00.250)");
+    EXPECT_EQ(valueNamed(*smplRow, localizedFormat("WAVEDoctor_smplChunk_contentItem_loopEnd", 1)),
+              "6000 (00:00:00.750)");
+    EXPECT_EQ(cueRow->contents().size(), 7u);
+  }
+  // No format at all: the frames alone.
+  const Chart noRate = chartOf({cue, data});
+  EXPECT_EQ(valueOf(*chunkRow(noRate, "cue "), "WAVEDoctor_cueChunk_contentItem_sampleOffset"), "4000");
 }
 
 // -- LIST/INFO
@@ -635,3 +715,116 @@ TEST(KnownChunks, AreNamedAndShowTheirBytes)
 
 }  // namespace
 }  // namespace auscult::test::wave
+
+// -- AIFF markers, loops and comments
+
+namespace auscult::test {
+namespace {
+
+// An AIFF file of FRAMES mono 16-bit frames at 44100 Hz, CHUNKS between COMM
+// and SSND, or before COMM when COMM_LAST.
+ByteList aiffMarkedFile(uint32_t frames, const std::vector<ByteList>& chunks, bool commLast = false)
+{
+  std::vector<ByteList> all = chunks;
+  const ByteList comm = chunk("COMM", commData(1, frames));
+  all.insert(commLast ? all.end() : all.begin(), comm);
+  all.push_back(chunk("SSND", ssndData(size_t{frames} * 2)));
+  return formFile("AIFF", all);
+}
+
+std::optional<std::string> aiffValue(const AIFFDiagnosis& diagnosis, std::string_view id, const LocalizedText& name)
+{
+  for (const auto& entry : diagnosis.chart) {
+    const auto chunk = std::dynamic_pointer_cast<ChunkChartEntry>(entry);
+    if (!chunk || stringWithFourCharCode(chunk->code()) != id)
+      continue;
+    for (const ChartEntryContent& row : chunk->contents()) {
+      if (row.name() == name)
+        return row.plainValue();
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> pastAudioNotes(const Chart& chart)
+{
+  std::vector<std::string> descriptions;
+  for (const auto& entry : chart) {
+    const auto note = std::dynamic_pointer_cast<NoteChartEntry>(entry);
+    if (note && note->title().key == "Doctor_note_positionsPastAudio_title")
+      descriptions.push_back(note->description().text);
+  }
+  return descriptions;
+}
+
+// Marker 1 at frame 100, marker 2 at frame 30000; the sustain loop runs
+// between them and a comment sits on marker 2.
+TEST(AIFFMarkers, LoopsAndCommentsShowTheirMarkersPlaceAndPastTheAudioIsANote)
+{
+  Instrument instrument;
+  instrument.sustainLoopStart = 1;
+  instrument.sustainLoopEnd = 2;
+  instrument.releaseLoopStart = 9;  // no such marker: its finding says so
+  const ByteList mark = chunk("MARK", markData({{1, 100, pascalString("a")}, {2, 30000, pascalString("b")}}));
+  const ByteList inst = chunk("INST", instrument.data());
+  const ByteList comt = chunk("COMT", comtData({{0, 2, "on 2"}, {0, 0, "none"}}));
+  struct Case {
+    const char* name;
+    uint32_t frames;
+    bool commLast;
+    std::vector<std::string> notes;
+  };
+  const auto note = [](const char* id, uint64_t past, uint32_t frames) {
+    return QORLocalizedFormat("Doctor_note_positionsPastAudio_description", past, id, frames);
+  };
+  const Case cases[] = {
+      {"within the audio", 44100, false, {}},
+      {"marker 2 at the audio's end is not past it", 30000, false, {}},
+      {"marker 2 past the audio", 20000, false, {note("MARK", 1, 20000), note("INST", 1, 20000)}},
+      {"COMM after the markers", 20000, true, {note("MARK", 1, 20000), note("INST", 1, 20000)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto diagnosis = diagnoseAIFF(aiffMarkedFile(c.frames, {mark, inst, comt}, c.commLast));
+    ASSERT_TRUE(diagnosis->completes);
+    EXPECT_EQ(pastAudioNotes(diagnosis->chart), c.notes);
+    EXPECT_EQ(aiffValue(*diagnosis, "MARK", localizedFormat("AIFFDoctor_MARKChunk_contentItem_markerPosition", 2)),
+              "30000 (00:00:00.680)");
+    EXPECT_EQ(aiffValue(*diagnosis, "INST", localized("AIFFDoctor_INSTChunk_contentItem_sustainLoopStartMarkerID")),
+              QORLocalizedFormat("Doctor_markerReference_value", 1, "100 (00:00:00.002)"));
+    EXPECT_EQ(aiffValue(*diagnosis, "INST", localized("AIFFDoctor_INSTChunk_contentItem_sustainLoopEndMarkerID")),
+              QORLocalizedFormat("Doctor_markerReference_value", 2, "30000 (00:00:00.680)"));
+    EXPECT_EQ(aiffValue(*diagnosis, "INST", localized("AIFFDoctor_INSTChunk_contentItem_releaseLoopStartMarkerID")),
+              "9");
+    EXPECT_EQ(aiffValue(*diagnosis, "INST", localized("AIFFDoctor_INSTChunk_contentItem_releaseLoopEndMarkerID")), "0");
+    EXPECT_EQ(aiffValue(*diagnosis, "COMT", localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentMarkerID", 1)),
+              QORLocalizedFormat("Doctor_markerReference_value", 2, "30000 (00:00:00.680)"));
+    EXPECT_EQ(aiffValue(*diagnosis, "COMT", localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentMarkerID", 2)),
+              "0");
+  }
+}
+
+// The AIFF clock counts seconds from 1904-01-01 in 32 bits: it runs out in 2040.
+TEST(AIFFMarkers, CommentTimestampsReadAsDates)
+{
+  struct Case {
+    uint32_t seconds;
+    const char* date;
+  };
+  const Case cases[] = {
+      {0, "1904-01-01 00:00:00 UTC"},
+      {59 * 86400 + 3661, "1904-02-29 01:01:01 UTC"},
+      {2082844800, "1970-01-01 00:00:00 UTC"},
+      {3029529600u + 59 * 86400, "2000-02-29 00:00:00 UTC"},
+      {0xFFFFFFFFu, "2040-02-06 06:28:15 UTC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    const auto diagnosis = diagnoseAIFF(aiffMarkedFile(4, {chunk("COMT", comtData({{c.seconds, 0, "ab"}}))}));
+    EXPECT_EQ(aiffValue(*diagnosis, "COMT", localizedFormat("AIFFDoctor_COMTChunk_contentItem_commentTimestamp", 1)),
+              fmt::format("{} ({})", c.seconds, c.date));
+  }
+}
+
+}  // namespace
+}  // namespace auscult::test
