@@ -335,8 +335,15 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
     return finding;
   auto extend = makeTreatment("WAVEDoctor_treatment_badChunkName_extend_name",
                               "WAVEDoctor_treatment_badChunkName_extend_description", TreatmentPrognosisFair);
-  // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps.
-  const uint64_t length = fileLength - kChunkHeaderSize - previousPosition;
+  // Q + 8 ≤ P < L − 8, so L − 8 − Q never wraps. Chunks a writer appended
+  // after the audio (bext, LIST, cue) and that run to the end of the file
+  // stay chunks: the stretch stops where they start.
+  uint64_t length = fileLength - kChunkHeaderSize - previousPosition;
+  if (chunkLayout().byteOrder == ByteOrder::little) {
+    const std::optional<uint64_t> beforeTrailingChunks = riff::chunkLengthPastReach(*patient(), previousPosition, 0);
+    if (beforeTrailingChunks && previousPosition + kChunkHeaderSize + *beforeTrailingChunks > position)
+      length = std::min(length, *beforeTrailingChunks);
+  }
   extend->insertObjectInDataTreatmentsAtIndex(lengthFieldPatch(previousPosition + kChunkHeaderSize, length), 0);
   coverWithContainer(*extend, fileLength + length % 2);
   addTreatment(extend, *finding);

@@ -152,7 +152,17 @@ private:
       chunk.declaredLength = size;
       chunk.availableLength = std::min(size, length_ - chunk.dataOffset);
       if (sizeNeverWritten(chunk)) {
-        // A recording cut off before its sizes were written: its audio runs to the end.
+        // A recording cut off before its sizes were written: its audio runs to
+        // the end, or to the chunks a writer appended after it (bext, LIST,
+        // cue) where they run to the end of the file.
+        const std::optional<uint64_t> beforeChunks =
+            &layout == &kRIFFLayout ? riff::chunkLengthPastReach(file_, position, 0) : std::nullopt;
+        if (beforeChunks) {
+          chunk.declaredLength = chunk.availableLength = *beforeChunks;
+          chunks_.push_back(chunk);
+          position = chunk.dataOffset + *beforeChunks;
+          continue;
+        }
         chunk.availableLength = length_ - chunk.dataOffset;
         chunks_.push_back(chunk);
         break;

@@ -53,6 +53,14 @@ const Damage kDamages[] = {
      [](std::vector<uint8_t>& b) { sizesNeverWritten(b, "data", false); }},
     {"WAVE power loss, 24-bit stereo", "wav", {"-r", "44100", "-b", "24", "-c", "2"},
      [](std::vector<uint8_t>& b) { sizesNeverWritten(b, "data", false); }},
+    // A writer that appends its bext or LIST after the audio: the audio ends
+    // where those chunks start, and they are kept as chunks.
+    {"WAVE power loss with a chunk after the audio", "wav", {"-r", "22050", "-b", "16", "-c", "1"},
+     [](std::vector<uint8_t>& b) {
+       const uint8_t note[] = {'J', 'U', 'N', 'K', 10, 0, 0, 0, 'a', 'f', 't', 'e', 'r', ' ', 'd', 'a', 't', 'a'};
+       b.insert(b.end(), std::begin(note), std::end(note));
+       sizesNeverWritten(b, "data", false);
+     }},
     {"AIFF power loss, 16-bit", "aiff", {"-r", "22050", "-b", "16", "-c", "1"},
      [](std::vector<uint8_t>& b) { sizesNeverWritten(b, "SSND", true); }},
     // The length is mended to reach the data chunk that follows; letting fmt
