@@ -1,6 +1,7 @@
 #include "app/RawAudioEncoding.h"
 
 #include "app/ClinicDialogs.h"
+#include "containers/WaveFormatTags.h"
 #include "platform/FourCharCode.h"
 
 #include <QFile>
@@ -9,11 +10,6 @@
 
 namespace auscult {
 namespace {
-
-constexpr uint32_t kWavePCM = 1;
-constexpr uint32_t kWaveFloat = 3;
-constexpr uint32_t kWaveALaw = 6;
-constexpr uint32_t kWaveMuLaw = 7;
 
 // AU encodings.
 constexpr uint32_t kAUMuLaw = 1;
@@ -93,13 +89,13 @@ std::optional<RawAudioEncoding> RawAudioEncoding::of(const AudioFacts& facts, co
   const std::string& container = facts.container;
   if (container == "WAVE" || container == "RF64" || container == "BW64" || container == "Wave64") {
     endian = SF_ENDIAN_LITTLE;
-    if (encoding == kWavePCM)
+    if (encoding == wave::kFormatPCM)
       subtype = integerSubtype(bytes, true);
-    else if (encoding == kWaveFloat)
+    else if (encoding == wave::kFormatIEEEFloat)
       subtype = floatSubtype(bytes);
-    else if (encoding == kWaveALaw)
+    else if (encoding == wave::kFormatALaw)
       subtype = SF_FORMAT_ALAW;
-    else if (encoding == kWaveMuLaw)
+    else if (encoding == wave::kFormatMuLaw)
       subtype = SF_FORMAT_ULAW;
   } else if (container == "AIFF") {
     if (encoding == fourCharCode("sowt"))

@@ -2,17 +2,10 @@
 
 #include "chart/ChartEntry.h"
 #include "chart/Html.h"
+#include "doctors/MetadataText.h"
 
 namespace auscult {
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string_view partKey(char letter)
 {

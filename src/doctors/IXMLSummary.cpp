@@ -13,14 +13,6 @@
 namespace auscult {
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 template <typename Number>
 std::optional<Number> numberIn(std::string_view text)
 {

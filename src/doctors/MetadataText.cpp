@@ -91,4 +91,12 @@ std::string metadataTextValue(const std::vector<uint8_t>& bytes)
   return MetadataText(bytes).html();
 }
 
+std::string_view trimmed(std::string_view text)
+{
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 }  // namespace auscult

@@ -34,6 +34,9 @@ private:
   std::string text_;
 };
 
+// TEXT without the blanks, tabs and line ends around it.
+std::string_view trimmed(std::string_view text);
+
 // The text of a page fragment for BYTES, decoded as MetadataText does.
 std::string metadataTextValue(const std::vector<uint8_t>& bytes);
 
