@@ -29,7 +29,7 @@ public:
   ~WaveformView() override;  // stops and waits for the worker
 
   // Starts summarizing the audio of FILE that FACTS locate.
-  void showAudio(const std::filesystem::path& file, const AudioFacts& facts, const Chart& chart);
+  void showAudio(const std::filesystem::path& file, const AudioFacts& facts);
   void clear();
 
   // Whether a summary is being made, and the last one made.

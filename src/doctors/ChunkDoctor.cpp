@@ -13,6 +13,7 @@
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
+#include <utility>
 #include <fmt/format.h>
 
 namespace auscult {
@@ -207,7 +208,7 @@ ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t l
   }
   // Or go on with the next chunk right after the data: its ID stands where
   // the pad byte belongs, and none stands a byte later.
-  if (fileLength - padPosition >= 8 && padByteIsMissing(codeAt(padPosition), codeAt(padPosition + 1))) {
+  if (chunkWalk().padByteIsMissingAt(padPosition)) {
     file.setPosition(position);
     return LengthOutcome::padMissingMidFile;
   }
@@ -348,10 +349,7 @@ std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(uint64_t position) 
   patient()->setPosition(at);
   const uint32_t size = layout.byteOrder == ByteOrder::big ? byteReversed(field) : field;
   // Only where the size still leads to a chunk, or to the end of the file.
-  const uint64_t next = nextChunkPosition(layout, position, size);
-  const bool leadsOn = next == fileLength || (next < fileLength && fileLength - next >= layout.headerSize() &&
-                                              isChunkIDValid(codeAt(next)));
-  if (!leadsOn)
+  if (!chunkWalk().leadsOn(position, size))
     return nullptr;
   auto treatment = makeTreatment("Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description",
                                  TreatmentPrognosisFair);
@@ -589,14 +587,10 @@ uint32_t ChunkDoctor::codeAt(uint64_t position) const
   return code;
 }
 
-uint64_t ChunkDoctor::nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size)
+void ChunkDoctor::steerWalk(ChunkWalk& walk)
 {
-  if (nextChunkOverride_) {
-    const uint64_t next = *nextChunkOverride_;
-    nextChunkOverride_.reset();
-    return next;
-  }
-  return nextChunkPosition(layout, position, size);
+  if (nextChunkOverride_)
+    walk.goOnAt(*std::exchange(nextChunkOverride_, std::nullopt));
 }
 
 // -- The reader skeleton

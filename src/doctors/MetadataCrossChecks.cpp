@@ -3,7 +3,7 @@
 #include "chart/ChartEntry.h"
 #include "chart/ChartEntryLevel.h"
 #include "chart/Html.h"
-#include "containers/WaveFormatTags.h"
+#include "containers/Encodings.h"
 #include "doctors/Doctor.h"
 
 #include <charconv>
@@ -36,7 +36,7 @@ std::optional<uint32_t> channelsOfMode(std::string_view mode)
 // -1), and Wave64 files rarely carry one.
 bool isRIFF(const AudioFacts& audio)
 {
-  return audio.container == "WAVE";
+  return audio.container == FileContainer::WAVE;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/Wave64GUID.h"
-#include "containers/WaveFormatTags.h"
+#include "containers/Encodings.h"
+#include "containers/FormatChunks.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORLocalizedString.h"
 
@@ -306,26 +307,20 @@ std::vector<uint8_t> AudioContainerWriter::formatChunkData() const
   case AudioContainer::WAVE:
   case AudioContainer::RIFX:
   case AudioContainer::Wave64: {
-    // WAVE_FORMAT_EXTENSIBLE: the channel mask at 20 holds the speaker labels.
-    const ByteOrder order = chunkLayout(format.container).byteOrder;
-    if (loadUnsigned(data, 0, 2, order) == wave::kFormatExtensible && data.size() >= 24) {
-      uint32_t mask = 0;
-      for (const ChannelLabel& label : input_.labels) {
-        if (label.kind == ChannelLabel::Kind::speakerPosition)
-          mask |= label.value;
-      }
-      storeUnsigned(data, wave::kChannelMaskOffset, mask, 4, order);
+    // WAVE_FORMAT_EXTENSIBLE: the channel mask holds the speaker labels.
+    uint32_t mask = 0;
+    for (const ChannelLabel& label : input_.labels) {
+      if (label.kind == ChannelLabel::Kind::speakerPosition)
+        mask |= label.value;
     }
+    wave::WaveFormat::encodeChannelMask(data, mask, chunkLayout(format.container).byteOrder);
     break;
   }
   case AudioContainer::AIFF:
   case AudioContainer::AIFC:
-    // COMM frames at 2: never more than the sound data hold.
-    if (format.bytesPerPacket != 0 && format.framesPerPacket != 0 && data.size() >= 6) {
-      const uint64_t frames = input_.audioLength / format.bytesPerPacket * format.framesPerPacket;
-      if (u32be(data, 2) > frames)
-        storeUnsigned(data, 2, frames, 4, ByteOrder::big);
-    }
+    // The COMM frames: never more than the sound data hold.
+    if (format.bytesPerPacket != 0 && format.framesPerPacket != 0)
+      iff::AIFFCommon::encodeFramesAtMost(data, input_.audioLength / format.bytesPerPacket * format.framesPerPacket);
     break;
   case AudioContainer::CAF: break;
   }
