@@ -1,7 +1,7 @@
 #pragma once
 
-#include "containers/Encodings.h"
 #include "containers/FileContainer.h"
+#include "containers/SampleKind.h"
 #include "platform/ByteOrder.h"
 
 #include <cstdint>

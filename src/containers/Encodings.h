@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/FormatChunks.h"
+#include "containers/SampleKind.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 
@@ -15,18 +16,6 @@
 // and flags. The doctors, the rebuild and the waveform all ask here.
 
 namespace auscult {
-
-// What the samples of an encoding are, where they are plain samples. WAVE's
-// linear PCM is unsigned in one byte and signed in more.
-enum class SampleKind : uint8_t {
-  signedInteger,
-  unsignedInteger,
-  integerUnsignedInOneByte,
-  floatingPoint,
-  aLaw,
-  muLaw,
-  other
-};
 
 namespace wave {
 

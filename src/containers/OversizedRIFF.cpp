@@ -22,21 +22,21 @@ constexpr uint64_t kMostBytesSearchedForChunks = uint64_t{1} << 20;
 std::atomic<uint64_t> gReach{kFourGiB};
 
 // Chunks of valid IDs follow one another from NEXT to the end of the file
-// exactly (a last odd chunk may lack its pad byte).
+// exactly: each leads on, and a last odd one may lack its pad byte.
 bool chunksRunToTheEnd(QORFileReader& file, uint64_t next)
 {
   const uint64_t fileLength = file.length();
-  ChunkWalk walk(file, kRIFFLayout, {}, next);
+  if (next == fileLength)
+    return true;
+  ChunkWalkPolicy policy;
+  policy.lastPadMayBeMissing = true;
+  ChunkWalk walk(file, kRIFFLayout, policy, next);
   for (int chunk = 0; chunk < kMostChunksFollowed; ++chunk) {
-    if (walk.position() == fileLength)
-      return true;
     const std::optional<WalkedChunk> walked = walk.next();
-    if (!walked || !walked->hasValidID())
+    if (!walked || !walked->hasValidID() || !walk.leadsOn(walked->position, walked->length))
       return false;
-    if (walked->length == fileLength - walked->dataOffset)  // the data end the file; below 2^64: NEXT lies in it
+    if (walk.position() >= fileLength)
       return true;
-    if (walk.position() > fileLength)
-      return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "chart/Html.h"
 #include "containers/CAFChunkKinds.h"
 #include "containers/CAFChunksAfterAudio.h"
+#include "containers/Encodings.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
