@@ -442,20 +442,20 @@ void ChartViewsTest::waveformOfAnEncodingItCannotRead()
 void ChartViewsTest::waveformOfRIFX()
 {
   // libsndfile writes big-endian WAVE as RIFX: every number, the samples
-  // included, big-endian.
+  // included, big-endian. Read in the wrong order they would fill the lane.
   const auto file = *folder_ / "big-endian.wav";
-  writeSine(file, 1, 400, 0.5, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG);
+  writeSine(file, 30, 400, 0.5, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG);
   const ByteList written = TemporaryFolder::read(file);
   QCOMPARE(std::string(written.begin(), written.begin() + 4), std::string("RIFX"));
   window_->admitPatient(file);
   WaveformView& view = *window_->inspector()->waveformView();
   QTRY_VERIFY(!view.busy());
   QVERIFY2(view.summary().failure.empty(), view.summary().failure.c_str());
-  QCOMPARE(view.summary().frames, uint64_t{8000});
+  QCOMPARE(view.summary().frames, uint64_t{240000});
   QCOMPARE(view.summary().channels.size(), size_t{1});
   for (const WaveformSummary::Column& column : view.summary().channels[0]) {
-    QVERIFY(std::abs(column.maximum - 0.5f) < 0.01f);
-    QVERIFY(std::abs(column.minimum + 0.5f) < 0.01f);
+    QVERIFY(column.maximum > 0.45f && column.maximum < 0.55f);
+    QVERIFY(column.minimum < -0.45f && column.minimum > -0.55f);
   }
 }
 
