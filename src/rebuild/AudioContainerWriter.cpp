@@ -11,12 +11,7 @@
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <memory>
-#include <unistd.h>
 
 namespace auscult {
 namespace {
@@ -64,102 +59,7 @@ ChunkIdentifier defaultIdentifier(AudioContainer container, MetadataItem::Role r
   return identifier;
 }
 
-struct FreeMemory {
-  void operator()(uint8_t* memory) const { std::free(memory); }
-};
-
 }  // namespace
-
-// Collects the file's bytes in one page-aligned buffer and writes it out
-// whenever it is full, reporting the share written after each write.
-class AudioContainerWriter::Output {
-public:
-  Output(QORFileWriter& file, const SourceReader& source, const ProgressReporter& progress, uint64_t total)
-      : file_(file), source_(source), progress_(progress), total_(total)
-  {
-  }
-
-  bool allocate(QORError* error)
-  {
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, pageSize > 0 ? static_cast<size_t>(pageSize) : 4096, kBufferSize) != 0) {
-      report(error, QORError(QORLocalizedString("QORAudioStream_error_noMemory"), ENOMEM));
-      return false;
-    }
-    buffer_.reset(static_cast<uint8_t*>(memory));
-    return true;
-  }
-
-  bool append(const uint8_t* bytes, uint64_t count, QORError* error)
-  {
-    while (count > 0) {
-      const uint64_t part = std::min(count, kBufferSize - used_);
-      std::memcpy(buffer_.get() + used_, bytes, part);
-      used_ += part;
-      bytes += part;
-      count -= part;
-      if (used_ == kBufferSize && !flush(error))
-        return false;
-    }
-    return true;
-  }
-
-  bool appendSource(uint64_t offset, uint64_t count, QORError* error)
-  {
-    while (count > 0) {
-      const uint64_t part = std::min(count, kBufferSize - used_);
-      if (!source_(offset, buffer_.get() + used_, part, error))
-        return false;
-      used_ += part;
-      offset += part;
-      count -= part;
-      if (used_ == kBufferSize && !flush(error))
-        return false;
-    }
-    return true;
-  }
-
-  bool appendZeros(uint64_t count, QORError* error)
-  {
-    while (count > 0) {
-      const uint64_t part = std::min(count, kBufferSize - used_);
-      std::memset(buffer_.get() + used_, 0, part);
-      used_ += part;
-      count -= part;
-      if (used_ == kBufferSize && !flush(error))
-        return false;
-    }
-    return true;
-  }
-
-  bool flush(QORError* error)
-  {
-    if (used_ == 0)
-      return true;
-    if (!file_.writeBuffer(buffer_.get(), used_, error)) {
-      failedOnOutput_ = true;
-      return false;
-    }
-    written_ += used_;
-    used_ = 0;
-    if (progress_ && total_ != 0)
-      progress_(static_cast<float>(written_) / static_cast<float>(total_));
-    return true;
-  }
-
-  bool failedOnOutput() const { return failedOnOutput_; }
-
-private:
-  QORFileWriter& file_;
-  const SourceReader& source_;
-  const ProgressReporter& progress_;
-  const uint64_t total_;
-  std::unique_ptr<uint8_t, FreeMemory> buffer_;
-  uint64_t used_ = 0;
-  uint64_t written_ = 0;
-  bool failedOnOutput_ = false;
-};
 
 bool AudioContainerWriter::prepare(Input input, QORError* error)
 {
@@ -435,25 +335,6 @@ bool AudioContainerWriter::fits(QORError* error) const
   if (!fits)
     report(error, QORError(QORLocalizedFormat("QORAudioStream_error_tooLarge", nameOfContainer(container), fileLength_)));
   return fits;
-}
-
-bool AudioContainerWriter::write(QORFileWriter& output, const SourceReader& source,
-                                    const ProgressReporter& progress, QORError* error)
-{
-  Output out(output, source, progress, fileLength_);
-  failedOnOutput_ = false;
-  bool written = out.allocate(error);
-  for (size_t i = 0; written && i < plan_.pieces().size(); ++i) {
-    const Piece& piece = plan_.pieces()[i];
-    switch (piece.kind) {
-    case Piece::Kind::source: written = out.appendSource(piece.offset, piece.length, error); break;
-    case Piece::Kind::bytes: written = out.append(piece.bytes.data(), piece.bytes.size(), error); break;
-    case Piece::Kind::zeros: written = out.appendZeros(piece.length, error); break;
-    }
-  }
-  written = written && out.flush(error);
-  failedOnOutput_ = out.failedOnOutput();
-  return written;
 }
 
 }  // namespace auscult

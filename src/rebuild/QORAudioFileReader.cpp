@@ -505,23 +505,4 @@ bool QORAudioFileReader::byteRangeOfFrames(double start, double length, uint64_t
   return true;
 }
 
-bool QORAudioFileReader::readBytes(uint64_t offset, void* buffer, uint64_t count, QORError* error)
-{
-  if (!file_->setPosition(offset, error))
-    return false;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  while (count > 0) {
-    uint64_t got = count;
-    if (!file_->getBuffer(bytes, got, error))
-      return false;
-    if (got == 0) {
-      report(error, QORError::withReason(path(), "QORError_read", QORLocalizedString("QORError_pastEnd")));
-      return false;
-    }
-    bytes += got;
-    count -= got;
-  }
-  return true;
-}
-
 }  // namespace auscult

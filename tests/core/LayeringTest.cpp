@@ -159,5 +159,17 @@ TEST(Layering, OnlyTheWindowUsesQtAndNoProgramTheJsonLibrary)
   EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
+// Every copy is a plan carried out by the repair's stream: its writer stage
+// is the one place that writes with QORFileWriter.
+TEST(Layering, OnlyTheStreamsWriterStageWritesCopies)
+{
+  const auto writesElsewhere = [](const Layer&, const Include& include) {
+    return include.target == "platform/QORFileWriter.h" && include.file != fs::path("platform/QORFileWriter.cpp") &&
+           include.file != fs::path("repair/AudioStreamWriter.cpp");
+  };
+  const std::vector<std::string> found = findings(writesElsewhere);
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
 }  // namespace
 }  // namespace auscult

@@ -1,7 +1,7 @@
-#include "rebuild/QORAudioStream.h"
+#include "repair/QORAudioStream.h"
 
-#include "rebuild/AudioStreamReader.h"
-#include "rebuild/AudioStreamWriter.h"
+#include "repair/AudioStreamReader.h"
+#include "repair/AudioStreamWriter.h"
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
