@@ -6,7 +6,7 @@
 #include "containers/ChunkKind.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ChunkSizeRange.h"
-#include "doctors/ChunkFieldReader.h"
+#include "metadata/ChunkFieldReader.h"
 #include "doctors/Doctor.h"
 #include "doctors/MetadataFacts.h"
 #include "platform/FourCharCode.h"

@@ -4,7 +4,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/WaveFormatTags.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 

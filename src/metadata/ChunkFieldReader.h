@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/ChartEntry.h"
+#include "metadata/MetadataField.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORFileReader.h"
 
@@ -71,6 +72,25 @@ public:
     if (entry_)
       entry_->noteFieldRead({start_ + offset, data.size()}, ChartEntry::hexStringForData(data));
     return data;
+  }
+  // Where the field of WIDTH bytes at OFFSET lies in the file; none when it
+  // does not fit.
+  std::optional<ByteRange> rangeOf(uint64_t offset, uint64_t width) const
+  {
+    return holds(offset, width) ? std::optional<ByteRange>(ByteRange{start_ + offset, width}) : std::nullopt;
+  }
+  // The fields of the decoders: a value with its place in the file.
+  MetadataField<uint16_t> u16Field(uint64_t offset) { return {u16(offset), rangeOf(offset, 2)}; }
+  MetadataField<int16_t> s16Field(uint64_t offset) { return {s16(offset), rangeOf(offset, 2)}; }
+  MetadataField<uint32_t> u32Field(uint64_t offset) { return {u32(offset), rangeOf(offset, 4)}; }
+  MetadataField<uint32_t> codeField(uint64_t offset) { return {code(offset), rangeOf(offset, 4)}; }
+  MetadataField<int64_t> s64Field(uint64_t offset) { return {s64(offset), rangeOf(offset, 8)}; }
+  BytesField bytesField(uint64_t offset, uint64_t count)
+  {
+    BytesField field{bytes(offset, count), std::nullopt};
+    if (!field.value.empty())
+      field.range = ByteRange{start_ + offset, field.value.size()};
+    return field;
   }
   // The bytes from OFFSET, at most COUNT, for rows that show a few.
   std::vector<uint8_t> upTo(uint64_t offset, uint64_t count) { return bytes(offset, std::min(count, bytesFrom(offset))); }

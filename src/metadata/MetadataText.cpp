@@ -1,4 +1,4 @@
-#include "doctors/MetadataText.h"
+#include "metadata/MetadataText.h"
 
 #include "chart/Html.h"
 

@@ -1,4 +1,4 @@
-#include "doctors/TimeText.h"
+#include "metadata/TimeText.h"
 
 #include <algorithm>
 #include <cmath>
