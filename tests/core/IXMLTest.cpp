@@ -57,8 +57,9 @@ TEST(IXML, DecodesTheFieldsAndTheFactsOfTheAudio)
     EXPECT_EQ(ixml.facts.timecodeRate, c.timecodeRate);
     EXPECT_EQ(ixml.facts.timestampSamples, c.timestamp);
     EXPECT_EQ(ixml.malformed.has_value(), c.breaksOnLine.has_value());
-    if (ixml.malformed && c.breaksOnLine)
+    if (ixml.malformed && c.breaksOnLine) {
       EXPECT_EQ(ixml.malformed->place.line, *c.breaksOnLine);
+    }
   }
   const IXML tracks = IXML::decode(cases[6].text);
   EXPECT_EQ(tracks.fields[1].text, "1: Boom");
