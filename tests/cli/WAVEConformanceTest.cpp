@@ -114,6 +114,8 @@ bool make(const WriterCase& c, const TemporaryFolder& folder, const fs::path& ou
     const fs::path source = folder / "source.wav";
     return writeWithSox(source, {"-c", channels, "-b", "16"}) && writeWithSndfileConvert(source, out, c.options.front());
   }
+  case Writer::libsndfile:
+    break;  // no case of this table writes through the API
   }
   return false;
 }

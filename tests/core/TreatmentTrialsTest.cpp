@@ -41,6 +41,7 @@ public:
   static constexpr uint8_t kBeyondRepair = 0xFF;
   enum Offer : uint8_t { fixAll = 1, loseAudio = 2, breakIt = 4, changeNothing = 8 };
   static constexpr uint64_t kAudioOffset = 8;
+  static constexpr uint64_t kAudioLength = 64;
 
   static bool canDiagnosePatient(QORFileReader& patient)
   {
@@ -53,7 +54,11 @@ public:
   static constexpr DoctorClass doctorClass() { return {"StepDoctor", &canDiagnosePatient, &create}; }
   static std::vector<uint8_t> file(uint8_t faults, uint8_t offers = 0, uint8_t alike = 1)
   {
-    return Bytes().text("STEP").u8(faults).u8(offers).u8(alike).u8(0).bytes(std::vector<uint8_t>(64, 0x5A)).data();
+    Bytes bytes;
+    bytes.text("STEP").u8(faults).u8(offers).u8(alike).u8(0);
+    for (uint64_t i = 0; i < kAudioLength; ++i)
+      bytes.u8(0x5A);
+    return bytes.data();
   }
 
   std::string name() const override { return "Step"; }
@@ -178,7 +183,7 @@ TEST(TreatmentTrials, WithdrawKeepPlanAndStopAtTheirLimits)
       for (const auto& step : plan->steps())
         steps.push_back(step->plainName());
       EXPECT_EQ(plan->outcome().steps, steps.size());
-      EXPECT_EQ(plan->outcome().audioBytesKept, 64u);
+      EXPECT_EQ(plan->outcome().audioBytesKept, StepDoctor::kAudioLength);
     }
     EXPECT_EQ(steps, c.plan);
     EXPECT_EQ(trials.trialCount(), c.trials);
