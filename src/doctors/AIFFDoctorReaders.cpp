@@ -8,8 +8,8 @@
 #include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
-#include "doctors/ChunkRecordCap.h"
-#include "doctors/TimeText.h"
+#include "metadata/ChunkRecordCap.h"
+#include "metadata/TimeText.h"
 #include "doctors/DoctorPascalString.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORExtended80.h"

@@ -4,12 +4,10 @@
 #include "containers/ContainerHeaders.h"
 #include "containers/KnownChunks.h"
 #include "containers/SharedChunkKinds.h"
-#include "doctors/BroadcastExtension.h"
-#include "doctors/ID3TagRows.h"
-#include "doctors/IXMLSummary.h"
-#include "doctors/MarkerList.h"
-#include "doctors/MetadataCrossChecks.h"
-#include "doctors/TimeText.h"
+#include "doctors/MetadataRows.h"
+#include "metadata/ID3Tag.h"
+#include "metadata/IXML.h"
+#include "metadata/TimeText.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -96,11 +94,11 @@ std::string ChunkDoctor::positionValue(const std::shared_ptr<ChartEntry>& entry,
 void ChunkDoctor::completeMetadata()
 {
   if (metadata_.bextEntry && metadata_.bextTimeReference && facts().sampleRate)
-    BroadcastExtension::addTimeRows(*metadata_.bextEntry, *metadata_.bextTimeReference, *facts().sampleRate,
-                                    metadata_.ixml.timecodeRate);
-  for (auto& note : MarkerList(metadata_, facts()).complete())
+    addBextTimeRows(*metadata_.bextEntry, *metadata_.bextTimeReference, *facts().sampleRate,
+                    metadata_.ixml.timecodeRate);
+  for (auto& note : completeMarkerRows(metadata_, facts()))
     appendEntry(std::move(note));
-  for (auto& note : MetadataCrossChecks(metadata_, facts()).notes())
+  for (auto& note : crossCheckNotes(metadata_, facts()))
     appendEntry(std::move(note));
   metadata_ = {};
 }
@@ -489,13 +487,14 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t le
   auto entry = entryForSharedChunk(kIXML, length);
   if (entry->kind() != "chunk")
     return entry;
-  if (length > IXMLSummary::kMostBytesRead) {
-    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXMLSummary::kMostBytesRead), false);
+  if (length > IXML::kMostBytesRead) {
+    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXML::kMostBytesRead), false);
     return entry;
   }
-  const std::vector<uint8_t> text = fields.upTo(0, IXMLSummary::kMostBytesRead);
-  IXMLSummary::addRows(*entry, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                       metadata_.ixml);
+  const std::vector<uint8_t> text = fields.upTo(0, IXML::kMostBytesRead);
+  const IXML ixml = IXML::decode(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  addIXMLRows(*entry, ixml);
+  metadata_.ixml = ixml.facts;
   metadata_.ixmlEntry = entry;
   return entry;
 }
@@ -517,7 +516,7 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForID3Tag(const ChunkKind& kind, u
   ChunkFieldReader fields = fieldsOf(length);
   auto entry = entryForSharedChunk(kind, length);
   if (entry->kind() == "chunk")
-    ID3TagRows::addRows(*entry, fields.upTo(0, ID3TagRows::kMostBytesRead), length);
+    addID3TagRows(*entry, ID3Tag::decode(fields.upTo(0, ID3Tag::kMostBytesRead), length));
   return entry;
 }
 

@@ -7,7 +7,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ChunkSizeRange.h"
 #include "containers/ChunkWalk.h"
-#include "doctors/ChunkFieldReader.h"
+#include "metadata/ChunkFieldReader.h"
 #include "doctors/Doctor.h"
 #include "doctors/MetadataFacts.h"
 #include "platform/FourCharCode.h"

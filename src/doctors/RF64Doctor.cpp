@@ -5,7 +5,7 @@
 #include "containers/DS64.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/Encodings.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 

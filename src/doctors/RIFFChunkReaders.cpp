@@ -6,7 +6,8 @@
 #include "chart/Html.h"
 #include "containers/Encodings.h"
 #include "containers/FormatChunks.h"
-#include "doctors/BroadcastExtension.h"
+#include "doctors/MetadataRows.h"
+#include "metadata/Bext.h"
 #include "doctors/ChunkDoctor.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
@@ -228,7 +229,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfactChunk(uint64_t length)
   return entry;
 }
 
-// The broadcast audio extension, decoded by BroadcastExtension.
+// The broadcast audio extension, decoded by Bext.
 std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
 {
   const ChunkKind& bextKind = kind("bext");
@@ -236,7 +237,12 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
     return finding;
   auto entry = doctor_.chunkEntry(bextKind, length);
   ChunkFieldReader fields = doctor_.fieldsOf(length);
-  BroadcastExtension::addRows(*entry, fields, keys_, doctor_.metadata());
+  const Bext bext = Bext::decode(fields);
+  addBextRows(*entry, bext, keys_);
+  MetadataFacts& metadata = doctor_.metadata();
+  metadata.bextTimeReference = bext.timeReference.value;
+  if (!bext.codingHistory.lines.empty())
+    metadata.lastCodingHistoryLine = bext.codingHistory.lines.back();
   doctor_.metadata().bextEntry = entry;
   return entry;
 }

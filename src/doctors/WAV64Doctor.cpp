@@ -4,7 +4,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/Wave64ChunkKinds.h"
 #include "platform/ByteOrder.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>

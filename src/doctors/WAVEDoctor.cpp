@@ -6,7 +6,7 @@
 #include "containers/ContainerHeaders.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/WAVEChunkKinds.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
