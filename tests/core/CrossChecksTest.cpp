@@ -16,7 +16,7 @@ namespace {
 TEST(CrossChecks, EachCheckHoldsWhatDisagrees)
 {
   AudioFacts stereo48k;
-  stereo48k.container = "WAVE";
+  stereo48k.container = FileContainer::WAVE;
   stereo48k.sampleRate = 48000;
   stereo48k.channels = 2;
   stereo48k.bitsPerSample = 16;
@@ -78,7 +78,7 @@ TEST(CrossChecks, EachCheckHoldsWhatDisagrees)
       {"RF64's fact is not compared",
        [](GatheredMetadata& m, AudioFacts& a) {
          m.factSampleCount = 99;
-         a.container = "RF64";
+         a.container = FileContainer::RF64;
        },
        [](const CrossChecks& c) { return !c.fact; }},
       {"ADPCM's fact is the only count of its frames: not compared",

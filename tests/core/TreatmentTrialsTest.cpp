@@ -69,7 +69,6 @@ public:
     file.setPositionToBeginning();
     if (!file.getData(header, kAudioOffset))
       return false;
-    facts().container = "STEP";
     facts().audioOffset = kAudioOffset;
     facts().audioLength = file.length() - kAudioOffset;
     const uint8_t faults = header[4];
