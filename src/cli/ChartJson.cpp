@@ -6,6 +6,7 @@
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <array>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -101,11 +102,13 @@ public:
     first_ = false;
     return *this;
   }
+  // NAME is one of this file's own keys: plain ASCII, needing no escape.
   JsonWriter& key(std::string_view name)
   {
     separate();
-    appendString(name);
-    out_ += ':';
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     first_ = true;  // the value that follows takes no comma
     return *this;
   }
@@ -116,12 +119,14 @@ public:
     return *this;
   }
   JsonWriter& textOrNull(std::string_view text) { return text.empty() ? literal("null") : string(text); }
-  JsonWriter& number(uint64_t value) { return literal(fmt::format_int(value).str()); }
-  JsonWriter& signedNumber(int64_t value) { return literal(fmt::format_int(value).str()); }
+  JsonWriter& number(uint64_t value) { return digits(fmt::format_int(value)); }
+  JsonWriter& signedNumber(int64_t value) { return digits(fmt::format_int(value)); }
   JsonWriter& boolean(bool value) { return literal(value ? "true" : "false"); }
   JsonWriter& null() { return literal("null"); }
 
 private:
+  // A number's digits, formatted on the stack.
+  JsonWriter& digits(const fmt::format_int& number) { return literal(std::string_view(number.data(), number.size())); }
   JsonWriter& literal(std::string_view text)
   {
     separate();
@@ -177,13 +182,15 @@ private:
   // START in TEXT ends.
   static size_t plainRunAt(std::string_view text, size_t start)
   {
+    static constexpr std::array<bool, 256> kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (size_t c = 0x20; c < 0x80; ++c)
+        plain[c] = c != '"' && c != '\\';
+      return plain;
+    }();
     size_t end = start;
-    while (end < text.size()) {
-      const auto c = static_cast<uint8_t>(text[end]);
-      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
-        break;
+    while (end < text.size() && kPlain[static_cast<uint8_t>(text[end])])
       ++end;
-    }
     return end;
   }
 
@@ -358,6 +365,7 @@ std::string verdictOf(const Chart& chart)
 std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified)
 {
   std::string text;
+  text.reserve(4096);  // the chart of a clean file, grown once or never
   JsonWriter out(text);
   out.open('{');
   out.key("doctor").textOrNull(clinic.doctorName());

@@ -392,9 +392,10 @@ int runCheck(const CommandLine& command)
   const bool charts = json || report;
   CopiesWritten written;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {
-    if (charts)
+    if (charts) {
       check.chart = chartJsonText(clinic, check.size, check.modified);
       check.chart += '\n';
+    }
     if (!repairFolder.empty() && check.verdict == "repairable")
       repairUnder(repairFolder, clinic, check, written);
   });

@@ -601,8 +601,9 @@ TEST_F(Archive, AResumedRunEqualsAnUninterruptedOne)
                           [&](const json& chart) { return chart["file"] == changed.string(); }),
             1);
   for (const json& chart : charts) {
-    if (chart["file"] == changed.string())
+    if (chart["file"] == changed.string()) {
       EXPECT_EQ(chart["doctor"], "AIFF");
+    }
   }
 }
 
