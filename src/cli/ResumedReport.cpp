@@ -2,11 +2,12 @@
 
 #include "cli/ChartJson.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,76 +23,259 @@ int statusOfVerdict(std::string_view verdict)
   return 2;
 }
 
-// What a line of the report says about its file: only the keys of the
-// outer object are kept, the chart itself is parsed and dropped.
-class LineFacts : public nlohmann::json_sax<nlohmann::json> {
+// What a line of the report says about its file: the line is read as JSON
+// all through, so that a line that is not one whole object is told apart,
+// and only the outer object's "file", "size", "mtime" and "verdict" are kept.
+class LineFacts {
 public:
   std::optional<std::string> file;
   std::optional<uint64_t> size;
   std::optional<int64_t> modified;
   std::string verdict;
 
-  bool null() override { return scalar(); }
-  bool boolean(bool) override { return scalar(); }
-  bool number_integer(number_integer_t value) override
-  {
-    if (depth_ == 1 && key_ == "mtime")
-      modified = value;
-    return scalar();
-  }
-  bool number_unsigned(number_unsigned_t value) override
-  {
-    if (depth_ == 1 && key_ == "size")
-      size = value;
-    else if (depth_ == 1 && key_ == "mtime" && value <= uint64_t(INT64_MAX))
-      modified = static_cast<int64_t>(value);
-    return scalar();
-  }
-  bool number_float(number_float_t, const string_t&) override { return scalar(); }
-  bool string(string_t& value) override
-  {
-    if (depth_ == 1 && key_ == "file")
-      file = value;
-    else if (depth_ == 1 && key_ == "verdict")
-      verdict = value;
-    return scalar();
-  }
-  bool binary(binary_t&) override { return scalar(); }
-  bool start_object(std::size_t) override { return open(); }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
-  bool key(string_t& value) override
-  {
-    if (depth_ == 1)
-      key_ = value;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
   // Parses LINE; false when it is not one whole chart of a file.
   bool read(std::string_view line)
   {
-    return nlohmann::json::sax_parse(line, this) && objectAtTop_ && file.has_value();
+    text_ = line;
+    at_ = 0;
+    skipSpace();
+    if (!object(true))
+      return false;
+    skipSpace();
+    return at_ == text_.size() && file.has_value();
   }
 
 private:
-  bool scalar() { return depth_ > 0; }
-  bool open()
+  static constexpr int kDeepest = 64;
+
+  bool object(bool outer, int depth = 0)
   {
-    objectAtTop_ = objectAtTop_ || depth_ == 0;
-    ++depth_;
-    return true;
+    if (!take('{') || depth > kDeepest)
+      return false;
+    skipSpace();
+    if (take('}'))
+      return true;
+    for (;;) {
+      std::string key;
+      skipSpace();
+      if (!string(&key))
+        return false;
+      skipSpace();
+      if (!take(':'))
+        return false;
+      skipSpace();
+      if (!(outer ? outerValue(key) : value(depth + 1)))
+        return false;
+      skipSpace();
+      if (take('}'))
+        return true;
+      if (!take(','))
+        return false;
+    }
   }
-  bool close()
+
+  bool array(int depth)
   {
-    --depth_;
+    if (!take('[') || depth > kDeepest)
+      return false;
+    skipSpace();
+    if (take(']'))
+      return true;
+    for (;;) {
+      skipSpace();
+      if (!value(depth + 1))
+        return false;
+      skipSpace();
+      if (take(']'))
+        return true;
+      if (!take(','))
+        return false;
+    }
+  }
+
+  bool outerValue(const std::string& key)
+  {
+    if (key == "file" || key == "verdict") {
+      std::string text;
+      if (!string(&text))
+        return false;
+      (key == "file" ? file : verdictText_) = std::move(text);
+      if (key == "verdict")
+        verdict = *verdictText_;
+      return true;
+    }
+    if (key == "size" || key == "mtime") {
+      const size_t start = at_;
+      if (!value(1))
+        return false;
+      const std::string_view number = text_.substr(start, at_ - start);
+      int64_t signedValue = 0;
+      uint64_t unsignedValue = 0;
+      if (key == "size" && std::from_chars(number.data(), number.data() + number.size(), unsignedValue).ptr ==
+                               number.data() + number.size())
+        size = unsignedValue;
+      if (key == "mtime" && std::from_chars(number.data(), number.data() + number.size(), signedValue).ptr ==
+                                number.data() + number.size())
+        modified = signedValue;
+      return true;
+    }
+    return value(1);
+  }
+
+  bool value(int depth)
+  {
+    if (at_ >= text_.size())
+      return false;
+    switch (text_[at_]) {
+    case '{':
+      return object(false, depth);
+    case '[':
+      return array(depth);
+    case '"':
+      return string(nullptr);
+    case 't':
+      return word("true");
+    case 'f':
+      return word("false");
+    case 'n':
+      return word("null");
+    default:
+      return number();
+    }
+  }
+
+  // A string; its text decoded into OUT when one is given.
+  bool string(std::string* out)
+  {
+    if (!take('"'))
+      return false;
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '"')
+        return true;
+      if (static_cast<uint8_t>(c) < 0x20)
+        return false;
+      if (c != '\\') {
+        if (out != nullptr)
+          *out += c;
+        continue;
+      }
+      if (at_ >= text_.size())
+        return false;
+      const char escaped = text_[at_++];
+      if (escaped == 'u') {
+        std::optional<uint32_t> code = hex4();
+        if (!code)
+          return false;
+        // A surrogate pair stands for one character past U+FFFF.
+        if (*code >= 0xD800 && *code < 0xDC00 && text_.substr(at_, 2) == "\\u") {
+          at_ += 2;
+          const std::optional<uint32_t> low = hex4();
+          if (!low || *low < 0xDC00 || *low > 0xDFFF)
+            return false;
+          code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+        }
+        if (out != nullptr)
+          appendUTF8(*out, *code);
+        continue;
+      }
+      static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+      static constexpr std::string_view kMeanings = "\"\\/\b\f\n\r\t";
+      const size_t which = kEscapes.find(escaped);
+      if (which == std::string_view::npos)
+        return false;
+      if (out != nullptr)
+        *out += kMeanings[which];
+    }
+    return false;
+  }
+
+  std::optional<uint32_t> hex4()
+  {
+    if (at_ + 4 > text_.size())
+      return std::nullopt;
+    uint32_t code = 0;
+    const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, code, 16);
+    if (error != std::errc() || end != text_.data() + at_ + 4)
+      return std::nullopt;
+    at_ += 4;
+    return code;
+  }
+
+  static void appendUTF8(std::string& out, uint32_t code)
+  {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // -?digits, then a fraction and an exponent if any, as JSON writes numbers.
+  bool number()
+  {
+    const size_t start = at_;
+    take('-');
+    const size_t digits = at_;
+    while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))
+      ++at_;
+    if (at_ == digits)
+      return false;
+    if (take('.')) {
+      const size_t fraction = at_;
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))
+        ++at_;
+      if (at_ == fraction)
+        return false;
+    }
+    if (take('e') || take('E')) {
+      if (!take('+'))
+        take('-');
+      const size_t exponent = at_;
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))
+        ++at_;
+      if (at_ == exponent)
+        return false;
+    }
+    return at_ > start;
+  }
+
+  bool word(std::string_view expected)
+  {
+    if (text_.substr(at_, expected.size()) != expected)
+      return false;
+    at_ += expected.size();
     return true;
   }
 
-  int depth_ = 0;
-  bool objectAtTop_ = false;
-  std::string key_;
+  bool take(char c)
+  {
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+
+  void skipSpace()
+  {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+  std::optional<std::string> verdictText_;
 };
 
 std::string systemError(const std::filesystem::path& path, const char* what)

@@ -455,6 +455,9 @@ protected:
     }
     write(folder / "archive/card2/short.au", repairableAU());
     write(folder / "archive/card3/readme.wav", ByteList(64, 'x'));
+    // Names the report must escape, and one that is not UTF-8.
+    write(folder / "archive/card3/take \"6\" \\ café.wav", cleanWave());
+    write(folder / "archive/card3/take\xFF7.wav", cleanWave());
   }
 
   fs::path archive() const { return folder / "archive"; }
