@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clinic/Shard.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@ enum ExitStatus : int {
   ExitRepairable = 1,  // the worst file can be repaired
   ExitBroken = 2,      // the worst file is broken or could not be diagnosed
   ExitUsage = 64,
+  ExitDataError = 65,  // the report to go on with holds something other than charts
   ExitNoInput = 66,    // a path names no file
   ExitCannotCreate = 73,  // a report could not be created
   ExitRepairFailed = 74,
@@ -36,6 +39,9 @@ struct CommandLine {
   bool anyName = false;        // audio files by their first bytes, not their names
   std::filesystem::path csv;   // a report of one row a file, when given
   std::filesystem::path repairTo;  // repaired copies go under this folder, when given
+  std::filesystem::path filesFrom;  // a list of paths to check besides FILES ("-": standard input)
+  std::optional<Shard> shard;       // only this share of the files
+  std::filesystem::path resume;     // the JSON Lines report to go on with, when given
 
   // Parses ARGS (without the program name); a usage error puts its text in ERROR.
   static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);

@@ -26,11 +26,11 @@ ExitStatus statusOf(const std::string& verdict)
 }
 
 // Prints the chart of the clinic's last admission, whose file has SIZE
-// bytes; returns its status.
-ExitStatus printChart(const Clinic& clinic, bool json, uint64_t size)
+// bytes and was last changed at MODIFIED; returns its status.
+ExitStatus printChart(const Clinic& clinic, bool json, uint64_t size, std::optional<int64_t> modified)
 {
   if (json) {
-    std::string text = chartJsonText(clinic, size);
+    std::string text = chartJsonText(clinic, size, modified);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
   } else {
@@ -43,7 +43,7 @@ ExitStatus printChart(const Clinic& clinic, bool json)
 {
   uint64_t size = 0;
   FileURL::getSizeOfFile(clinic.patientURL(), size);
-  return printChart(clinic, json, size);
+  return printChart(clinic, json, size, nanosecondsSinceEpoch(FileURL::modificationDate(clinic.patientURL())));
 }
 
 // FILE made absolute against the working folder, which is asked for once
@@ -83,7 +83,8 @@ int diagnoseFiles(const CommandLine& command)
       fmt::print("\n");
     first = false;
     // The admission has just taken the size for the particulars.
-    worst = std::max<int>(worst, printChart(clinic, command.json, window.particulars().size));
+    worst = std::max<int>(worst, printChart(clinic, command.json, window.particulars().size,
+                                              nanosecondsSinceEpoch(window.particulars().modificationDate)));
     std::fflush(stdout);
   }
   return worst;

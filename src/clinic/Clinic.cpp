@@ -127,9 +127,11 @@ void Clinic::showParticulars()
   PatientParticulars particulars;
   particulars.path = patientURL_;
   particulars.name = patientURL_.filename().string();
-  FileURL::getSizeOfFile(patientURL_, particulars.size);
   particulars.folder = patientURL_.parent_path().string();
-  particulars.modificationDate = FileURL::modificationDate(patientURL_);
+  if (const std::optional<FileURL::SizeAndDate> status = FileURL::sizeAndDate(patientURL_)) {
+    particulars.size = status->size;
+    particulars.modificationDate = status->modified;
+  }
   window_.showParticulars(particulars);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace auscult {
@@ -21,6 +22,7 @@ struct FileCheck {
   // leads nowhere, a folder that cannot be listed): why. Its verdict is "skipped".
   std::string skipped;
   uint64_t size = 0;
+  std::optional<int64_t> modified;  // nanoseconds since the epoch, when known
   std::string doctor;   // empty when no doctor recognised the file
   std::string verdict;  // done, flawed, repairable, broken; "failed" without a summary
   size_t findings = 0;  // the chart's error rows
