@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct AudioFacts {
   std::optional<uint64_t> audioOffset;
   std::optional<uint64_t> audioLength;
   std::optional<uint64_t> frames;
+  // The checksum of its audio a file stores: the 16 bytes of a WAVE MD5
+  // chunk as they lie in the file, whichever byte order its writer chose.
+  std::optional<std::array<uint8_t, 16>> storedAudioMD5 = std::nullopt;
 
   // Seconds of audio, where frames and a non-zero rate are known.
   std::optional<double> duration() const

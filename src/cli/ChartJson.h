@@ -3,6 +3,7 @@
 #include "clinic/Clinic.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace auscult {
@@ -13,7 +14,9 @@ namespace auscult {
 // a string: a library of many files spends most of its time here. Text that
 // is not valid UTF-8 (a file name, say) has each malformed sequence replaced
 // by U+FFFD rather than failing.
-std::string chartJsonText(const Clinic& clinic, uint64_t size);
+// "audio_md5" is the deep check's fingerprint, null without one; a repair
+// gives SOURCEAUDIOMD5, the source's, as "source_audio_md5".
+std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<std::string> sourceAudioMD5 = {});
 
 // "done", "flawed", "repairable" or "broken": the summary's verdict; "failed"
 // when the chart has no summary.

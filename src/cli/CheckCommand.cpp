@@ -281,6 +281,7 @@ int runCheck(const CommandLine& command)
   ExaminationBatch batch(AudioFileChoice(command.anyName ? AudioFileChoice::By::firstBytes : AudioFileChoice::By::name),
                          command.jobs);
   batch.setTrialsEnabled(command.trials);
+  batch.setDeepCheckEnabled(command.deep);
   const bool json = command.json;
   CopiesWritten written;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {

@@ -174,6 +174,8 @@ private:
       slot.check.given = entry.given;
       return;
     }
+    if (batch_.deepCheckEnabled_)
+      clinic.checkAudio();
     slot.check = FileCheck::of(clinic, window.size());
     slot.check.relative = entry.relative;
     slot.check.given = entry.given;

@@ -34,6 +34,8 @@ public:
 
   // Whether diagnoses try their treatments (they do unless turned off).
   void setTrialsEnabled(bool enabled) { trialsEnabled_ = enabled; }
+  // Whether each diagnosis is followed by a reading of the audio (the deep check).
+  void setDeepCheckEnabled(bool enabled) { deepCheckEnabled_ = enabled; }
   void setInspection(Inspection inspection) { inspection_ = std::move(inspection); }
   unsigned workers() const { return workers_; }
 
@@ -55,6 +57,7 @@ private:
   AudioFileChoice choice_;
   unsigned workers_;
   bool trialsEnabled_ = true;
+  bool deepCheckEnabled_ = false;
   Inspection inspection_;
   std::atomic<bool> cancelled_{false};
   std::atomic<size_t> found_{0};
