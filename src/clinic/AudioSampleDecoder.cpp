@@ -1,5 +1,6 @@
 #include "clinic/AudioSampleDecoder.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 
 #include <bit>

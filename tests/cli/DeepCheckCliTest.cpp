@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
@@ -212,7 +214,8 @@ TEST(DeepCheckCli, StoredChecksumsAreVerified)
   if (file.empty())
     GTEST_SKIP() << "sox is not installed";
   const ByteList bytes = readFile(file);
-  const std::string md5 = deepChart(file)["audio_md5"];
+  std::string md5 = deepChart(file)["audio_md5"];
+  std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   const ByteList digest = bytesOfHex(md5);
   const ByteList reversed(digest.rbegin(), digest.rend());
   const std::optional<Span> audio = waveAudio(bytes);
