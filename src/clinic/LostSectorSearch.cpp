@@ -177,7 +177,8 @@ std::optional<LostSectorSearch::Window> LostSectorSearch::windowAt(QORFileReader
   const uint64_t frameBytes = decoder_.frameBytes();
   const uint64_t length = windowFrames_ * frameBytes;
   std::vector<uint8_t> bytes;
-  if (begin < audioOffset_ || audioEnd_ - begin < length || !file.setPosition(begin) || !file.getData(bytes, length))
+  if (begin < audioOffset_ || begin > audioEnd_ || audioEnd_ - begin < length || !file.setPosition(begin) ||
+      !file.getData(bytes, length))
     return std::nullopt;
   double squares = 0;
   uint64_t samples = 0;

@@ -309,8 +309,9 @@ TEST(DeepCheckTest, CorpusFingerprintsAndNoLostSectors)
     ASSERT_TRUE(reader);
     const Examination examination = Examination::of(*reader, doctorClasses());
     const DeepCheckResult result = DeepCheck::run(*reader, examination.facts);
-    if (result.lostSectors)
+    if (result.lostSectors) {
       EXPECT_EQ(result.lostSectors->count, 0u);
+    }
     std::vector<uint8_t> bytes(reader->length());
     uint64_t length = bytes.size();
     ASSERT_TRUE(reader->setPosition(0) && (bytes.empty() || reader->getBuffer(bytes.data(), length)));
