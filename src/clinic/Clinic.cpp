@@ -133,13 +133,20 @@ void Clinic::addDeepCheck(DeepCheckResult result)
   const auto summaryAt = std::find_if(chart_.begin(), chart_.end(), [](const auto& entry) {
     return dynamic_cast<const SummaryChartEntry*>(entry.get()) != nullptr;
   });
-  auto* summary = summaryAt == chart_.end() ? nullptr : static_cast<SummaryChartEntry*>(summaryAt->get());
+  const auto* summary = summaryAt == chart_.end() ? nullptr : static_cast<const SummaryChartEntry*>(summaryAt->get());
   const bool finding = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
     return row->kind() == "error" && row->level() >= ChartEntryLevelWarning;
   });
   // Findings in the audio have no treatment: a clean file becomes flawed.
-  if (summary != nullptr && finding && summary->verdict() == Verdict::done)
-    summary->setVerdict(Verdict::flawed);
+  // A new summary row takes the old one's place, which a window may still
+  // hold as it was.
+  if (summary != nullptr && finding && summary->verdict() == Verdict::done) {
+    auto flawed = SummaryChartEntry::entry();
+    flawed->setVerdict(Verdict::flawed);
+    flawed->setTreatments(treatments_);
+    flawed->setRepairPlan(repairPlan_);
+    *summaryAt = flawed;
+  }
   chart_.insert(summaryAt, rows.begin(), rows.end());
   deepCheck_ = std::move(result);
   showChart();
