@@ -6,6 +6,8 @@
 #include "doctors/TimeText.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <fmt/format.h>
 
 namespace auscult {
@@ -52,9 +54,19 @@ bool readAudio(QORFileReader& file, uint64_t offset, uint64_t length, MD5Digest&
       return false;
     }
     const std::span<const uint8_t> bytes(buffer.data(), count);
+    // The search reads the block on a thread of its own while the digest
+    // takes it here: the pass then costs about what hashing alone does.
+    std::future<void> searched;
+    if (search != nullptr) {
+      try {
+        searched = std::async(std::launch::async, [search, position, bytes] { search->feed(position, bytes); });
+      } catch (const std::system_error&) {
+        search->feed(position, bytes);  // no thread to be had: here, after all
+      }
+    }
     digest.update(bytes);
-    if (search != nullptr)
-      search->feed(position, bytes);
+    if (searched.valid())
+      searched.get();
     position += count;
     if (progress != nullptr)
       progress->store(static_cast<float>(position - offset) / static_cast<float>(length), std::memory_order_relaxed);
