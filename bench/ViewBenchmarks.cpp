@@ -73,7 +73,7 @@ void BM_WaveformOfSparse4GB(benchmark::State& state)
   SilentWindow window;
   Clinic clinic(window);
   clinic.admitPatient(sparseFile());
-  const std::optional<RawAudioEncoding> encoding = RawAudioEncoding::of(clinic.audioFacts(), clinic.chart(), sparseFile());
+  const std::optional<RawAudioEncoding> encoding = RawAudioEncoding::of(clinic.audioFacts());
   if (!encoding) {
     state.SkipWithError("no raw encoding for the file's audio");
     return;

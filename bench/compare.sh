@@ -8,8 +8,12 @@
 # 1: ffprobe takes one file a call, so 1000 files take minutes a run),
 # FFPROBE_FILES (default 1000; fewer on a busy machine, see below),
 # FOLDER_RUNS (timed runs of the 10,000-file folder, default 3), ONLY=folder
-# (time only the folder of 10,000 files and print its rows), ONLY=deep (only
-# the deep check's rows beside md5sum),
+# (time only the folder of 10,000 files and print its rows), ONLY=repair
+# (time only the two repairs and print their rows), ONLY=deep (only the deep
+# check's rows beside md5sum), AGAINST (another
+# auscult-cli, an earlier build say, timed in the repair rows too: the two
+# take turns run for run, so that the load of a shared machine weighs on
+# both alike),
 # WORK_DIR (where the test files go, default $TMPDIR or /tmp; it needs about
 # 3 GB free). Every time is the wall time of the whole process (or of the
 # whole xargs pipeline), taken here with bash's EPOCHREALTIME; peak memory is
@@ -22,8 +26,9 @@ cli="$(realpath "${1:-$root/build/default/src/auscult-cli}")"
 runs="${RUNS:-5}"
 ffprobe_runs="${FFPROBE_RUNS:-1}"
 ffprobe_files="${FFPROBE_FILES:-1000}"
+against="${AGAINST:+$(realpath "$AGAINST")}"
 
-for tool in "$cli" sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo md5sum perl /usr/bin/time; do
+for tool in "$cli" ${against:+"$against"} sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo md5sum perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -149,6 +154,9 @@ if [[ "${ONLY:-}" == deep ]]; then
 fi
 
 echo "Making the test files in $work ..." >&2
+
+# Everything up to the repairs; ONLY=repair skips it.
+if [[ "${ONLY:-}" != repair ]]; then
 
 # --- 1000 small files of mixed formats, written by three programs --------
 mkdir "$work/library"
@@ -327,6 +335,7 @@ row "$task" "mediainfo" "$runs" "$reference"
 measure "$runs" ffprobe -v error -show_format -show_streams "$work/sparse.rf64"
 row "$task" "ffprobe -show_format -show_streams" "$runs" "$reference"
 rm -f "$work/sparse.rf64"
+fi  # ONLY=repair
 
 # The 1-based number of the first treatment in FILE's chart whose JSON object
 # matches PATTERN.
@@ -334,6 +343,42 @@ treatment_number() {
   # The status says repairable; only the chart matters here.
   { "$cli" --json "$1" || true; } | sed 's/.*"size":[0-9]*,"treatments":\[//' |
     awk -v RS='[{]"description":' -v pattern="$2" 'NR > 1 && $0 ~ pattern { print NR - 1; exit }'
+}
+
+# Times auscult-cli running ARGS and adds its row (labelled LABEL) with
+# itself as the reference; with AGAINST the other build takes turns with it,
+# run for run, and gets a row of its own.
+cli_rows() {  # TASK LABEL ARGS...
+  local task="$1" label="$2" run which
+  shift 2
+  if [[ -z "$against" ]]; then
+    measure "$runs" "$cli" "$@"
+    reference=$median_s
+    row "$task" "auscult-cli $label" "$runs" "$reference"
+    return
+  fi
+  local -A times cpus peaks
+  for ((run = 0; run < runs; run++)); do
+    for which in cli against; do
+      warm_up=$((run == 0))
+      if [[ $which == cli ]]; then measure 1 "$cli" "$@"; else measure 1 "$against" "$@"; fi
+      times[$which]+="$median_s "
+      cpus[$which]+="$cpu_s "
+      peaks[$which]+="$peak_mb "
+    done
+  done
+  warm_up=1
+  for which in cli against; do
+    median_s=$(printf '%s\n' ${times[$which]} | median | awk '{ printf "%.3f", $1 }')
+    cpu_s=$(printf '%s\n' ${cpus[$which]} | median | awk '{ printf "%.2f", $1 }')
+    peak_mb=$(printf '%s\n' ${peaks[$which]} | sort -n | tail -n 1)
+    if [[ $which == cli ]]; then
+      reference=$median_s
+      row "$task" "auscult-cli $label (turn about)" "$runs" "$reference"
+    else
+      row "$task" "auscult-cli of AGAINST $label (turn about)" "$runs" "$reference"
+    fi
+  done
 }
 
 # Appends COUNT MiB of varied bytes (a random block over and over) to FILE.
@@ -356,9 +401,7 @@ task="repair: copy and patch 1 GB"
 # Both end with the copy on the disk: auscult-cli fsyncs the copy and its
 # folder; cp is followed by "sync FILE", which fsyncs the copy.
 before="rm -f '$work/out.wav'; sync"
-measure "$runs" "$cli" repair "$work/copy.wav" --treatment "$number" --output "$work/out.wav"
-reference=$median_s
-row "$task" "auscult-cli repair (treatment $number)" "$runs" "$reference"
+cli_rows "$task" "repair (treatment $number)" repair "$work/copy.wav" --treatment "$number" --output "$work/out.wav"
 measure "$runs" sh -c "cp '$work/copy.wav' '$work/out.wav' && sync '$work/out.wav'"
 row "$task" "cp, then sync FILE" "$runs" "$reference"
 rm -f "$work/copy.wav" "$work/out.wav"
@@ -375,9 +418,7 @@ number=$(treatment_number "$work/rebuild.wav" '"rewrite":true')
 [[ -n "$number" ]] || { echo "compare.sh: no rebuild treatment offered" >&2; exit 1; }
 task="rebuild 500 MB WAV, same encoding"
 before="rm -f '$work/out.wav'; sync"
-measure "$runs" "$cli" repair "$work/rebuild.wav" --treatment "$number" --output "$work/out.wav"
-reference=$median_s
-row "$task" "auscult-cli repair (treatment $number)" "$runs" "$reference"
+cli_rows "$task" "repair (treatment $number)" repair "$work/rebuild.wav" --treatment "$number" --output "$work/out.wav"
 measure "$runs" sh -c "sndfile-convert -pcm16 '$work/rebuild.wav' '$work/out.wav' && sync '$work/out.wav'"
 row "$task" "sndfile-convert -pcm16, then sync FILE" "$runs" "$reference"
 before=""

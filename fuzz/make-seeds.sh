@@ -66,3 +66,14 @@ done
 quiet sox "$tmp/tone.wav" -B "$out/Admission/RIFX-sox.wav"
 quiet sox "$tmp/tone.wav" -B -b 24 "$out/Admission/RIFX-sox-extensible.wav"
 for file in "$out/Admission"/RIFX-*; do cp "$file" "$out/RebuildReader/$(basename "$file")"; done
+
+# The metadata decoders take a chunk's data: hand-made bodies of iXML, an
+# ID3 tag, a LIST of adtl records, a coding history, an ADM document, and
+# the WAVE seeds whole, whose metadata chunks the fuzzer cuts out.
+mkdir -p "$out/Metadata"
+printf '<BWFXML><SCENE>1</SCENE><SPEED><FILE_SAMPLE_RATE>8000</FILE_SAMPLE_RATE><TIMECODE_RATE>25/1</TIMECODE_RATE><TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>0</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI><TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>8000</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO></SPEED><TRACK_LIST><TRACK_COUNT>1</TRACK_COUNT><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><NAME>a</NAME></TRACK></TRACK_LIST></BWFXML>' > "$out/Metadata/ixml"
+printf 'ID3\x03\x00\x00\x00\x00\x00\x0dTIT2\x00\x00\x00\x03\x00\x00\x00ab\x00' > "$out/Metadata/id3"
+printf 'adtllabl\x06\x00\x00\x00\x01\x00\x00\x00a\x00ltxt\x14\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00rgn \x00\x00\x00\x00\x00\x00\x00\x00' > "$out/Metadata/adtl"
+printf 'A=PCM,F=48000,W=24,M=stereo,T=take\r\nA=PCM,F=48000,W=16,M=mono\r\n' > "$out/Metadata/history"
+printf '<ebuCoreMain><audioObject/><audioTrackUID UID="ATU_00000001"/></ebuCoreMain>' > "$out/Metadata/adm"
+for file in "$out/WAVE"/*; do cp "$file" "$out/Metadata/WAVE-$(basename "$file")"; done

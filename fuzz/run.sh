@@ -18,7 +18,7 @@ cmake --build "$build" -j2 >/dev/null
 bash fuzz/make-seeds.sh "$build/seeds"
 
 status=0
-for name in Admission AUDoctor WAVEDoctor WAV64Doctor AIFFDoctor CAFDoctor RebuildReader; do
+for name in Admission AUDoctor WAVEDoctor WAV64Doctor AIFFDoctor CAFDoctor RebuildReader Metadata; do
   seeds="$build/seeds/${name%Doctor}"
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"

@@ -12,9 +12,9 @@
 #include "app/EntryInspector.h"
 #include "app/FolderDrop.h"
 #include "app/FolderView.h"
-#include "app/HeaderBackgroundView.h"
-#include "app/IconView.h"
+#include "app/PatientHeader.h"
 #include "app/RecentFiles.h"
+#include "app/RepairBar.h"
 #include "app/RepairComparisonDialog.h"
 #include "app/ViewColors.h"
 #include "app/WaveformView.h"
@@ -23,19 +23,12 @@
 #include "platform/QORLocalizedString.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDockWidget>
-#include <QFileIconProvider>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QLocale>
 #include <QMenuBar>
-#include <QMimeDatabase>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -45,8 +38,6 @@
 namespace auscult {
 namespace {
 
-// The bar counts in thousandths of the copy.
-constexpr int kProgressSteps = 1000;
 // The progress is polled, not pushed: the repair thread only stores a number.
 constexpr int kProgressIntervalMilliseconds = 500;
 
@@ -55,88 +46,10 @@ QString text(const char* key)
   return QString::fromStdString(QORLocalizedString(key));
 }
 
-// A label that shortens its text in the middle rather than widening the
-// window: folder paths can be long.
-class ElidedLabel : public QLabel {
-public:
-  using QLabel::QLabel;
-  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-  void paintEvent(QPaintEvent*) override
-  {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-    painter.drawText(contentsRect(), static_cast<int>(alignment()), shown);
-  }
-};
-
-QLabel* particularName(const char* key)
-{
-  auto* label = new QLabel(text(key));
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.0, 0.0, 0.0, 0.55));
-  label->setPalette(palette);
-  return label;
-}
-
-QLabel* particularValue()
-{
-  auto* label = new ElidedLabel;
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(palette);
-  return label;
-}
-
-// A button title shows '&' itself rather than marking a shortcut.
-QString buttonTitle(const std::string& title)
-{
-  return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 std::string pageTemplate(std::string_view name)
 {
   std::optional<PageTemplate> page = PageTemplate::load(name);
   return page ? page->text() : std::string();
-}
-
-// The desktop's icon for the file's type, from the icon theme: the type's
-// own icon, else its generic one ("audio-x-generic"), else the file icon of
-// the platform.
-QIcon iconForFile(const std::filesystem::path& path)
-{
-  const QFileInfo file(qStringFromPath(path));
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
-  for (const QString& name : {type.iconName(), type.genericIconName()}) {
-    const QIcon icon = QIcon::fromTheme(name);
-    if (!icon.isNull())
-      return icon;
-  }
-  return QFileIconProvider().icon(file);
-}
-
-QString formattedDate(const std::optional<std::chrono::system_clock::time_point>& date)
-{
-  if (!date)
-    return text("Clinic_unknownDate");
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch());
-  const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds.count());
-  const QLocale locale;
-  return locale.toString(local, locale.dateFormat(QLocale::LongFormat) + QLatin1Char(' ') +
-                                    locale.timeFormat(QLocale::ShortFormat));
-}
-
-QString formattedSize(uint64_t size)
-{
-  const QLocale locale;
-  const QString human = locale.formattedDataSize(static_cast<qint64>(size));
-  const QString bytes = locale.toString(static_cast<qulonglong>(size));
-  return QString::fromStdString(
-      QORLocalizedFormat("Clinic_sizeFormat", human.toStdString(), bytes.toStdString()));
 }
 
 }  // namespace
@@ -194,7 +107,7 @@ ClinicMainWindow::ClinicMainWindow(QWidget* parent, std::span<const DoctorClass>
   // The window before any admission: no particulars, one disabled Repair
   // button, and the page for no selection.
   showParticulars(PatientParticulars{});
-  for (size_t i = 0; i < repairButtons_.size(); ++i)
+  for (size_t i = 0; i < Clinic::kRepairButtonCount; ++i)
     setRepairButton(i, clinic_.repairButtons()[i]);
   setRepairButton(0, RepairButton{false, false, QORLocalizedString("Clinic_repair"), nullptr});
   updateDetails();
@@ -207,6 +120,51 @@ ClinicMainWindow::~ClinicMainWindow()
   deepPass_->cancel();
 }
 
+IconView* ClinicMainWindow::iconView() const
+{
+  return header_->iconView();
+}
+
+QLabel* ClinicMainWindow::patientNameText() const
+{
+  return header_->nameText();
+}
+
+QLabel* ClinicMainWindow::patientSizeText() const
+{
+  return header_->sizeText();
+}
+
+QLabel* ClinicMainWindow::patientLocationText() const
+{
+  return header_->locationText();
+}
+
+QLabel* ClinicMainWindow::patientModifiedText() const
+{
+  return header_->modifiedText();
+}
+
+QPushButton* ClinicMainWindow::chooseButton() const
+{
+  return header_->chooseButton();
+}
+
+QWidget* ClinicMainWindow::progressView() const
+{
+  return repairBar_->progressView();
+}
+
+QProgressBar* ClinicMainWindow::progressIndicator() const
+{
+  return repairBar_->progressIndicator();
+}
+
+QPushButton* ClinicMainWindow::repairButton(size_t index) const
+{
+  return repairBar_->button(index);
+}
+
 void ClinicMainWindow::setDialogs(std::unique_ptr<ClinicDialogs> dialogs)
 {
   dialogs_ = std::move(dialogs);
@@ -214,47 +172,9 @@ void ClinicMainWindow::setDialogs(std::unique_ptr<ClinicDialogs> dialogs)
 
 QWidget* ClinicMainWindow::makeHeader()
 {
-  auto* header = new HeaderBackgroundView;
-  auto* layout = new QHBoxLayout(header);
-  layout->setContentsMargins(16, 12, 16, 13);
-  layout->setSpacing(14);
-
-  iconView_ = new IconView;
-  iconView_->setClinic(&clinic_);
-  iconView_->setFixedSize(iconView_->sizeHint());
-  layout->addWidget(iconView_, 0, Qt::AlignVCenter);
-
-  auto* particulars = new QGridLayout;
-  particulars->setHorizontalSpacing(8);
-  particulars->setVerticalSpacing(2);
-  patientNameText_ = particularValue();
-  QFont nameFont = patientNameText_->font();
-  nameFont.setBold(true);
-  if (nameFont.pointSizeF() > 0.0)
-    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
-  patientNameText_->setFont(nameFont);
-  QPalette namePalette = patientNameText_->palette();
-  namePalette.setColor(QPalette::WindowText, Application::titleColor());
-  patientNameText_->setPalette(namePalette);
-  particulars->addWidget(patientNameText_, 0, 0, 1, 2);
-  noPatientHint_ = new QLabel(text("Clinic_noPatient_hint"));
-  particulars->addWidget(noPatientHint_, 1, 0, 1, 2);
-
-  const char* names[] = {"Clinic_particulars_size", "Clinic_particulars_folder", "Clinic_particulars_modified"};
-  QLabel** values[] = {&patientSizeText_, &patientLocationText_, &patientModifiedText_};
-  for (int row = 0; row < 3; ++row) {
-    particularNames_[static_cast<size_t>(row)] = particularName(names[row]);
-    *values[row] = particularValue();
-    particulars->addWidget(particularNames_[static_cast<size_t>(row)], row + 1, 0);
-    particulars->addWidget(*values[row], row + 1, 1);
-  }
-  particulars->setColumnStretch(1, 1);
-  layout->addLayout(particulars, 1);
-
-  chooseButton_ = new QPushButton(text("Clinic_choose"));
-  connect(chooseButton_, &QPushButton::clicked, this, &ClinicMainWindow::choose);
-  layout->addWidget(chooseButton_, 0, Qt::AlignVCenter);
-  return header;
+  header_ = new PatientHeader(clinic_);
+  connect(header_->chooseButton(), &QPushButton::clicked, this, &ClinicMainWindow::choose);
+  return header_;
 }
 
 QWidget* ClinicMainWindow::makeBody()
@@ -307,34 +227,9 @@ QWidget* ClinicMainWindow::makeBody()
 
 QWidget* ClinicMainWindow::makeFooter()
 {
-  auto* footer = new QWidget;
-  auto* layout = new QHBoxLayout(footer);
-  layout->setContentsMargins(12, 10, 12, 12);
-
-  progressView_ = new QWidget;
-  auto* progressLayout = new QHBoxLayout(progressView_);
-  progressLayout->setContentsMargins(0, 0, 0, 0);
-  progressText_ = new QLabel(text("Clinic_repairing"));
-  progressIndicator_ = new QProgressBar;
-  progressIndicator_->setRange(0, kProgressSteps);
-  progressIndicator_->setTextVisible(false);
-  progressIndicator_->setMinimumWidth(180);
-  progressLayout->addWidget(progressText_);
-  progressLayout->addWidget(progressIndicator_, 1);
-  // Hidden but holding its place, so the buttons do not move when it shows.
-  QSizePolicy keepPlace = progressView_->sizePolicy();
-  keepPlace.setRetainSizeWhenHidden(true);
-  progressView_->setSizePolicy(keepPlace);
-  progressView_->hide();
-  layout->addWidget(progressView_, 1);
-  layout->addStretch(1);
-
-  for (size_t i = 0; i < repairButtons_.size(); ++i) {
-    repairButtons_[i] = new QPushButton;
-    connect(repairButtons_[i], &QPushButton::clicked, this, [this, i] { repair(i); });
-    layout->addWidget(repairButtons_[i]);
-  }
-  return footer;
+  repairBar_ = new RepairBar;
+  connect(repairBar_, &RepairBar::repairClicked, this, &ClinicMainWindow::repair);
+  return repairBar_;
 }
 
 void ClinicMainWindow::makeMenus()
@@ -421,7 +316,7 @@ std::filesystem::path ClinicMainWindow::proposedRepairDestination(const std::fil
 
 void ClinicMainWindow::repair(size_t index)
 {
-  if (index >= repairButtons_.size() || clinic_.treating())
+  if (index >= Clinic::kRepairButtonCount || clinic_.treating())
     return;
   chooseDestinationFor(clinic_.repairButtons()[index].treatment);
 }
@@ -488,22 +383,18 @@ void ClinicMainWindow::openComparison(const RepairComparisonDialog::Side& origin
 
 void ClinicMainWindow::showTreating(bool treating)
 {
-  chooseButton_->setEnabled(!treating);
+  header_->chooseButton()->setEnabled(!treating);
   openAction_->setEnabled(!treating);
   recentMenu_->setEnabled(!treating && !recentFiles_->files().isEmpty());
   repairMenu_->setEnabled(!treating && !repairMenu_->isEmpty());
+  repairBar_->showTreating(treating);
   if (treating) {
     deepPass_->cancel();
-    // Their titles and visibility stay; they come back with the next admission.
-    for (QPushButton* button : repairButtons_)
-      button->setEnabled(false);
     updateProgress();
     if (!progressTimer_.isActive())
       progressTimer_.start();
-    progressView_->show();
   } else {
     progressTimer_.stop();
-    progressView_->hide();
   }
   emit treatingChanged(treating);
 }
@@ -511,7 +402,7 @@ void ClinicMainWindow::showTreating(bool treating)
 void ClinicMainWindow::updateProgress()
 {
   if (clinic_.repair().running())
-    progressIndicator_->setValue(qRound(clinic_.repair().progress() * kProgressSteps));
+    repairBar_->setProgress(clinic_.repair().progress());
 }
 
 void ClinicMainWindow::showAlert(const std::string& message)
@@ -521,28 +412,13 @@ void ClinicMainWindow::showAlert(const std::string& message)
 
 void ClinicMainWindow::showParticulars(const PatientParticulars& particulars)
 {
-  const bool none = particulars.path.empty();
-  iconView_->setIcon(none ? QIcon() : iconForFile(particulars.path));
-  patientNameText_->setText(none ? text("Clinic_noPatient") : QString::fromStdString(particulars.name));
-  patientNameText_->setToolTip(none ? QString() : qStringFromPath(particulars.path));
-  patientSizeText_->setText(none ? QString() : formattedSize(particulars.size));
-  patientLocationText_->setText(QString::fromStdString(particulars.folder));
-  patientLocationText_->setToolTip(none ? QString() : QString::fromStdString(particulars.folder));
-  patientModifiedText_->setText(none ? QString() : formattedDate(particulars.modificationDate));
-  noPatientHint_->setVisible(none);
-  for (QLabel* label : particularNames_)
-    label->setVisible(!none);
-  for (QLabel* label : {patientSizeText_, patientLocationText_, patientModifiedText_})
-    label->setVisible(!none);
-  setWindowFilePath(none ? QString() : qStringFromPath(particulars.path));
+  header_->showParticulars(particulars);
+  setWindowFilePath(particulars.path.empty() ? QString() : qStringFromPath(particulars.path));
 }
 
 void ClinicMainWindow::setRepairButton(size_t index, const RepairButton& button)
 {
-  QPushButton* control = repairButtons_.at(index);
-  control->setText(buttonTitle(button.title));
-  control->setEnabled(button.enabled && !clinic_.treating());
-  control->setVisible(!button.hidden);
+  repairBar_->setButton(index, button, clinic_.treating());
 }
 
 void ClinicMainWindow::reloadChart()

@@ -32,12 +32,15 @@ class ChunkMapView;
 class EntryInspector;
 class FolderView;
 class IconView;
+class PatientHeader;
 class RecentFiles;
+class RepairBar;
 
-// The application's one window: the patient's particulars in the header, the
-// chart on the left, the selected row's page on the right, and the repair
-// buttons with the progress of a running repair at the bottom. It asks the
-// clinic for the admissions and the repairs the user picks.
+// The application's one window: the patient's particulars in the header
+// (PatientHeader), the chart on the left, the selected row's page on the
+// right, and the repair buttons with the progress of a running repair at the
+// bottom (RepairBar). It asks the clinic for the admissions and the repairs
+// the user picks.
 class ClinicMainWindow : public QMainWindow, public ClinicWindow {
   Q_OBJECT
 public:
@@ -81,12 +84,13 @@ public:
   void showTreating(bool treating) override;
 
   // The controls, for the application shell and the tests.
-  IconView* iconView() const { return iconView_; }
-  QLabel* patientNameText() const { return patientNameText_; }
-  QLabel* patientSizeText() const { return patientSizeText_; }
-  QLabel* patientLocationText() const { return patientLocationText_; }
-  QLabel* patientModifiedText() const { return patientModifiedText_; }
-  QPushButton* chooseButton() const { return chooseButton_; }
+  PatientHeader* header() const { return header_; }
+  IconView* iconView() const;
+  QLabel* patientNameText() const;
+  QLabel* patientSizeText() const;
+  QLabel* patientLocationText() const;
+  QLabel* patientModifiedText() const;
+  QPushButton* chooseButton() const;
   QAction* openAction() const { return openAction_; }
   QAction* openFolderAction() const { return openFolderAction_; }
   FolderView* folderView() const { return folderView_; }
@@ -107,9 +111,10 @@ public:
   // The chart row selected now, -1 for none.
   int selectedRow() const;
   void selectRow(int row);
-  QWidget* progressView() const { return progressView_; }
-  QProgressBar* progressIndicator() const { return progressIndicator_; }
-  QPushButton* repairButton(size_t index) const { return repairButtons_.at(index); }
+  RepairBar* repairBar() const { return repairBar_; }
+  QWidget* progressView() const;
+  QProgressBar* progressIndicator() const;
+  QPushButton* repairButton(size_t index) const;
   // The Repair menu: the plan, then every single treatment.
   QMenu* repairMenu() const { return repairMenu_; }
   const QTimer& progressTimer() const { return progressTimer_; }
@@ -148,14 +153,7 @@ private:
   Clinic clinic_;
   std::unique_ptr<ClinicDialogs> dialogs_;
 
-  IconView* iconView_ = nullptr;
-  QLabel* patientNameText_ = nullptr;
-  QLabel* patientSizeText_ = nullptr;
-  QLabel* patientLocationText_ = nullptr;
-  QLabel* patientModifiedText_ = nullptr;
-  std::array<QLabel*, 3> particularNames_{};
-  QLabel* noPatientHint_ = nullptr;
-  QPushButton* chooseButton_ = nullptr;
+  PatientHeader* header_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* openFolderAction_ = nullptr;
   FolderView* folderView_ = nullptr;
@@ -178,10 +176,7 @@ private:
     std::string audioMD5;  // empty until the deep check has read it
   };
   std::optional<RepairedFrom> repairedFrom_;
-  QWidget* progressView_ = nullptr;
-  QLabel* progressText_ = nullptr;
-  QProgressBar* progressIndicator_ = nullptr;
-  std::array<QPushButton*, Clinic::kRepairButtonCount> repairButtons_{};
+  RepairBar* repairBar_ = nullptr;
   QMenu* repairMenu_ = nullptr;
   QTimer progressTimer_;
   DeepPass* deepPass_ = nullptr;

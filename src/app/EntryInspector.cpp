@@ -69,7 +69,7 @@ void EntryInspector::showPatient(const Clinic& clinic)
   if (clinic.patientURL().empty())
     waveformView_->clear();
   else
-    waveformView_->showAudio(clinic.patientURL(), clinic.audioFacts(), clinic.chart());
+    waveformView_->showAudio(clinic.patientURL(), clinic.audioFacts());
 }
 
 void EntryInspector::showEntry(const Clinic& clinic, const ChartEntry* entry)

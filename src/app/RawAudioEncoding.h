@@ -1,25 +1,21 @@
 #pragma once
 
 #include "chart/AudioFacts.h"
-#include "chart/ChartEntry.h"
 
-#include <filesystem>
 #include <optional>
 
 namespace auscult {
 
 // The libsndfile format (SF_FORMAT_RAW with a subtype and a byte order) that
 // decodes a file's audio bytes as they stand: PCM of 8 to 32 bits, 32- and
-// 64-bit floats, A-law and µ-law. The facts name the encoding; the few things
-// they leave out (a CAF's float and byte-order flags, an AU file's byte
-// order) are read from FILE where the chart locates them.
+// 64-bit floats, A-law and µ-law, as the audio facts' sample kind and byte
+// order tell.
 struct RawAudioEncoding {
   int sndfileFormat = 0;
   int bytesPerSample = 0;
 
   // Nothing for an encoding libsndfile cannot read raw, or an unknown one.
-  static std::optional<RawAudioEncoding> of(const AudioFacts& facts, const Chart& chart,
-                                            const std::filesystem::path& file);
+  static std::optional<RawAudioEncoding> of(const AudioFacts& facts);
 };
 
 }  // namespace auscult

@@ -36,14 +36,14 @@ QString formattedDuration(double seconds)
 QString encodingName(const AudioFacts& facts)
 {
   if (!facts.encoding)
-    return QString::fromStdString(facts.container);
+    return QString::fromStdString(facts.containerText());
   const uint32_t code = *facts.encoding;
   bool printable = true;
   for (int shift = 0; shift < 32; shift += 8)
     printable = printable && ((code >> shift) & 0xFF) >= 0x20 && ((code >> shift) & 0xFF) < 0x7F;
   const QString name = printable && code > 0xFFFF ? QString::fromStdString(stringWithFourCharCode(code))
                                                   : QString::number(code);
-  return QStringLiteral("%1 %2").arg(QString::fromStdString(facts.container), name);
+  return QStringLiteral("%1 %2").arg(QString::fromStdString(facts.containerText()), name);
 }
 
 }  // namespace
@@ -136,12 +136,12 @@ void WaveformView::clear()
   plot_->update();
 }
 
-void WaveformView::showAudio(const std::filesystem::path& file, const AudioFacts& facts, const Chart& chart)
+void WaveformView::showAudio(const std::filesystem::path& file, const AudioFacts& facts)
 {
   clear();
   if (!facts.audioOffset && !facts.encoding)
     return;
-  const std::optional<RawAudioEncoding> encoding = RawAudioEncoding::of(facts, chart, file);
+  const std::optional<RawAudioEncoding> encoding = RawAudioEncoding::of(facts);
   if (!encoding) {
     caption_->setText(QString::fromStdString(
         QORLocalizedFormat("Views_waveform_unreadable", encodingName(facts).toStdString())));

@@ -30,7 +30,7 @@ public:
   ~WaveformView() override;  // stops and waits for the worker
 
   // Starts summarizing the audio of FILE that FACTS locate.
-  void showAudio(const std::filesystem::path& file, const AudioFacts& facts, const Chart& chart);
+  void showAudio(const std::filesystem::path& file, const AudioFacts& facts);
   void clear();
   // Stretches of the audio to draw in a finding's colour (lost sectors), as
   // fractions of its length from 0 to 1; they stay until the next file.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "containers/FileContainer.h"
+#include "containers/SampleKind.h"
+#include "platform/ByteOrder.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,15 +15,16 @@ namespace auscult {
 // by the doctor while it reads the format and audio chunks, beside the chart.
 // Each field is empty where the file does not say (or says it unreadably).
 struct AudioFacts {
-  std::string container;  // the doctor's name: "WAVE", "RIFX", "Wave64", "AIFF", "AU", "CAF"
+  std::optional<FileContainer> container;  // empty where no doctor recognised the file
   // The encoding as the file names it: a WAVE format tag (the subformat's for
   // EXTENSIBLE), an AIFF-C compression type ('NONE' for AIFF), an AU
   // encoding number, a CAF format ID.
   std::optional<uint32_t> encoding;
-  // Samples wider than a byte stored big-endian where the encoding above
-  // does not say so itself: a WAVE format tag in a RIFX file. (AIFF-C, AU
-  // and CAF name the byte order with the encoding or its flags.)
-  bool bigEndianSamples = false;
+  // What the samples are and the byte order of those wider than a byte, as
+  // the container and the encoding (with CAF's flags) tell; empty for an
+  // encoding the tables do not know.
+  std::optional<SampleKind> sampleKind;
+  std::optional<ByteOrder> byteOrder;
   std::optional<uint32_t> channels;
   std::optional<double> sampleRate;
   std::optional<uint32_t> bitsPerSample;
@@ -32,6 +37,9 @@ struct AudioFacts {
   // The checksum of its audio a file stores: the 16 bytes of a WAVE MD5
   // chunk as they lie in the file, whichever byte order its writer chose.
   std::optional<std::array<uint8_t, 16>> storedAudioMD5 = std::nullopt;
+
+  // The container's name in reports and charts; empty when there is none.
+  std::string containerText() const { return container ? textOfFileContainer(*container) : ""; }
 
   // Seconds of audio, where frames and a non-zero rate are known.
   std::optional<double> duration() const

@@ -41,6 +41,14 @@ void ChartEntry::addContentItem(LocalizedText name, std::string bytes, std::stri
   contents_.back().setRange(range);
 }
 
+void ChartEntry::addContentItem(LocalizedText name, std::string bytes, std::string value, bool error,
+                                std::optional<ByteRange> range)
+{
+  addContentItem(std::move(name), std::move(bytes), std::move(value), error);
+  if (range)
+    contents_.back().setRange(range);
+}
+
 void ChartEntry::noteFieldRead(ByteRange range, std::string bytesString)
 {
   if (fieldReads_.size() == kFieldReadsKept)

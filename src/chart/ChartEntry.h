@@ -46,6 +46,10 @@ public:
   const std::vector<ChartEntryError>& errors() const { return errors_; }
 
   void addContentItem(LocalizedText name, std::string bytes, std::string value, bool error);
+  // The same for a field whose place in the file its decoder kept: RANGE,
+  // where there is one, is the row's.
+  void addContentItem(LocalizedText name, std::string bytes, std::string value, bool error,
+                      std::optional<ByteRange> range);
   // A row for undecoded bytes: their hex string and no value.
   void addGenericDataItem(LocalizedText name, const std::vector<uint8_t>& data);
   void addContentItemWithCharValue(LocalizedText name, int8_t value, bool error);

@@ -1,6 +1,7 @@
 #include "cli/CheckCommand.h"
 
 #include "cli/ChartJson.h"
+#include "clinic/BatchRepair.h"
 #include "clinic/CSVReport.h"
 #include "clinic/Clinic.h"
 #include "clinic/ExaminationBatch.h"
@@ -11,8 +12,6 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <map>
-#include <mutex>
-#include <set>
 #include <optional>
 #include <string_view>
 #include <unistd.h>
@@ -62,71 +61,6 @@ std::string lineOf(const FileCheck& check)
   if (!check.repairedCopy.empty())
     line += fmt::format("\n{:<10}  -> {}", "", printable(check.repairedCopy));
   return line + '\n';
-}
-
-// Hears nothing: finish() waits for the copy.
-class QuietObserver : public ClinicRepairObserver {
-public:
-  void repairDidEnd() override {}
-};
-
-// The copies a run has written: two files of the same relative path (from
-// two folders given) must not overwrite each other's copy.
-class CopiesWritten {
-public:
-  // False when DESTINATION was claimed before.
-  bool claim(const fs::path& destination)
-  {
-    std::lock_guard lock(mutex_);
-    return destinations_.insert(destination).second;
-  }
-
-private:
-  std::mutex mutex_;
-  std::set<fs::path> destinations_;
-};
-
-// Writes the repaired copy of the clinic's patient under FOLDER at its
-// relative path, with the repair plan or, without one, the first treatment.
-void repairUnder(const fs::path& folder, Clinic& clinic, FileCheck& check, CopiesWritten& written)
-{
-  std::shared_ptr<Treatment> treatment = clinic.repairPlan();
-  if (!treatment && !clinic.treatments().empty())
-    treatment = clinic.treatments().front();
-  if (!treatment)
-    return;
-  const fs::path destination = folder / check.relative;
-  if (!written.claim(destination)) {
-    check.repairFailure = fmt::format("the copy of another file is written to “{}” already", destination.string());
-    return;
-  }
-  std::error_code error;
-  if (fs::equivalent(destination, check.path, error)) {
-    check.repairFailure = "the copy would replace the file itself";
-    return;
-  }
-  fs::create_directories(destination.parent_path(), error);
-  if (error) {
-    check.repairFailure = fmt::format("cannot create the folder “{}”: {}", destination.parent_path().string(),
-                                      error.message());
-    return;
-  }
-  QuietObserver observer;
-  switch (clinic.repair().start(treatment, destination, observer)) {
-  case ClinicRepair::Start::started:
-    break;
-  case ClinicRepair::Start::changesNothing:
-    check.repairFailure = "the repair changes nothing, so no copy was written";
-    return;
-  case ClinicRepair::Start::refused:
-    check.repairFailure = "the repair could not be started";
-    return;
-  }
-  if (const std::optional<QORError> failure = clinic.repair().finish()) {
-    check.repairFailure = failure->localizedDescription();
-    return;
-  }
-  check.repairedCopy = fmt::format("{} ({})", destination.string(), verdictOf(clinic.chart()));
 }
 
 // Files by verdict and by doctor, and the time since the run began.
@@ -248,23 +182,21 @@ int runCheck(const CommandLine& command)
   const std::vector<fs::path> roots = absolutePaths(command.files);
   FolderWalk walk(roots, command.includeHidden);
 
-  fs::path repairFolder;
+  std::optional<BatchRepair> repairs;
   if (!command.repairTo.empty()) {
-    std::error_code error;
-    repairFolder = fs::absolute(command.repairTo, error);
-    fs::create_directories(repairFolder, error);
-    if (error || !fs::is_directory(repairFolder)) {
-      fmt::print(stderr, "auscult-cli: cannot create the folder “{}”: {}\n", printable(repairFolder.string()),
-                 error ? error.message() : "not a folder");
+    repairs.emplace(command.repairTo);
+    std::string reason;
+    switch (repairs->prepare(roots, &reason)) {
+    case BatchRepair::Readiness::ready: break;
+    case BatchRepair::Readiness::cannotCreateFolder:
+      fmt::print(stderr, "auscult-cli: cannot create the folder “{}”: {}\n", printable(repairs->folder().string()),
+                 reason);
       return ExitCannotCreate;
+    case BatchRepair::Readiness::folderIsChecked:
+      fmt::print(stderr, "auscult-cli: --repair-to must name a folder other than the one checked\n");
+      return ExitUsage;
     }
-    for (const fs::path& root : roots) {
-      if (fs::equivalent(root, repairFolder, error)) {
-        fmt::print(stderr, "auscult-cli: --repair-to must name a folder other than the one checked\n");
-        return ExitUsage;
-      }
-    }
-    walk.exclude(repairFolder);  // the copies are not checked as they appear
+    repairs->excludeFrom(walk);
   }
 
   std::ofstream csvFile;
@@ -283,12 +215,11 @@ int runCheck(const CommandLine& command)
   batch.setTrialsEnabled(command.trials);
   batch.setDeepCheckEnabled(command.deep);
   const bool json = command.json;
-  CopiesWritten written;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {
     if (json)
       check.chart = chartJsonText(clinic, check.size) + '\n';
-    if (!repairFolder.empty() && check.verdict == "repairable")
-      repairUnder(repairFolder, clinic, check, written);
+    if (repairs)
+      repairs->repair(clinic, check);
   });
 
   CheckTally tally;
@@ -322,7 +253,7 @@ int runCheck(const CommandLine& command)
   std::fflush(stdout);
   progress.wipe();
 
-  fmt::print(stderr, "auscult-cli: {}\n", tally.summary(!repairFolder.empty()));
+  fmt::print(stderr, "auscult-cli: {}\n", tally.summary(repairs.has_value()));
   if (csv) {
     csvFile.close();
     if (!csvFile) {

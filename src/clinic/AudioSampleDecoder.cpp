@@ -1,7 +1,6 @@
 #include "clinic/AudioSampleDecoder.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/FourCharCode.h"
 
 #include <bit>
 #include <cmath>
@@ -13,93 +12,20 @@ namespace {
 
 using Kind = AudioSampleDecoder::Kind;
 
-// WAVE format tags.
-constexpr uint32_t kWAVEPCM = 0x0001;
-constexpr uint32_t kWAVEFloat = 0x0003;
-constexpr uint32_t kWAVEALaw = 0x0006;
-constexpr uint32_t kWAVEMuLaw = 0x0007;
-
-// AU encodings.
-constexpr uint32_t kAUMuLaw = 1;
-constexpr uint32_t kAULinear8 = 2;
-constexpr uint32_t kAULinear32 = 5;
-constexpr uint32_t kAUFloat = 6;
-constexpr uint32_t kAUDouble = 7;
-constexpr uint32_t kAUALaw = 27;
-
-struct Encoding {
-  Kind kind;
-  bool bigEndian;
-};
-
-std::optional<Encoding> waveEncoding(uint32_t tag, uint32_t bits, bool bigEndian)
+// The decoder's kind for what the facts say the samples are.
+std::optional<Kind> kindOf(SampleKind kind, uint64_t bytesPerSample)
 {
-  switch (tag) {
-  case kWAVEPCM:
-    // 8-bit WAVE audio is unsigned, 0x80 its silence.
-    return Encoding{bits <= 8 ? Kind::unsignedInteger : Kind::signedInteger, bigEndian};
-  case kWAVEFloat:
-    return Encoding{Kind::floatingPoint, bigEndian};
-  case kWAVEALaw:
-    return Encoding{Kind::aLaw, bigEndian};
-  case kWAVEMuLaw:
-    return Encoding{Kind::muLaw, bigEndian};
-  default:
-    return std::nullopt;
+  switch (kind) {
+  case SampleKind::signedInteger: return Kind::signedInteger;
+  case SampleKind::unsignedInteger: return Kind::unsignedInteger;
+  case SampleKind::integerUnsignedInOneByte:
+    return bytesPerSample == 1 ? Kind::unsignedInteger : Kind::signedInteger;
+  case SampleKind::floatingPoint: return Kind::floatingPoint;
+  case SampleKind::aLaw: return Kind::aLaw;
+  case SampleKind::muLaw: return Kind::muLaw;
+  case SampleKind::other: return std::nullopt;
   }
-}
-
-std::optional<Encoding> aiffEncoding(uint32_t type)
-{
-  switch (type) {
-  case fourCharCode("NONE"):
-  case fourCharCode("twos"):
-  case fourCharCode("in24"):
-  case fourCharCode("in32"):
-    return Encoding{Kind::signedInteger, true};
-  case fourCharCode("sowt"):
-    return Encoding{Kind::signedInteger, false};
-  case fourCharCode("raw "):
-    return Encoding{Kind::unsignedInteger, true};
-  case fourCharCode("fl32"):
-  case fourCharCode("FL32"):
-  case fourCharCode("fl64"):
-  case fourCharCode("FL64"):
-    return Encoding{Kind::floatingPoint, true};
-  case fourCharCode("ulaw"):
-  case fourCharCode("ULAW"):
-    return Encoding{Kind::muLaw, true};
-  case fourCharCode("alaw"):
-  case fourCharCode("ALAW"):
-    return Encoding{Kind::aLaw, true};
-  default:
-    return std::nullopt;
-  }
-}
-
-std::optional<Encoding> auEncoding(uint32_t encoding)
-{
-  if (encoding == kAUMuLaw)
-    return Encoding{Kind::muLaw, true};
-  if (encoding == kAUALaw)
-    return Encoding{Kind::aLaw, true};
-  if (encoding >= kAULinear8 && encoding <= kAULinear32)
-    return Encoding{Kind::signedInteger, true};
-  if (encoding == kAUFloat || encoding == kAUDouble)
-    return Encoding{Kind::floatingPoint, true};
   return std::nullopt;
-}
-
-std::optional<Encoding> encodingOf(const AudioFacts& facts, uint32_t bits)
-{
-  const std::string& container = facts.container;
-  if (container == "AIFF")
-    return aiffEncoding(*facts.encoding);
-  if (container == "AU")
-    return auEncoding(*facts.encoding);
-  if (container == "CAF")
-    return std::nullopt;  // lpcm's byte order and kind are in its flags, which the facts do not hold
-  return waveEncoding(*facts.encoding, bits, facts.bigEndianSamples || container == "RIFX");
 }
 
 // µ-law and A-law as ITU-T G.711 expands them, scaled to -1..1.
@@ -127,20 +53,21 @@ double aLawSample(uint8_t byte)
 
 std::optional<AudioSampleDecoder> AudioSampleDecoder::of(const AudioFacts& facts)
 {
-  if (!facts.encoding || !facts.channels || *facts.channels == 0 || !facts.bitsPerSample || !facts.blockAlignment)
+  if (!facts.sampleKind || !facts.channels || *facts.channels == 0 || !facts.blockAlignment)
     return std::nullopt;
   const uint32_t channels = *facts.channels;
   if (*facts.blockAlignment % channels != 0)
     return std::nullopt;
   const uint64_t bytesPerSample = *facts.blockAlignment / channels;
-  const std::optional<Encoding> encoding = encodingOf(facts, *facts.bitsPerSample);
-  if (!encoding || bytesPerSample == 0 || bytesPerSample > 8)
+  const std::optional<Kind> kind = kindOf(*facts.sampleKind, bytesPerSample);
+  if (!kind || bytesPerSample == 0 || bytesPerSample > 8)
     return std::nullopt;
-  const bool companded = encoding->kind == Kind::muLaw || encoding->kind == Kind::aLaw;
+  const bool companded = *kind == Kind::muLaw || *kind == Kind::aLaw;
   if ((companded && bytesPerSample != 1) ||
-      (encoding->kind == Kind::floatingPoint && bytesPerSample != 4 && bytesPerSample != 8))
+      (*kind == Kind::floatingPoint && bytesPerSample != 4 && bytesPerSample != 8))
     return std::nullopt;
-  return AudioSampleDecoder(encoding->kind, static_cast<uint32_t>(bytesPerSample), encoding->bigEndian, channels);
+  const bool bigEndian = facts.byteOrder == ByteOrder::big;
+  return AudioSampleDecoder(*kind, static_cast<uint32_t>(bytesPerSample), bigEndian, channels);
 }
 
 AudioSampleDecoder::AudioSampleDecoder(Kind kind, uint32_t bytesPerSample, bool bigEndian, uint32_t channels)

@@ -15,9 +15,9 @@ class AudioSampleDecoder {
 public:
   enum class Kind : uint8_t { signedInteger, unsignedInteger, floatingPoint, muLaw, aLaw };
 
-  // The decoder of the audio FACTS describe, or nothing for an encoding it
-  // does not know (compressed audio, a CAF whose sample flags are not in
-  // the facts, a frame size that disagrees with the channels).
+  // The decoder of the audio FACTS describe (their sample kind and byte
+  // order), or nothing for compressed audio or a frame size that disagrees
+  // with the channels.
   static std::optional<AudioSampleDecoder> of(const AudioFacts& facts);
 
   AudioSampleDecoder(Kind kind, uint32_t bytesPerSample, bool bigEndian, uint32_t channels);

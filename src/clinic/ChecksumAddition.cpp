@@ -3,7 +3,7 @@
 #include "clinic/DeepCheck.h"
 #include "clinic/Examination.h"
 #include "containers/ContainerHeaders.h"
-#include "doctors/AudioChecksumChunk.h"
+#include "metadata/AudioChecksumChunk.h"
 #include "platform/ByteOrder.h"
 #include "repair/TreatmentCopyPlan.h"
 
@@ -12,9 +12,9 @@ namespace {
 
 constexpr uint64_t kLargestRIFFSize = 0xFFFFFFFF;
 
-bool isWAVE(const std::string& container)
+bool isWAVE(const std::optional<FileContainer>& container)
 {
-  return container == "WAVE" || container == "RF64" || container == "BW64";
+  return container == FileContainer::WAVE || container == FileContainer::RF64 || container == FileContainer::BW64;
 }
 
 // The MD5 chunk for DIGEST: header and 16 bytes, no pad needed.
@@ -29,13 +29,13 @@ std::vector<uint8_t> checksumChunk(const MD5Digest::Value& digest)
 
 // PLAN with CHUNK appended at an even offset and the container's size
 // fields grown to match: the RIFF size, or for RF64 and BW64 the ds64's.
-bool appendChunk(CopyPlan& plan, QORFileReader& copy, const std::string& container, const std::vector<uint8_t>& chunk)
+bool appendChunk(CopyPlan& plan, QORFileReader& copy, FileContainer container, const std::vector<uint8_t>& chunk)
 {
   if (plan.length() % 2 != 0)
     plan.addZeros(1);  // the pad byte the last chunk left out
   plan.addBytes(chunk);
   const uint64_t riffSize = plan.length() - riff::kPreamble;
-  if (container == "WAVE") {
+  if (container == FileContainer::WAVE) {
     if (riffSize > kLargestRIFFSize)
       return false;
     plan.overwrite(riff::kSizePosition, bytesOfUnsigned(riffSize, 4, ByteOrder::little));
@@ -79,7 +79,7 @@ ChecksumAddition ChecksumAddition::of(QORFileReader& patient, const AudioFacts& 
   if (!isWAVE(examination.facts.container))
     return addition;
   const DeepCheckResult copyAudio = DeepCheck::run(*copy, examination.facts);
-  if (!copyAudio.audioMD5 || !appendChunk(*plan, *copy, examination.facts.container, checksumChunk(*copyAudio.audioMD5)))
+  if (!copyAudio.audioMD5 || !appendChunk(*plan, *copy, *examination.facts.container, checksumChunk(*copyAudio.audioMD5)))
     return addition;
 
   auto added = std::make_shared<Treatment>();

@@ -3,7 +3,7 @@
 #include "chart/ErrorChartEntry.h"
 #include "chart/NoteChartEntry.h"
 #include "clinic/AudioSampleDecoder.h"
-#include "doctors/TimeText.h"
+#include "metadata/TimeText.h"
 
 #include <algorithm>
 #include <future>

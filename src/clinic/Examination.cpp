@@ -24,7 +24,7 @@ void appendError(Chart& chart, LocalizedText title, LocalizedText description)
 // what the doctor left empty.
 void completeFromLenientReader(AudioFacts& facts, QORFileReader& file)
 {
-  if (facts.container.empty() || (facts.audioOffset && facts.audioLength))
+  if (!facts.container || (facts.audioOffset && facts.audioLength))
     return;
   const std::unique_ptr<QORAudioFileReader> reader = QORAudioFileReader::over(file);
   if (!reader)
@@ -33,6 +33,9 @@ void completeFromLenientReader(AudioFacts& facts, QORFileReader& file)
   facts.channels = facts.channels.value_or(reader->numberOfChannels());
   facts.sampleRate = facts.sampleRate.value_or(reader->sampleRate());
   facts.bitsPerSample = facts.bitsPerSample.value_or(reader->bitDepth());
+  const AudioFormatProperties properties = propertiesOfFormat(reader->format());
+  facts.sampleKind = facts.sampleKind.value_or(properties.sampleKind);
+  facts.byteOrder = facts.byteOrder.value_or(properties.byteOrder);
   if (!facts.blockAlignment && reader->format().bytesPerPacket != 0)
     facts.blockAlignment = reader->format().bytesPerPacket;
   facts.audioOffset = reader->audioOffset();

@@ -70,16 +70,25 @@ FileCheck FileCheck::skippedFile(std::filesystem::path path, std::filesystem::pa
 
 std::string FileCheck::format() const
 {
-  if (facts.container.empty())
+  if (!facts.container)
     return {};
+  const std::string container = facts.containerText();
   if (!facts.encoding)
-    return facts.container;
+    return container;
   const uint32_t encoding = *facts.encoding;
-  if (facts.container == "AIFF" || facts.container == "CAF")
-    return fmt::format("{} {}", facts.container, stringWithFourCharCode(encoding));
-  if (facts.container == "AU")
-    return fmt::format("{} {}", facts.container, encoding);
-  return fmt::format("{} 0x{:04X}", facts.container, encoding);  // a WAVE format tag
+  switch (*facts.container) {
+  case FileContainer::AIFF:
+  case FileContainer::AIFFC:
+  case FileContainer::CAF: return fmt::format("{} {}", container, stringWithFourCharCode(encoding));
+  case FileContainer::AU:
+  case FileContainer::AULittleEndian: return fmt::format("{} {}", container, encoding);
+  case FileContainer::WAVE:
+  case FileContainer::RIFX:
+  case FileContainer::RF64:
+  case FileContainer::BW64:
+  case FileContainer::Wave64: break;
+  }
+  return fmt::format("{} 0x{:04X}", container, encoding);  // a WAVE format tag
 }
 
 }  // namespace auscult

@@ -1,6 +1,7 @@
 #include "containers/OversizedRIFF.h"
 
 #include "containers/ChunkLayout.h"
+#include "containers/ChunkWalk.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/ByteOrder.h"
 
@@ -20,39 +21,22 @@ constexpr uint64_t kMostBytesSearchedForChunks = uint64_t{1} << 20;
 
 std::atomic<uint64_t> gReach{kFourGiB};
 
-// The ID at POSITION, the first character in the most significant byte, and
-// the 32-bit size after it; nothing where the header cannot be read.
-struct Header {
-  uint32_t code = 0;
-  uint32_t size = 0;
-};
-std::optional<Header> headerAt(QORFileReader& file, uint64_t position)
-{
-  Header header;
-  if (position > file.length() || file.length() - position < kHeaderSize || !file.setPosition(position) ||
-      !file.getIntValue(header.code) || !file.getIntValue(header.size))
-    return std::nullopt;
-  header.code = byteReversed(header.code);
-  return header;
-}
-
 // Chunks of valid IDs follow one another from NEXT to the end of the file
-// exactly (a last odd chunk may lack its pad byte).
+// exactly: each leads on, and a last odd one may lack its pad byte.
 bool chunksRunToTheEnd(QORFileReader& file, uint64_t next)
 {
   const uint64_t fileLength = file.length();
+  if (next == fileLength)
+    return true;
+  ChunkWalkPolicy policy;
+  policy.lastPadMayBeMissing = true;
+  ChunkWalk walk(file, kRIFFLayout, policy, next);
   for (int chunk = 0; chunk < kMostChunksFollowed; ++chunk) {
-    if (next == fileLength)
-      return true;
-    const std::optional<Header> header = headerAt(file, next);
-    if (!header || !isChunkIDValid(header->code))
+    const std::optional<WalkedChunk> walked = walk.next();
+    if (!walked || !walked->hasValidID() || !walk.leadsOn(walked->position, walked->length))
       return false;
-    const uint64_t dataEnd = next + kHeaderSize + header->size;  // below 2^64: NEXT lies in the file
-    if (dataEnd == fileLength)
+    if (walk.position() >= fileLength)
       return true;
-    next = nextChunkPosition(kRIFFLayout, next, header->size);
-    if (next > fileLength)
-      return false;
   }
   return true;
 }

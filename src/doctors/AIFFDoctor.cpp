@@ -4,7 +4,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/ByteOrder.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -71,7 +71,7 @@ std::span<const ChunkReader> AIFFDoctor::chunkReaders() const
 // the declared end would lose; its finding then moves ahead of the walk's rows.
 bool AIFFDoctor::diagnose()
 {
-  facts().container = name();
+  facts().container = FileContainer::AIFF;
   existingMarkers_.clear();
   requestedMarkers_.clear();
   soundBytesRecorded_ = false;
@@ -81,6 +81,8 @@ bool AIFFDoctor::diagnose()
   bool walked = false;
   if (walksAfter(formSize)) {
     const uint32_t formType = readBigEndianIntAt(8);  // T
+    if (formType == kAIFC)
+      facts().container = FileContainer::AIFFC;
     walked = checkFormType(formType) && walkChunks(formType);
   }
   const Place afterWalk = place();
@@ -133,53 +135,43 @@ uint32_t AIFFDoctor::readBigEndianIntAt(uint64_t position)
 
 bool AIFFDoctor::walkChunks(uint32_t formType)
 {
-  const uint64_t fileLength = patient()->length();  // L
-  uint64_t position = kFirstChunkPosition;         // P
-  uint64_t previous = 0;                           // Q: the FORM header stands before the first chunk
-  uint64_t next = position;                        // N
-  uint64_t chunks = 0;
   // A FORM header with nothing after it has no chunk to read; the required
-  // chunk checks then tell what is missing.
-  while (position < fileLength) {
+  // chunk checks then tell what is missing. A chunk is read wherever a byte
+  // of it stands; after it, fewer than 8 bytes cannot hold a chunk header,
+  // and exactly 8 are the header of an empty chunk at the end of the file
+  // only when they start with a chunk ID, and stray bytes otherwise.
+  ChunkWalkPolicy policy;
+  policy.firstChunk = ChunkWalkPolicy::FirstChunk::whereAByteIs;
+  ChunkWalk walk = chunkWalk(policy);
+  uint64_t position = kFirstChunkPosition;  // P
+  uint64_t previous = 0;                    // Q: the FORM header stands before the first chunk
+  uint64_t chunks = 0;
+  while (const std::optional<WalkedChunk> chunk = walk.next()) {
+    position = chunk->position;
     if (++chunks > kMostChunksRead) {
       appendEntry(tooManyChunksEntry(position));
       return false;
     }
-    const uint32_t code = readBigEndianIntAt(position);
-    const uint32_t size = readBigEndianIntAt(position + 4);
+    const uint32_t code = chunk->identifier.code;
+    const auto size = static_cast<uint32_t>(chunk->sizeField);
     if (!isChunkTypeValid(code)) {
       appendBadChunkNameFinding(code, position, previous);
       return false;
     }
-    patient()->setPosition(position + kChunkHeaderSize);
+    patient()->setPosition(chunk->dataOffset);
     std::shared_ptr<ChartEntry> entry = readChunk(code, size);
     locateRow(*entry, position, size);
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;
-    next = nextChunkAfter(kIFFLayout, position, size);  // header, data and pad byte
-    if (!startsAChunk(next))
-      break;
+    steerWalk(walk);
     previous = position;
-    position = next;
   }
-  if (next < fileLength) {
-    appendLastChunkTooShortFinding(position, next);
+  if (walk.endedOnStrayBytes()) {
+    appendLastChunkTooShortFinding(position, walk.position());
     return false;
   }
   return checkRequiredChunks(formType) && checkFrameCount() && checkMarkers();
-}
-
-// Whether a chunk is read at POSITION, after the chunk before it. Fewer than
-// 8 bytes cannot hold a chunk header; exactly 8 are the header of an empty
-// chunk at the end of the file only when they start with a chunk ID, and
-// stray bytes otherwise.
-bool AIFFDoctor::startsAChunk(uint64_t position)
-{
-  const uint64_t fileLength = patient()->length();
-  if (position >= fileLength || fileLength - position < kChunkHeaderSize)
-    return false;
-  return fileLength - position > kChunkHeaderSize || isChunkTypeValid(readBigEndianIntAt(position));
 }
 
 bool AIFFDoctor::checkRequiredChunks(uint32_t formType)

@@ -43,7 +43,6 @@ private:
   void checkFormSize(uint32_t formSize);
   bool checkFormType(uint32_t formType);
   bool walkChunks(uint32_t formType);
-  bool startsAChunk(uint64_t position);
   bool checkRequiredChunks(uint32_t formType);
   bool checkFrameCount();
   bool checkMarkers();

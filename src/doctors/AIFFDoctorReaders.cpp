@@ -3,11 +3,13 @@
 #include "doctors/AIFFDoctor.h"
 
 #include "containers/AIFFChunkKinds.h"
+#include "containers/Encodings.h"
+#include "containers/FormatChunks.h"
 #include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
-#include "doctors/ChunkRecordCap.h"
-#include "doctors/TimeText.h"
+#include "metadata/ChunkRecordCap.h"
+#include "metadata/TimeText.h"
 #include "doctors/DoctorPascalString.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORExtended80.h"
@@ -35,7 +37,7 @@ constexpr const ChunkKind& kMIDI = chunkKindWithID(kAIFFChunkKinds, "MIDI");
 constexpr const ChunkKind& kAESD = chunkKindWithID(kAIFFChunkKinds, "AESD");
 
 // The plain AIFF fields of a COMM chunk; a longer one is AIFF-C's.
-constexpr uint64_t kCOMMPlainSize = 18;
+constexpr uint64_t kCOMMPlainSize = iff::kPlainCommonSize;
 // A text row shows 16 characters, then "..." when there are more.
 constexpr size_t kShownTextCharacters = 16;
 
@@ -103,41 +105,28 @@ struct CommonFields {
 CommonFields readCommonFields(ChunkFieldReader& fields)
 {
   CommonFields comm;
-  comm.channels = fields.s16be(0);  // 0: number of channels
-  comm.frames = fields.u32be(2);    // 2: number of sample frames
-  comm.depth = fields.s16be(6);     // 6: sample size in bits
-  comm.rate = fields.bytes(8, 10);  // 8: sample rate, 80-bit extended float
+  // Field by field, so that each row knows its bytes; the layout is iff::AIFFCommon's.
+  comm.channels = fields.s16be(iff::kChannelsOffset);
+  comm.frames = fields.u32be(iff::kFramesOffset);
+  comm.depth = fields.s16be(iff::kSampleSizeOffset);
+  comm.rate = fields.bytes(iff::kSampleRateOffset, iff::kSampleRateSize);
   if (fields.length() > kCOMMPlainSize) {
-    comm.compressionType = fields.code(18);       // 18: compression type
-    comm.nameCount = fields.u8(22);               // 22: compression name, count byte
-    comm.name = fields.upTo(23, comm.nameCount);  // 23: its text
+    comm.compressionType = fields.code(iff::kCompressionTypeOffset);
+    comm.nameCount = fields.u8(iff::kCompressionNameOffset);  // the name's count byte, then its text
+    comm.name = fields.upTo(iff::kCompressionNameOffset + 1, comm.nameCount);
   }
   return comm;
 }
-
-// The bytes one sample takes in the encodings whose frames all have one
-// size; 0 for those where it is the sample size rounded up to whole bytes.
-struct SampleWidth {
-  uint32_t encoding;
-  uint64_t bytes;
-};
-constexpr SampleWidth kSampleWidths[] = {
-    {fourCharCode("NONE"), 0}, {fourCharCode("twos"), 0}, {fourCharCode("sowt"), 0}, {fourCharCode("raw "), 0},
-    {fourCharCode("in24"), 3}, {fourCharCode("in32"), 4}, {fourCharCode("fl32"), 4}, {fourCharCode("FL32"), 4},
-    {fourCharCode("fl64"), 8}, {fourCharCode("FL64"), 8}, {fourCharCode("ulaw"), 1}, {fourCharCode("ULAW"), 1},
-    {fourCharCode("alaw"), 1}, {fourCharCode("ALAW"), 1},
-};
 
 // The bytes of one sample of ENCODING at DEPTH bits; none for an encoding
 // whose packets vary (the compressed ones) or a depth that tells nothing.
 std::optional<uint64_t> sampleBytes(uint32_t encoding, int16_t depth)
 {
-  const auto width = std::find_if(std::begin(kSampleWidths), std::end(kSampleWidths),
-                                  [encoding](const SampleWidth& w) { return w.encoding == encoding; });
-  if (width == std::end(kSampleWidths))
+  const aiff::Compression* compression = aiff::findCompression(encoding);
+  if (compression == nullptr || compression->blockBytes != 0)
     return std::nullopt;
-  if (width->bytes != 0)
-    return width->bytes;
+  if (compression->sampleBytes != 0)
+    return compression->sampleBytes;
   if (depth <= 0)
     return std::nullopt;
   return (static_cast<uint64_t>(depth) + 7) / 8;
@@ -151,16 +140,21 @@ void recordSoundFormat(AudioFacts& audio, const CommonFields& comm, const ChunkF
 {
   if (comm.channels > 0)
     audio.channels = static_cast<uint32_t>(comm.channels);
-  if (fields.holds(2, 4))
+  if (fields.holds(iff::kFramesOffset, 4))
     audio.frames = comm.frames;
   if (comm.depth > 0)
     audio.bitsPerSample = static_cast<uint32_t>(comm.depth);
-  if (comm.rate.size() == 10)
+  if (comm.rate.size() == iff::kSampleRateSize)
     audio.sampleRate = QORDoubleFromExtended80(comm.rate.data());
   if (!comm.compressionType)
-    audio.encoding = fourCharCode("NONE");
-  else if (fields.holds(18, 4))
+    audio.encoding = aiff::kNone;
+  else if (fields.holds(iff::kCompressionTypeOffset, 4))
     audio.encoding = *comm.compressionType;
+  if (audio.encoding) {
+    const aiff::Compression* compression = aiff::findCompression(*audio.encoding);
+    audio.sampleKind = compression != nullptr ? compression->kind : SampleKind::other;
+    audio.byteOrder = compression != nullptr ? compression->order : ByteOrder::big;
+  }
   if (!audio.encoding || !audio.channels)
     return;
   if (const std::optional<uint64_t> bytes = sampleBytes(*audio.encoding, comm.depth))
@@ -248,8 +242,8 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForCOMMChunkWithLength(uint64_t len
   ChunkFieldReader fields = fieldsOf(length);
   const CommonFields comm = readCommonFields(fields);
   recordSoundFormat(facts(), comm, fields);
-  if (fields.holds(2, 4))
-    commFramesPosition_ = fields.start() + 2;
+  if (fields.holds(iff::kFramesOffset, 4))
+    commFramesPosition_ = fields.start() + iff::kFramesOffset;
   if (metChunk(fourCharCode("SSND")))
     appendAfterNextEntry(formatAfterAudioFinding(*this, "COMM"));
 

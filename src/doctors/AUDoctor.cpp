@@ -5,6 +5,7 @@
 #include "chart/Html.h"
 #include "chart/NoteChartEntry.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/Encodings.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -19,12 +20,7 @@ namespace {
 // The magic number, the five fields and nothing else.
 constexpr uint32_t kFixedHeaderSize = au::kFixedHeaderSize;
 constexpr uint32_t kUnspecifiedDataSize = au::kUnspecifiedDataSize;
-// Encodings 1 to 7, 23, 25 and 27: bit E set for each. 4, 24-bit linear
-// PCM, is written by every current AU writer.
-constexpr uint32_t kSupportedEncodings = 0x0A8000FE;
-// The magic number of AU files written little-endian (by some programs'
-// block files): ".snd" read the other way round.
-constexpr uint32_t kLittleEndianMagic = fourCharCode("dns.");
+using au::kLittleEndianMagic;
 constexpr uint32_t kLowestSampleRate = 8000;
 // Annotation bytes shown in the header entry: 16 and then "...".
 constexpr uint64_t kAnnotationBytesShown = 18;
@@ -36,38 +32,20 @@ constexpr uint64_t kAnnotationBlockSize = 65536;
 // are not whole bytes of one size (the ADPCM ones) and for unknown ones.
 std::optional<uint32_t> bitsPerSampleOf(uint32_t encoding)
 {
-  switch (encoding) {
-  case 1: return 8;    // 8-bit mu-law
-  case 2: return 8;    // 8-bit linear
-  case 3: return 16;   // 16-bit linear
-  case 4: return 24;   // 24-bit linear
-  case 5: return 32;   // 32-bit linear
-  case 6: return 32;   // 32-bit float
-  case 7: return 64;   // 64-bit float
-  case 27: return 8;   // 8-bit A-law
-  default: return std::nullopt;
-  }
+  const au::Encoding* known = au::findEncoding(encoding);
+  if (known == nullptr || known->bits == 0)
+    return std::nullopt;
+  return known->bits;
 }
 
 // The encoding row's value: the number, and the encoding's name where the
 // format defines it, so that 4 reads as the 24-bit linear PCM it is.
 std::string encodingText(uint32_t encoding)
 {
-  struct Name {
-    uint32_t encoding;
-    const char* key;
-  };
-  static constexpr Name kNames[] = {
-      {1, "AUDoctor_encoding_1"},   {2, "AUDoctor_encoding_2"},   {3, "AUDoctor_encoding_3"},
-      {4, "AUDoctor_encoding_4"},   {5, "AUDoctor_encoding_5"},   {6, "AUDoctor_encoding_6"},
-      {7, "AUDoctor_encoding_7"},   {23, "AUDoctor_encoding_23"}, {25, "AUDoctor_encoding_25"},
-      {27, "AUDoctor_encoding_27"},
-  };
-  for (const Name& name : kNames) {
-    if (name.encoding == encoding)
-      return fmt::format("{} ({})", encoding, htmlEscape(QORLocalizedString(name.key)));
-  }
-  return std::to_string(encoding);
+  if (au::findEncoding(encoding) == nullptr)
+    return std::to_string(encoding);
+  return fmt::format("{} ({})", encoding,
+                     htmlEscape(QORLocalizedString(fmt::format("AUDoctor_encoding_{}", encoding))));
 }
 
 // The value for the data size field that covers every byte after the header.
@@ -179,10 +157,13 @@ uint32_t AUDoctor::readNextField(Header& header, uint64_t position)
 void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
 {
   AudioFacts& audio = facts();
-  audio.container = name();
+  audio.container = byteOrder_ == ByteOrder::little ? FileContainer::AULittleEndian : FileContainer::AU;
   if (header.wasRead(au::kEncodingPosition)) {
     audio.encoding = header.encoding;
     audio.bitsPerSample = bitsPerSampleOf(header.encoding);
+    const au::Encoding* known = au::findEncoding(header.encoding);
+    audio.sampleKind = known != nullptr ? known->kind : SampleKind::other;
+    audio.byteOrder = byteOrder_;
   }
   if (header.wasRead(au::kSampleRatePosition))
     audio.sampleRate = header.sampleRate;
@@ -322,7 +303,8 @@ void AUDoctor::appendPartialFrameNote(const Header& header, uint64_t fileLength)
 
 bool AUDoctor::checkEncoding(const Header& header)
 {
-  if (header.encoding <= 27 && (kSupportedEncodings >> header.encoding & 1) != 0)
+  // Every current AU writer writes 4, 24-bit linear PCM.
+  if (au::findEncoding(header.encoding) != nullptr)
     return true;
   appendEntry(makeHeaderFinding("AUDoctor_error_badEncoding_title",
                                 localizedFormat("AUDoctor_error_badEncoding_description", header.encoding),

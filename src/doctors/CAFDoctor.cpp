@@ -5,7 +5,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/ByteOrder.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ std::span<const ChunkReader> CAFDoctor::chunkReaders() const
 
 bool CAFDoctor::diagnose()
 {
-  facts().container = name();
+  facts().container = FileContainer::CAF;
   if (!checkDescIsFirst())
     return false;
   const bool walked = walkChunks();
@@ -91,34 +91,34 @@ bool CAFDoctor::checkDescIsFirst()
   return false;
 }
 
+// Each chunk header is read as far as the file holds it (a field cut off
+// reads as 0), and a header's worth of bytes at the end is a chunk whatever
+// its ID. Fewer zero bytes than a header after the last chunk carry nothing
+// and are no chunk: some writers (libsndfile's ALAC) pad the file to an even
+// length with one zero byte, though CAF chunks have no pad byte.
 bool CAFDoctor::walkChunks()
 {
-  const uint64_t fileLength = patient()->length();
-  uint64_t position = kFirstChunkPosition;
+  ChunkWalkPolicy policy;
+  policy.bareHeaderAtEnd = ChunkWalkPolicy::BareHeader::always;
+  policy.readsCutHeaderUnlessZeros = true;
+  ChunkWalk walk = chunkWalk(policy);
   uint64_t chunks = 0;
-  for (;;) {
-    if (isPaddingToTheEnd(position))
-      return true;
+  while (const std::optional<WalkedChunk> chunk = walk.next()) {
     if (++chunks > kMostChunksRead) {
-      appendEntry(tooManyChunksEntry(position));
+      appendEntry(tooManyChunksEntry(chunk->position));
       return false;
     }
-    // A header cut short by the end of the file reads as 0 where it is missing.
-    ChunkFieldReader header = fieldsInFile(*patient(), position, kChunkHeaderLength);
-    const uint32_t code = header.code(0);   // offset 0, 4 bytes: chunk ID
-    const uint64_t size = header.u64be(4);  // offset 4, 8 bytes: chunk size
-
+    const uint32_t code = chunk->identifier.code;
+    const uint64_t size = chunk->sizeField;
     // Readers start at the data, even when the header is cut short; a data
     // position past 2^64 stays past the end of the file.
-    uint64_t dataPosition = 0;
-    if (__builtin_add_overflow(position, kChunkHeaderLength, &dataPosition))
-      dataPosition = kSizeToEndOfFile;
+    const uint64_t dataPosition = chunk->dataOffset;
     patient()->setPosition(dataPosition);
 
     const std::shared_ptr<ChartEntry> entry = entryForCAFChunk(code, size);
     // Audio of size -1 runs to the end of the file or to the chunks after it.
     const bool toTheEnd = size == kSizeToEndOfFile;
-    locateRow(*entry, position,
+    locateRow(*entry, chunk->position,
               toTheEnd && chunksAfterAudio_ && *chunksAfterAudio_ >= dataPosition ? *chunksAfterAudio_ - dataPosition
                                                                                   : size);
     appendEntry(entry);
@@ -127,18 +127,13 @@ bool CAFDoctor::walkChunks()
 
     // A chunk that runs to the end of the file is the last one, unless its
     // reader found chunks after its audio.
-    if (size == kSizeToEndOfFile) {
+    if (toTheEnd) {
       if (!chunksAfterAudio_)
         return true;
-      position = *std::exchange(chunksAfterAudio_, std::nullopt);
-      continue;
+      walk.goOnAt(*std::exchange(chunksAfterAudio_, std::nullopt));
     }
-    // The next chunk at data position + size; a sum past 2^64 lies beyond the end.
-    const uint64_t next = nextChunkPosition(kCAFLayout, position, size);
-    if (next >= fileLength)
-      return true;
-    position = next;
   }
+  return true;
 }
 
 std::shared_ptr<ChartEntry> CAFDoctor::entryForCAFChunk(uint32_t code, uint64_t size)
@@ -151,21 +146,6 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryForCAFChunk(uint32_t code, uint64_t 
   return makeFinding("CAFDoctor_error_unknownChunk_title",
                      localizedFormat("CAFDoctor_error_unknownChunk_description", escapedCode(code)),
                      ChartEntryLevelError);
-}
-
-// Fewer zero bytes than a chunk header after the last chunk carry nothing
-// and are no chunk: some writers (libsndfile's ALAC) pad the file to an even
-// length with one zero byte, though CAF chunks have no pad byte.
-bool CAFDoctor::isPaddingToTheEnd(uint64_t position)
-{
-  const uint64_t fileLength = patient()->length();
-  if (position >= fileLength || fileLength - position >= kChunkHeaderLength)
-    return false;
-  std::vector<uint8_t> rest;
-  patient()->setPosition(position);
-  if (!patient()->getData(rest, fileLength - position))
-    return false;
-  return std::all_of(rest.begin(), rest.end(), [](uint8_t byte) { return byte == 0; });
 }
 
 bool CAFDoctor::checkRequiredChunks()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doctors/CAFAudioDescription.h"
+#include "containers/FormatChunks.h"
 #include "containers/ChunkKind.h"
 #include "doctors/ChunkDoctor.h"
 
@@ -68,7 +68,6 @@ private:
   // -- The walk (CAFDoctor.cpp)
   bool checkDescIsFirst();
   bool walkChunks();
-  bool isPaddingToTheEnd(uint64_t position);
   // The entry of the chunk whose data the patient stands at: its reader's,
   // or the unknown-chunk finding.
   std::shared_ptr<ChartEntry> entryForCAFChunk(uint32_t code, uint64_t size);

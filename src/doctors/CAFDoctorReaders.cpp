@@ -6,6 +6,7 @@
 #include "chart/Html.h"
 #include "containers/CAFChunkKinds.h"
 #include "containers/CAFChunksAfterAudio.h"
+#include "containers/Encodings.h"
 #include "containers/ContainerHeaders.h"
 #include "platform/FourCharCode.h"
 
@@ -25,18 +26,19 @@ std::shared_ptr<ChartEntry> CAFDoctor::entryFordescChunkWithLength(uint64_t leng
   auto entry = chunkEntry(kDesc, length);
 
   ChunkFieldReader fields = fieldsOf(length);
-  desc_.mSampleRate = std::bit_cast<double>(fields.u64be(0));  // 0, 8 bytes: sample rate, 64-bit float
-  desc_.mFormatID = fields.code(8);                            // 8: format ID
-  desc_.mFormatFlags = fields.u32be(12);                       // 12: format flags
-  desc_.mBytesPerPacket = fields.u32be(16);                    // 16: bytes per packet
-  desc_.mFramesPerPacket = fields.u32be(20);                   // 20: frames per packet
-  desc_.mChannelsPerFrame = fields.u32be(24);                  // 24: channels per frame
-  desc_.mBitsPerChannel = fields.u32be(28);                    // 28: bits per channel
+  // Field by field, so that each row knows its bytes; the layout is CAFAudioDescription's.
+  desc_.mSampleRate = std::bit_cast<double>(fields.u64be(caf::kSampleRateOffset));
+  desc_.mFormatID = fields.code(caf::kFormatIDOffset);
+  desc_.mFormatFlags = fields.u32be(caf::kFormatFlagsOffset);
+  desc_.mBytesPerPacket = fields.u32be(caf::kBytesPerPacketOffset);
+  desc_.mFramesPerPacket = fields.u32be(caf::kFramesPerPacketOffset);
+  desc_.mChannelsPerFrame = fields.u32be(caf::kChannelsPerFrameOffset);
+  desc_.mBitsPerChannel = fields.u32be(caf::kBitsPerChannelOffset);
   setDescriptionFacts();
 
   // What no reader can decode: no rate, no channels, lpcm samples of no
   // size or of a size no machine has, packets that do not hold the frames.
-  const bool lpcm = desc_.mFormatID == fourCharCode("lpcm");
+  const bool lpcm = desc_.mFormatID == caf::kLinearPCM;
   const bool badRate = !(desc_.mSampleRate > 0.0) || std::isinf(desc_.mSampleRate);
   const bool noChannels = desc_.mChannelsPerFrame == 0;
   const bool badBits = lpcm && (desc_.mBitsPerChannel == 0 || desc_.mBitsPerChannel > 64);
@@ -73,6 +75,8 @@ void CAFDoctor::setDescriptionFacts()
   AudioFacts& audio = facts();
   audio.sampleRate = desc_.mSampleRate;
   audio.encoding = desc_.mFormatID;
+  audio.sampleKind = caf::sampleKindOf(desc_.mFormatID, desc_.mFormatFlags);
+  audio.byteOrder = caf::byteOrderOf(desc_.mFormatFlags);
   audio.channels = desc_.mChannelsPerFrame;
   audio.bitsPerSample = desc_.mBitsPerChannel;
   // 0 bytes per packet: packets of varying size, which the packet table gives.

@@ -7,7 +7,7 @@
 
 #include "chart/Html.h"
 #include "containers/CAFChunkKinds.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>

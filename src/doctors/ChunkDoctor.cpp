@@ -4,15 +4,14 @@
 #include "containers/ContainerHeaders.h"
 #include "containers/KnownChunks.h"
 #include "containers/SharedChunkKinds.h"
-#include "doctors/BroadcastExtension.h"
-#include "doctors/ID3TagRows.h"
-#include "doctors/IXMLSummary.h"
-#include "doctors/MarkerList.h"
-#include "doctors/MetadataCrossChecks.h"
-#include "doctors/TimeText.h"
+#include "doctors/MetadataRows.h"
+#include "metadata/ID3Tag.h"
+#include "metadata/IXML.h"
+#include "metadata/TimeText.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
+#include <utility>
 #include <fmt/format.h>
 
 namespace auscult {
@@ -95,11 +94,11 @@ std::string ChunkDoctor::positionValue(const std::shared_ptr<ChartEntry>& entry,
 void ChunkDoctor::completeMetadata()
 {
   if (metadata_.bextEntry && metadata_.bextTimeReference && facts().sampleRate)
-    BroadcastExtension::addTimeRows(*metadata_.bextEntry, *metadata_.bextTimeReference, *facts().sampleRate,
-                                    metadata_.ixml.timecodeRate);
-  for (auto& note : MarkerList(metadata_, facts()).complete())
+    addBextTimeRows(*metadata_.bextEntry, *metadata_.bextTimeReference, *facts().sampleRate,
+                    metadata_.ixml.timecodeRate);
+  for (auto& note : completeMarkerRows(metadata_, facts()))
     appendEntry(std::move(note));
-  for (auto& note : MetadataCrossChecks(metadata_, facts()).notes())
+  for (auto& note : crossCheckNotes(metadata_, facts()))
     appendEntry(std::move(note));
   metadata_ = {};
 }
@@ -207,7 +206,7 @@ ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t l
   }
   // Or go on with the next chunk right after the data: its ID stands where
   // the pad byte belongs, and none stands a byte later.
-  if (fileLength - padPosition >= 8 && padByteIsMissing(codeAt(padPosition), codeAt(padPosition + 1))) {
+  if (chunkWalk().padByteIsMissingAt(padPosition)) {
     file.setPosition(position);
     return LengthOutcome::padMissingMidFile;
   }
@@ -348,10 +347,7 @@ std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(uint64_t position) 
   patient()->setPosition(at);
   const uint32_t size = layout.byteOrder == ByteOrder::big ? byteReversed(field) : field;
   // Only where the size still leads to a chunk, or to the end of the file.
-  const uint64_t next = nextChunkPosition(layout, position, size);
-  const bool leadsOn = next == fileLength || (next < fileLength && fileLength - next >= layout.headerSize() &&
-                                              isChunkIDValid(codeAt(next)));
-  if (!leadsOn)
+  if (!chunkWalk().leadsOn(position, size))
     return nullptr;
   auto treatment = makeTreatment("Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description",
                                  TreatmentPrognosisFair);
@@ -491,13 +487,14 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t le
   auto entry = entryForSharedChunk(kIXML, length);
   if (entry->kind() != "chunk")
     return entry;
-  if (length > IXMLSummary::kMostBytesRead) {
-    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXMLSummary::kMostBytesRead), false);
+  if (length > IXML::kMostBytesRead) {
+    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXML::kMostBytesRead), false);
     return entry;
   }
-  const std::vector<uint8_t> text = fields.upTo(0, IXMLSummary::kMostBytesRead);
-  IXMLSummary::addRows(*entry, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                       metadata_.ixml);
+  const std::vector<uint8_t> text = fields.upTo(0, IXML::kMostBytesRead);
+  const IXML ixml = IXML::decode(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  addIXMLRows(*entry, ixml);
+  metadata_.ixml = ixml.facts;
   metadata_.ixmlEntry = entry;
   return entry;
 }
@@ -519,7 +516,7 @@ std::shared_ptr<ChartEntry> ChunkDoctor::entryForID3Tag(const ChunkKind& kind, u
   ChunkFieldReader fields = fieldsOf(length);
   auto entry = entryForSharedChunk(kind, length);
   if (entry->kind() == "chunk")
-    ID3TagRows::addRows(*entry, fields.upTo(0, ID3TagRows::kMostBytesRead), length);
+    addID3TagRows(*entry, ID3Tag::decode(fields.upTo(0, ID3Tag::kMostBytesRead), length));
   return entry;
 }
 
@@ -589,14 +586,10 @@ uint32_t ChunkDoctor::codeAt(uint64_t position) const
   return code;
 }
 
-uint64_t ChunkDoctor::nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size)
+void ChunkDoctor::steerWalk(ChunkWalk& walk)
 {
-  if (nextChunkOverride_) {
-    const uint64_t next = *nextChunkOverride_;
-    nextChunkOverride_.reset();
-    return next;
-  }
-  return nextChunkPosition(layout, position, size);
+  if (nextChunkOverride_)
+    walk.goOnAt(*std::exchange(nextChunkOverride_, std::nullopt));
 }
 
 // -- The reader skeleton

@@ -6,7 +6,8 @@
 #include "containers/ChunkKind.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ChunkSizeRange.h"
-#include "doctors/ChunkFieldReader.h"
+#include "containers/ChunkWalk.h"
+#include "metadata/ChunkFieldReader.h"
 #include "doctors/Doctor.h"
 #include "doctors/MetadataFacts.h"
 #include "platform/FourCharCode.h"
@@ -184,9 +185,11 @@ protected:
   // The patch of the container's size for a file of FILE_LENGTH bytes;
   // formats whose size lives elsewhere (RF64's ds64) override it.
   virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
-  // Where the walk goes on after the chunk at POSITION of SIZE: past its
-  // padding, or right after its data when its pad byte was found missing.
-  uint64_t nextChunkAfter(const ChunkLayout& layout, uint64_t position, uint64_t size);
+  // The walk over the patient's chunks, on this doctor's layout with POLICY.
+  ChunkWalk chunkWalk(ChunkWalkPolicy policy = {}) const { return ChunkWalk(*patient(), chunkLayout(), policy); }
+  // Tells WALK where it goes on after the chunk just read, when its reader
+  // found its pad byte missing: right after its data.
+  void steerWalk(ChunkWalk& walk);
   // Whether the last chunk was found to lack its pad byte at the end of the file.
   bool lastPadFoundMissing() const { return lastPadFoundMissing_; }
   // The four-character code at POSITION; 0 where it cannot be read.

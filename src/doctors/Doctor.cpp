@@ -1,6 +1,7 @@
 #include "doctors/Doctor.h"
 
 #include "chart/DataTreatment.h"
+#include "chart/RowFlags.h"
 #include "containers/ChunkLayout.h"
 
 #include <algorithm>
@@ -57,10 +58,7 @@ std::shared_ptr<ErrorChartEntry> Doctor::makeFinding(std::string_view titleKey, 
 
 std::shared_ptr<NoteChartEntry> Doctor::makeNote(std::string_view titleKey, LocalizedText description)
 {
-  auto note = NoteChartEntry::entry();
-  note->setTitle(localized(titleKey));
-  note->setDescription(std::move(description));
-  return note;
+  return noteRow(titleKey, std::move(description));
 }
 
 std::shared_ptr<Treatment> Doctor::makeTreatment(std::string_view nameKey, std::string_view descriptionKey,
@@ -81,13 +79,12 @@ void Doctor::addPatch(Treatment& treatment, uint64_t position, std::vector<uint8
 
 void Doctor::flagWithNote(ChartEntry& entry, LocalizedText note, uint32_t level)
 {
-  entry.addError(std::move(note));
-  entry.setLevel(std::max(entry.level(), level));
+  flagRowWithNote(entry, std::move(note), level);
 }
 
 void Doctor::flag(ChartEntry& entry, std::string_view noteKey, uint32_t level)
 {
-  flagWithNote(entry, localized(noteKey), level);
+  flagRow(entry, noteKey, level);
 }
 
 }  // namespace auscult

@@ -2,9 +2,10 @@
 
 #include "chart/Html.h"
 #include "containers/ChunkLayout.h"
+#include "containers/DS64.h"
 #include "containers/OversizedRIFF.h"
-#include "containers/WaveFormatTags.h"
-#include "doctors/ChunkRecordCap.h"
+#include "containers/Encodings.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
 
@@ -64,7 +65,7 @@ bool RF64Doctor::isBW64() const
 // keep their 32-bit sizes, and its finding says the file is broken.
 bool RF64Doctor::diagnose()
 {
-  facts().container = name();
+  facts().container = isBW64() ? FileContainer::BW64 : FileContainer::RF64;
   // A file that ends inside the header has no form type to mend: all it
   // lacks is said by the missing ds64.
   if (patient()->length() < rf64::kDS64Position) {
@@ -101,15 +102,23 @@ void RF64Doctor::readDS64()
   // Fields past the end of the file read as missing: the walk judges that length.
   const uint64_t held = fileLength > rf64::kDataPosition ? fileLength - rf64::kDataPosition : 0;
   ds64_.chunkLength = std::min<uint64_t>(size, held);
+  std::vector<uint8_t> payload;
   patient()->setPosition(rf64::kDataPosition);
-  ChunkFieldReader fields = fieldsOf(ds64_.chunkLength);
-  if (!fields.holds(0, rf64::kFixedSize))
+  patient()->getData(payload, std::min(ds64_.chunkLength, rf64::kTableOffset + kMostRecordsShown * rf64::kTableEntrySize));
+  const std::optional<rf64::DS64> read = rf64::DS64::decode(payload, ds64_.chunkLength, kMostRecordsShown);
+  if (!read)
     return;
-  ds64_.riffSize = fields.u64le(rf64::kRIFFSizeOffset);
-  ds64_.dataSize = fields.u64le(rf64::kDataSizeOffset);
-  ds64_.sampleCount = fields.u64le(rf64::kSampleCountOffset);
-  ds64_.tableEnd = rf64::kFixedSize;
-  readDS64Table(fields);
+  ds64_.riffSize = read->riffSize;
+  ds64_.dataSize = read->dataSize;
+  ds64_.sampleCount = read->sampleCount;
+  ds64_.tableLength = read->tableLength;
+  ds64_.tableEnd = read->tableEnd;
+  // A table the chunk cannot hold gives no sizes.
+  ds64_.usable = read->tableHeld;
+  if (ds64_.usable) {
+    for (const rf64::DS64Entry& entry : read->table)
+      ds64_.table.push_back({entry.code, entry.size});
+  }
 }
 
 void RF64Doctor::appendNoDS64Finding()
@@ -127,27 +136,6 @@ void RF64Doctor::addRebuildTreatment(ErrorChartEntry& finding)
                                TreatmentPrognosisFair);
   rebuild->setRewrite(true);
   addTreatment(rebuild, finding);
-}
-
-// Bytes 24 to 27 are the table length only where the chunk holds all four;
-// fewer are slack.
-void RF64Doctor::readDS64Table(ChunkFieldReader& fields)
-{
-  if (!fields.holds(rf64::kTableLengthOffset, 4)) {
-    ds64_.usable = true;
-    return;
-  }
-  const uint32_t tableLength = fields.u32le(rf64::kTableLengthOffset);
-  ds64_.tableLength = tableLength;
-  const uint64_t tableBytes = uint64_t{tableLength} * rf64::kTableEntrySize;  // below 2^36
-  if (!fields.holds(rf64::kTableOffset, tableBytes))
-    return;
-  ds64_.tableEnd = rf64::kTableOffset + tableBytes;
-  for (uint64_t index = 0; index < recordsShown(tableLength); ++index) {
-    const uint64_t offset = rf64::kTableOffset + index * rf64::kTableEntrySize;
-    ds64_.table.push_back({fields.code(offset), fields.u64le(offset + 4)});
-  }
-  ds64_.usable = true;
 }
 
 // -- The sizes the walk takes
@@ -242,11 +230,7 @@ bool RF64Doctor::bytesAfterAreNoChunk(uint64_t position, uint64_t length) const
 // The chunk's data (and pad byte) ends the file, or a chunk header follows.
 bool RF64Doctor::leadsOn(uint64_t position, uint64_t length) const
 {
-  const uint64_t fileLength = patient()->length();
-  const uint64_t next = nextChunkPosition(kRIFFLayout, position, length);
-  if (next >= fileLength)
-    return next == fileLength;
-  return fileLength - next >= kChunkHeaderSize && isChunkTypeValid(codeAt(next));
+  return chunkWalk().leadsOn(position, length);
 }
 
 // A 32-bit size the ds64 overrides says 0xFFFFFFFF, or the true size where

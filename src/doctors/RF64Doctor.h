@@ -61,7 +61,6 @@ private:
   void readDS64();
   void appendNoDS64Finding();
   void addRebuildTreatment(ErrorChartEntry& finding);
-  void readDS64Table(ChunkFieldReader& fields);
   uint64_t checkedDataLength(uint32_t sizeField, uint64_t position);
   std::optional<uint64_t> lengthPastReach(uint32_t sizeField, uint64_t position, uint64_t declared);
   uint64_t tableChunkLength(TableEntry& entry, uint32_t sizeField, uint64_t position);

@@ -6,7 +6,7 @@
 #include "chart/Html.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/RF64ChunkKinds.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <fmt/format.h>

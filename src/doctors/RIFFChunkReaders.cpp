@@ -4,8 +4,10 @@
 #include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
-#include "containers/WaveFormatTags.h"
-#include "doctors/BroadcastExtension.h"
+#include "containers/Encodings.h"
+#include "containers/FormatChunks.h"
+#include "doctors/MetadataRows.h"
+#include "metadata/Bext.h"
 #include "doctors/ChunkDoctor.h"
 #include "platform/ByteOrder.h"
 #include "platform/FourCharCode.h"
@@ -26,10 +28,10 @@ using wave::storesFramedSamples;
 // holds it.
 uint16_t formatTagOf(ChunkFieldReader& fields)
 {
-  const uint16_t tag = fields.u16(0);  // 0, 2: the format tag
+  const uint16_t tag = fields.u16(wave::kFormatTagOffset);
   if (tag != kFormatExtensible || !fields.holds(kSubformatOffset, 2))
     return tag;
-  // 24, 16: the subformat GUID, whose first two bytes are the format tag.
+  // The subformat GUID, whose first two bytes are the format tag.
   if (fields.holds(kSubformatOffset, wave::kSubformatSize))
     return wave::subformatTag(fields.bytes(kSubformatOffset, wave::kSubformatSize), fields.byteOrder());
   return fields.u16(kSubformatOffset);
@@ -66,27 +68,32 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
   ChunkFieldReader fields = doctor_.fieldsOf(length);
   recordFormat(fields);
 
-  // 0, 2: the compression code, shown and not interpreted.
-  entry->addContentItemWithShortValue(localized(keys_.fmtCompressionCode), fields.s16(0), false);
-  const int16_t channels = fields.s16(2);  // 2, 2
+  // Field by field, so that each row knows its bytes; the layout is wave::WaveFormat's.
+  // The compression code is shown and not interpreted.
+  entry->addContentItemWithShortValue(localized(keys_.fmtCompressionCode), fields.s16(wave::kFormatTagOffset), false);
+  const int16_t channels = fields.s16(wave::kChannelsOffset);
   entry->addContentItemWithShortValue(localized(keys_.fmtChannels), channels, channels <= 0);
   if (channels <= 0)
     Doctor::flag(*entry, keys_.fmtChannelsNoChannels, ChartEntryLevelError);
-  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtSampleRate), fields.u32(4), false);  // 4, 4
-  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtAvgBytesPerSec), fields.u32(8), false);  // 8, 4
-  entry->addContentItemWithShortValue(localized(keys_.fmtBlockAlign), fields.s16(12), false);  // 12, 2
-  const int16_t depth = fields.s16(14);  // 14, 2
+  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtSampleRate), fields.u32(wave::kSampleRateOffset),
+                                            false);
+  entry->addContentItemWithUnsignedIntValue(localized(keys_.fmtAvgBytesPerSec),
+                                            fields.u32(wave::kAverageBytesPerSecondOffset), false);
+  entry->addContentItemWithShortValue(localized(keys_.fmtBlockAlign), fields.s16(wave::kBlockAlignOffset), false);
+  const int16_t depth = fields.s16(wave::kBitsPerSampleOffset);
   // Compressed encodings (GSM 6.10, MPEG, ...) may leave the bits per sample
   // 0: the range holds for sample encodings only.
   const bool badDepth = depth < 2 && storesSamples(fields);
   entry->addContentItemWithShortValue(localized(keys_.fmtDepth), depth, badDepth);
   if (badDepth)
     Doctor::flag(*entry, keys_.fmtDepthBadDepth, ChartEntryLevelError);
-  // 16, 2: the extra-format length, then from 18 a preview of the extra
-  // bytes the chunk holds, whatever that length says.
-  if (fields.holds(16, 2)) {
-    entry->addContentItemWithShortValue(localized(keys_.fmtExtraFormatLength), fields.s16(16), false);
-    entry->addGenericDataItem(localized(keys_.fmtExtraFormatData), fields.upTo(18, ChunkDoctor::kChunkPreviewLength));
+  // The extra-format length, then a preview of the extra bytes the chunk
+  // holds, whatever that length says.
+  if (fields.holds(wave::kExtensionSizeOffset, 2)) {
+    entry->addContentItemWithShortValue(localized(keys_.fmtExtraFormatLength), fields.s16(wave::kExtensionSizeOffset),
+                                        false);
+    entry->addGenericDataItem(localized(keys_.fmtExtraFormatData),
+                              fields.upTo(wave::kExtendedFormatSize, ChunkDoctor::kChunkPreviewLength));
   }
   checkExtension(*entry, fields);
   checkFrameFields(fields);
@@ -99,9 +106,9 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
 // channel mask, subformat GUID), and an extension size the chunk holds.
 void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& fields)
 {
-  if (fields.u16(0) != kFormatExtensible)  // 0, 2: the format tag
+  if (fields.u16(wave::kFormatTagOffset) != kFormatExtensible)
     return;
-  const uint16_t extensionSize = fields.u16(wave::kExtensionSizeOffset);  // 16, 2
+  const uint16_t extensionSize = fields.u16(wave::kExtensionSizeOffset);
   if (!fields.holds(wave::kExtensionSizeOffset, 2) || extensionSize < kExtensibleExtensionSize)
     Doctor::flag(entry, "Doctor_fmtChunk_error_shortExtension", ChartEntryLevelWarning);
   else if (extensionSize > fields.bytesFrom(wave::kExtensionSizeOffset + 2))
@@ -114,19 +121,21 @@ void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& field
 // treatment writes the values they imply.
 void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
 {
-  const uint16_t channels = fields.u16(2);  // 2, 2
-  const uint16_t bits = fields.u16(14);      // 14, 2
-  if (!storesSamples(fields) || channels == 0 || bits == 0 || !fields.holds(14, 2))
+  const uint16_t channels = fields.u16(wave::kChannelsOffset);
+  const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
+  if (!storesSamples(fields) || channels == 0 || bits == 0 || !fields.holds(wave::kBitsPerSampleOffset, 2))
     return;
-  const uint32_t rate = fields.u32(4);                                   // 4, 4
+  const uint32_t rate = fields.u32(wave::kSampleRateOffset);
   const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);  // below 2^16 × 2^13
   const uint64_t byteRate = uint64_t{rate} * blockAlign;
   const bool fits = blockAlign <= 0xFFFF && byteRate <= 0xFFFFFFFF;
-  if (!fits || (fields.u16(12) == blockAlign && fields.u32(8) == byteRate))  // 12, 2 and 8, 4
+  const uint16_t blockAlignField = fields.u16(wave::kBlockAlignOffset);
+  const uint32_t byteRateField = fields.u32(wave::kAverageBytesPerSecondOffset);
+  if (!fits || (blockAlignField == blockAlign && byteRateField == byteRate))
     return;
   auto finding = Doctor::makeFinding(
       "Doctor_fmtChunk_error_frameFields_title",
-      localizedFormat("Doctor_fmtChunk_error_frameFields_description", fields.u16(12), fields.u32(8), blockAlign,
+      localizedFormat("Doctor_fmtChunk_error_frameFields_description", blockAlignField, byteRateField, blockAlign,
                       byteRate),
       ChartEntryLevelWarning);
   finding->setIndented(true);
@@ -134,8 +143,9 @@ void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
       Doctor::makeTreatment("Doctor_fmtChunk_treatment_frameFields_name",
                             "Doctor_fmtChunk_treatment_frameFields_description", TreatmentPrognosisGood);
   const uint64_t start = fields.start();
-  Doctor::addPatch(*treatment, start + 8, bytesOfUnsigned(byteRate, 4, fields.byteOrder()));
-  Doctor::addPatch(*treatment, start + 12, bytesOfUnsigned(blockAlign, 2, fields.byteOrder()));
+  Doctor::addPatch(*treatment, start + wave::kAverageBytesPerSecondOffset,
+                   bytesOfUnsigned(byteRate, 4, fields.byteOrder()));
+  Doctor::addPatch(*treatment, start + wave::kBlockAlignOffset, bytesOfUnsigned(blockAlign, 2, fields.byteOrder()));
   doctor_.addTreatment(treatment, *finding);
   doctor_.appendAfterNextEntry(finding);
 }
@@ -155,11 +165,12 @@ void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)
     return;
   formatRead_ = true;
   facts_.encoding = formatTagOf(fields);
-  facts_.bigEndianSamples = fields.byteOrder() == ByteOrder::big;
-  facts_.channels = fields.u16(2);                         // 2, 2
-  facts_.sampleRate = static_cast<double>(fields.u32(4));  // 4, 4
-  facts_.bitsPerSample = fields.u16(14);                   // 14, 2
-  if (const uint16_t blockAlign = fields.u16(12); blockAlign != 0)  // 12, 2
+  facts_.sampleKind = wave::sampleKindOfTag(*facts_.encoding);
+  facts_.byteOrder = fields.byteOrder();
+  facts_.channels = fields.u16(wave::kChannelsOffset);
+  facts_.sampleRate = static_cast<double>(fields.u32(wave::kSampleRateOffset));
+  facts_.bitsPerSample = fields.u16(wave::kBitsPerSampleOffset);
+  if (const uint16_t blockAlign = fields.u16(wave::kBlockAlignOffset); blockAlign != 0)
     facts_.blockAlignment = blockAlign;
 }
 
@@ -218,7 +229,7 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfactChunk(uint64_t length)
   return entry;
 }
 
-// The broadcast audio extension, decoded by BroadcastExtension.
+// The broadcast audio extension, decoded by Bext.
 std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
 {
   const ChunkKind& bextKind = kind("bext");
@@ -226,7 +237,12 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForbextChunk(uint64_t length)
     return finding;
   auto entry = doctor_.chunkEntry(bextKind, length);
   ChunkFieldReader fields = doctor_.fieldsOf(length);
-  BroadcastExtension::addRows(*entry, fields, keys_, doctor_.metadata());
+  const Bext bext = Bext::decode(fields);
+  addBextRows(*entry, bext, keys_);
+  MetadataFacts& metadata = doctor_.metadata();
+  metadata.bextTimeReference = bext.timeReference.value;
+  if (!bext.codingHistory.lines.empty())
+    metadata.lastCodingHistoryLine = bext.codingHistory.lines.back();
   doctor_.metadata().bextEntry = entry;
   return entry;
 }

@@ -3,7 +3,7 @@
 #include "chart/AudioFacts.h"
 #include "chart/ChartEntry.h"
 #include "containers/ChunkKind.h"
-#include "doctors/ChunkFieldReader.h"
+#include "metadata/ChunkFieldReader.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "containers/ChunkLayout.h"
 #include "containers/Wave64ChunkKinds.h"
 #include "platform/ByteOrder.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -160,7 +160,7 @@ bool WAV64Doctor::canDiagnosePatient(QORFileReader& patient)
 
 bool WAV64Doctor::diagnose()
 {
-  facts().container = name();
+  facts().container = FileContainer::Wave64;
   const bool completed = checkHeader() && walkChunks() && checkDataChunk();
   sharedReaders_.completeFacts();
   completeMetadata();
@@ -227,48 +227,37 @@ std::shared_ptr<ErrorChartEntry> WAV64Doctor::appendHeaderFinding(std::string_vi
 
 // -- Walk
 
+// The first chunk is read without a length test, a header cut short by the
+// end of the file reading as zeros; after it the walk goes on only while
+// more than a chunk header remains.
 bool WAV64Doctor::walkChunks()
 {
-  QORFileReader& file = *patient();
-  const uint64_t fileLength = file.length();
-  uint64_t position = kWave64Layout.firstChunkOffset;  // P; the first chunk is read without a length test
+  ChunkWalkPolicy policy;
+  policy.firstChunk = ChunkWalkPolicy::FirstChunk::always;
+  policy.bareHeaderAtEnd = ChunkWalkPolicy::BareHeader::never;
+  ChunkWalk walk(*patient(), kWave64Layout, policy);
   uint64_t chunks = 0;
-  for (;;) {
+  while (const std::optional<WalkedChunk> chunk = walk.next()) {
     if (++chunks > kMostChunksRead) {
-      appendEntry(tooManyChunksEntry(position));
+      appendEntry(tooManyChunksEntry(chunk->position));
       return false;
     }
-    // A header cut short by the end of the file reads as zeros.
-    uint32_t first = 0;
+    // The GUID's first four bytes as a code, and its tail.
+    const Wave64GUID& guid = chunk->identifier.guid;
+    const uint32_t first = static_cast<uint32_t>(guid[0]) << 24 | static_cast<uint32_t>(guid[1]) << 16 |
+                           static_cast<uint32_t>(guid[2]) << 8 | guid[3];
     GUIDTail tail{};
-    uint64_t tailLength = tail.size();
-    uint64_t size = 0;
-    file.setPosition(position);
-    file.getIntValue(first);  // offset 0, 4 bytes: the GUID's first bytes
-    file.setPosition(position + 4);
-    file.getBuffer(tail.data(), tailLength);  // offset 4, 12 bytes: the rest of the GUID
-    file.setPosition(position + 16);
-    file.getLongLongValue(size);  // offset 16, 8 bytes LE: Z, header included
-
-    file.setPosition(position + kChunkHeaderLength);
-    // Z below 24 wraps to a length near 2^64, which the size check reports as
-    // running past the end of the file.
-    std::shared_ptr<ChartEntry> entry = entryForChunk(byteReversed(first), tail, size - kChunkHeaderLength);
-    locateRow(*entry, position, size - kChunkHeaderLength);
+    std::copy(guid.begin() + 4, guid.end(), tail.begin());
+    patient()->setPosition(chunk->dataOffset);
+    // A size below 24 wraps to a length near 2^64, which the size check
+    // reports as running past the end of the file.
+    std::shared_ptr<ChartEntry> entry = entryForChunk(first, tail, chunk->length);
+    locateRow(*entry, chunk->position, chunk->length);
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;
-
-    // N = P + Z rounded up to a multiple of 8; a sum past 2^64 lies beyond the
-    // end of the file and ends the walk.
-    const uint64_t next = nextChunkPosition(kWave64Layout, position, size);
-    // A size of 0 would read the same chunk again; the walk goes on only while
-    // more than a chunk header remains (the header check saw 40 bytes, so the
-    // subtraction never wraps).
-    if (next <= position || next >= fileLength - kChunkHeaderLength)
-      return true;
-    position = next;
   }
+  return true;
 }
 
 // A file without a data chunk holds no sound. Past a broken chunk the walk

@@ -6,7 +6,7 @@
 #include "containers/ContainerHeaders.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/WAVEChunkKinds.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
 // declared end would lose; its finding then moves ahead of the walk's rows.
 bool WAVEDoctor::diagnose()
 {
-  facts().container = name();
+  facts().container = chunkLayout().byteOrder == ByteOrder::big ? FileContainer::RIFX : FileContainer::WAVE;
   const RIFFSizeFit fit = riffSizeFit();
   const Place walkStart = place();
   const bool walked = walksAfter(fit) && checkFormType() && walkChunks();
@@ -268,47 +268,46 @@ bool WAVEDoctor::lastByteIsZero()
   return last == 0;
 }
 
+// The walk covers the file, whatever the RIFF size declares; the form type
+// was read, so L ≥ 12 and the first chunk is always read (a header the file
+// cannot hold reads as code 0, which is not valid). Fewer than 8 bytes left
+// hold no chunk; exactly 8 hold the header of an empty chunk (an empty
+// recording's data) when they start with an ID.
 bool WAVEDoctor::walkChunks()
 {
-  const uint64_t fileLength = patient()->length();
-  // The walk covers the file, whatever the RIFF size declares; the form
-  // type was read, so L ≥ 12.
-  const uint64_t walkEnd = fileLength - kRIFFPreamble;
-  uint64_t position = kFirstChunkPosition;  // P
-  uint64_t previousPosition = 0;            // Q, the RIFF header for the first chunk
+  ChunkWalkPolicy policy;
+  policy.firstChunk = ChunkWalkPolicy::FirstChunk::always;
+  ChunkWalk walk = chunkWalk(policy);
+  uint64_t previousPosition = 0;  // Q, the RIFF header for the first chunk
   uint64_t chunks = 0;
-  while (true) {
+  while (const std::optional<WalkedChunk> chunk = walk.next()) {
+    const uint64_t position = chunk->position;  // P
     if (++chunks > kMostChunksRead) {
       appendEntry(tooManyChunksEntry(position));
       return false;
     }
-    // A header that cannot be read gives code 0, which is not valid.
-    const uint32_t code = codeAt(position);
-    const uint32_t size = sizeFieldAt(position + 4);  // Z
+    const uint32_t code = chunk->identifier.code;
     if (!isChunkTypeValid(code)) {
       appendBadChunkNameFinding(code, position, previousPosition);
       return false;
     }
-    const uint64_t length = walkedChunkLength(code, size, position);
-    patient()->setPosition(position + kChunkHeaderSize);
+    // P lies within the file and the length below 2^62 (a 32-bit field, or
+    // a 64-bit size RF64 caps), so no sum wraps, and a length past the file
+    // carries the walk past the end.
+    const uint64_t length = walkedChunkLength(code, static_cast<uint32_t>(chunk->sizeField), position);
+    walk.useLength(length);
+    patient()->setPosition(chunk->dataOffset);
     std::shared_ptr<ChartEntry> entry = readChunk(code, length);
     locateRow(*entry, position, length);
     const bool stops = entry->level() == ChartEntryLevelError;
     appendEntry(std::move(entry));
     if (stops)
       return false;
-    // Header, data and pad byte. P lies within the file and the length below
-    // 2^62 (a 32-bit field, or a 64-bit size RF64 caps), so the sum never
-    // wraps, and a length past the file carries it past the end.
-    const uint64_t next = nextChunkAfter(kRIFFLayout, position, length);
-    lastChunkEnd_ = position + kChunkHeaderSize + length;  // without the pad byte
-    // Fewer than 8 bytes left hold no chunk; exactly 8 hold the header of
-    // an empty chunk (an empty recording's data) when they start with an ID.
-    if (next > walkEnd || (next == walkEnd && !isChunkTypeValid(codeAt(next))))
-      return true;
+    steerWalk(walk);
+    lastChunkEnd_ = chunk->dataOffset + length;  // without the pad byte
     previousPosition = position;
-    position = next;
   }
+  return true;
 }
 
 std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t code, uint64_t position,

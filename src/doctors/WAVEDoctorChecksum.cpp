@@ -4,7 +4,7 @@
 #include "doctors/WAVEDoctor.h"
 
 #include "containers/WAVEChunkKinds.h"
-#include "doctors/AudioChecksumChunk.h"
+#include "metadata/AudioChecksumChunk.h"
 
 namespace auscult {
 

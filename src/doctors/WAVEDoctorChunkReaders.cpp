@@ -6,10 +6,11 @@
 #include "chart/Html.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/WAVEChunkKinds.h"
-#include "doctors/ADMSummary.h"
-#include "doctors/ChunkRecordCap.h"
-#include "doctors/RIFFListRows.h"
-#include "doctors/TimeText.h"
+#include "doctors/MetadataRows.h"
+#include "metadata/ADM.h"
+#include "metadata/ChunkRecordCap.h"
+#include "metadata/RIFFInfo.h"
+#include "metadata/TimeText.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForwavlChunkWithLength(uint64_t len
   return previewEntry(kWavl, length, "WAVEDoctor_wavlChunk_contentItem_data");
 }
 
-// The preview of its first bytes, then its list type and sub-chunks (RIFFListRows).
+// The preview of its first bytes, then its list type and sub-chunks (RIFFInfo).
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForLISTChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kList = chunkKindWithID(kWAVEChunkKinds, "LIST");
@@ -79,7 +80,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForLISTChunkWithLength(uint64_t len
     return finding;
   ChunkFieldReader fields = fieldsOf(length);
   auto entry = previewEntry(kList, length, "WAVEDoctor_LISTChunk_contentItem_data");
-  RIFFListRows::addRows(*entry, fields, metadata());
+  addRIFFInfoRows(*entry, RIFFInfo::decode(fields), metadata());
   return entry;
 }
 
@@ -234,7 +235,7 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   return entry;
 }
 
-// -- The chunks of object-based audio (ADMSummary).
+// -- The chunks of object-based audio (ADM).
 
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForchnaChunkWithLength(uint64_t length)
 {
@@ -243,7 +244,10 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForchnaChunkWithLength(uint64_t len
     return finding;
   auto entry = chunkEntry(kChna, length);
   ChunkFieldReader fields = fieldsOf(length);
-  ADMSummary::addChnaRows(*entry, fields, metadata());
+  Chna chna = Chna::decode(fields);
+  addChnaRows(*entry, chna);
+  for (ChnaTrack& track : chna.tracks)
+    metadata().chnaTracks.push_back(std::move(track));
   metadata().chnaEntry = entry;
   return entry;
 }
@@ -254,14 +258,16 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForaxmlChunkWithLength(uint64_t len
   if (auto finding = chunkFinding(kAxml, length))
     return finding;
   auto entry = chunkEntry(kAxml, length);
-  if (length > ADMSummary::kMostXMLBytes) {
-    entry->addContentItem(localized("Doctor_ADM_notSummarised"), "", fmt::format("{}", ADMSummary::kMostXMLBytes),
+  if (length > ADMDocument::kMostXMLBytes) {
+    entry->addContentItem(localized("Doctor_ADM_notSummarised"), "", fmt::format("{}", ADMDocument::kMostXMLBytes),
                           false);
     return entry;
   }
-  const std::vector<uint8_t> xml = fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes);
-  ADMSummary::addXMLRows(*entry, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()),
-                         metadata());
+  const std::vector<uint8_t> xml = fieldsOf(length).upTo(0, ADMDocument::kMostXMLBytes);
+  ADMDocument document = ADMDocument::decode(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
+  addADMDocumentRows(*entry, document);
+  if (!metadata().admTrackUIDs)
+    metadata().admTrackUIDs = std::move(document.trackUIDs);
   return entry;
 }
 
@@ -271,7 +277,10 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForbxmlChunkWithLength(uint64_t len
   if (auto finding = chunkFinding(kBxml, length))
     return finding;
   auto entry = chunkEntry(kBxml, length);
-  ADMSummary::addCompressedXMLRows(*entry, fieldsOf(length).upTo(0, ADMSummary::kMostXMLBytes), metadata());
+  CompressedADM compressed = CompressedADM::decode(fieldsOf(length).upTo(0, ADMDocument::kMostXMLBytes));
+  addCompressedADMRows(*entry, compressed);
+  if (compressed.inflatedSize && !metadata().admTrackUIDs)
+    metadata().admTrackUIDs = std::move(compressed.document.trackUIDs);
   return entry;
 }
 

@@ -4,8 +4,9 @@
 #include "doctors/WAVEDoctor.h"
 
 #include "containers/ContainerHeaders.h"
+#include "containers/DS64.h"
 #include "containers/OversizedRIFF.h"
-#include "containers/WaveFormatTags.h"
+#include "containers/Encodings.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORLocalizedString.h"
 
@@ -156,13 +157,11 @@ std::vector<uint8_t> WAVEDoctor::ds64Payload(uint64_t length)
   if (audio.encoding && wave::storesFramedSamples(*audio.encoding) && audio.blockAlignment &&
       *audio.blockAlignment != 0)
     frames = dataLength / *audio.blockAlignment;
-  std::vector<uint8_t> payload;
-  appendUnsigned(payload, fileLength - riff::kPreamble, 8, ByteOrder::little);  // 0
-  appendUnsigned(payload, dataLength, 8, ByteOrder::little);                    // 8
-  appendUnsigned(payload, frames, 8, ByteOrder::little);                        // 16
-  appendUnsigned(payload, 0, 4, ByteOrder::little);                             // 24: no table
-  payload.resize(static_cast<size_t>(length), 0);
-  return payload;
+  rf64::DS64 ds64;
+  ds64.riffSize = fileLength - riff::kPreamble;
+  ds64.dataSize = dataLength;
+  ds64.sampleCount = frames;
+  return ds64.encode(length);
 }
 
 }  // namespace auscult

@@ -5,17 +5,13 @@
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
 #include "containers/Wave64GUID.h"
-#include "containers/WaveFormatTags.h"
+#include "containers/Encodings.h"
+#include "containers/FormatChunks.h"
 #include "platform/ByteOrder.h"
 #include "platform/QORLocalizedString.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <memory>
-#include <unistd.h>
 
 namespace auscult {
 namespace {
@@ -63,102 +59,7 @@ ChunkIdentifier defaultIdentifier(AudioContainer container, MetadataItem::Role r
   return identifier;
 }
 
-struct FreeMemory {
-  void operator()(uint8_t* memory) const { std::free(memory); }
-};
-
 }  // namespace
-
-// Collects the file's bytes in one page-aligned buffer and writes it out
-// whenever it is full, reporting the share written after each write.
-class AudioContainerWriter::Output {
-public:
-  Output(QORFileWriter& file, const SourceReader& source, const ProgressReporter& progress, uint64_t total)
-      : file_(file), source_(source), progress_(progress), total_(total)
-  {
-  }
-
-  bool allocate(QORError* error)
-  {
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, pageSize > 0 ? static_cast<size_t>(pageSize) : 4096, kBufferSize) != 0) {
-      report(error, QORError(QORLocalizedString("QORAudioStream_error_noMemory"), ENOMEM));
-      return false;
-    }
-    buffer_.reset(static_cast<uint8_t*>(memory));
-    return true;
-  }
-
-  bool append(const uint8_t* bytes, uint64_t count, QORError* error)
-  {
-    while (count > 0) {
-      const uint64_t part = std::min(count, kBufferSize - used_);
-      std::memcpy(buffer_.get() + used_, bytes, part);
-      used_ += part;
-      bytes += part;
-      count -= part;
-      if (used_ == kBufferSize && !flush(error))
-        return false;
-    }
-    return true;
-  }
-
-  bool appendSource(uint64_t offset, uint64_t count, QORError* error)
-  {
-    while (count > 0) {
-      const uint64_t part = std::min(count, kBufferSize - used_);
-      if (!source_(offset, buffer_.get() + used_, part, error))
-        return false;
-      used_ += part;
-      offset += part;
-      count -= part;
-      if (used_ == kBufferSize && !flush(error))
-        return false;
-    }
-    return true;
-  }
-
-  bool appendZeros(uint64_t count, QORError* error)
-  {
-    while (count > 0) {
-      const uint64_t part = std::min(count, kBufferSize - used_);
-      std::memset(buffer_.get() + used_, 0, part);
-      used_ += part;
-      count -= part;
-      if (used_ == kBufferSize && !flush(error))
-        return false;
-    }
-    return true;
-  }
-
-  bool flush(QORError* error)
-  {
-    if (used_ == 0)
-      return true;
-    if (!file_.writeBuffer(buffer_.get(), used_, error)) {
-      failedOnOutput_ = true;
-      return false;
-    }
-    written_ += used_;
-    used_ = 0;
-    if (progress_ && total_ != 0)
-      progress_(static_cast<float>(written_) / static_cast<float>(total_));
-    return true;
-  }
-
-  bool failedOnOutput() const { return failedOnOutput_; }
-
-private:
-  QORFileWriter& file_;
-  const SourceReader& source_;
-  const ProgressReporter& progress_;
-  const uint64_t total_;
-  std::unique_ptr<uint8_t, FreeMemory> buffer_;
-  uint64_t used_ = 0;
-  uint64_t written_ = 0;
-  bool failedOnOutput_ = false;
-};
 
 bool AudioContainerWriter::prepare(Input input, QORError* error)
 {
@@ -306,26 +207,20 @@ std::vector<uint8_t> AudioContainerWriter::formatChunkData() const
   case AudioContainer::WAVE:
   case AudioContainer::RIFX:
   case AudioContainer::Wave64: {
-    // WAVE_FORMAT_EXTENSIBLE: the channel mask at 20 holds the speaker labels.
-    const ByteOrder order = chunkLayout(format.container).byteOrder;
-    if (loadUnsigned(data, 0, 2, order) == wave::kFormatExtensible && data.size() >= 24) {
-      uint32_t mask = 0;
-      for (const ChannelLabel& label : input_.labels) {
-        if (label.kind == ChannelLabel::Kind::speakerPosition)
-          mask |= label.value;
-      }
-      storeUnsigned(data, wave::kChannelMaskOffset, mask, 4, order);
+    // WAVE_FORMAT_EXTENSIBLE: the channel mask holds the speaker labels.
+    uint32_t mask = 0;
+    for (const ChannelLabel& label : input_.labels) {
+      if (label.kind == ChannelLabel::Kind::speakerPosition)
+        mask |= label.value;
     }
+    wave::WaveFormat::encodeChannelMask(data, mask, chunkLayout(format.container).byteOrder);
     break;
   }
   case AudioContainer::AIFF:
   case AudioContainer::AIFC:
-    // COMM frames at 2: never more than the sound data hold.
-    if (format.bytesPerPacket != 0 && format.framesPerPacket != 0 && data.size() >= 6) {
-      const uint64_t frames = input_.audioLength / format.bytesPerPacket * format.framesPerPacket;
-      if (u32be(data, 2) > frames)
-        storeUnsigned(data, 2, frames, 4, ByteOrder::big);
-    }
+    // The COMM frames: never more than the sound data hold.
+    if (format.bytesPerPacket != 0 && format.framesPerPacket != 0)
+      iff::AIFFCommon::encodeFramesAtMost(data, input_.audioLength / format.bytesPerPacket * format.framesPerPacket);
     break;
   case AudioContainer::CAF: break;
   }
@@ -440,25 +335,6 @@ bool AudioContainerWriter::fits(QORError* error) const
   if (!fits)
     report(error, QORError(QORLocalizedFormat("QORAudioStream_error_tooLarge", nameOfContainer(container), fileLength_)));
   return fits;
-}
-
-bool AudioContainerWriter::write(QORFileWriter& output, const SourceReader& source,
-                                    const ProgressReporter& progress, QORError* error)
-{
-  Output out(output, source, progress, fileLength_);
-  failedOnOutput_ = false;
-  bool written = out.allocate(error);
-  for (size_t i = 0; written && i < plan_.pieces().size(); ++i) {
-    const Piece& piece = plan_.pieces()[i];
-    switch (piece.kind) {
-    case Piece::Kind::source: written = out.appendSource(piece.offset, piece.length, error); break;
-    case Piece::Kind::bytes: written = out.append(piece.bytes.data(), piece.bytes.size(), error); break;
-    case Piece::Kind::zeros: written = out.appendZeros(piece.length, error); break;
-    }
-  }
-  written = written && out.flush(error);
-  failedOnOutput_ = out.failedOnOutput();
-  return written;
 }
 
 }  // namespace auscult

@@ -3,16 +3,15 @@
 #include "rebuild/AudioFormat.h"
 #include "platform/CopyPlan.h"
 #include "platform/QORError.h"
-#include "platform/QORFileWriter.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace auscult {
 
-// Lays out and writes a new file of one container: its header with sizes
-// that match, then the chunks in order, each sized and padded by the
+// Lays out a new file of one container as a plan over the source's bytes
+// (the repair's stream writes it): its header with sizes that match, then the
+// chunks in order, each sized and padded by the
 // container's rules (a zero pad byte after odd RIFF and IFF data, 8-byte
 // alignment in Wave64, 64-bit sizes in CAF). The format chunk comes from the
 // format, and a channel layout from the labels only where the source has
@@ -20,14 +19,6 @@ namespace auscult {
 // the source's channel layout included.
 class AudioContainerWriter {
 public:
-  // Reads COUNT bytes of the source from OFFSET into BUFFER.
-  using SourceReader = std::function<bool(uint64_t offset, void* buffer, uint64_t count, QORError* error)>;
-  // Learns the share of the file written, 0 to 1.
-  using ProgressReporter = std::function<void(float fraction)>;
-
-  // The bytes per write: one large page-aligned buffer.
-  static constexpr uint64_t kBufferSize = uint64_t(1) << 20;
-
   struct Input {
     AudioFormat format;
     std::vector<ChannelLabel> labels;
@@ -44,12 +35,6 @@ public:
   // The prepared file, byte range by byte range.
   const CopyPlan& plan() const { return plan_; }
 
-  // Carries out the plan: writes the prepared file from its first byte. A failure on OUTPUT sets
-  // failedOnOutput().
-  bool write(QORFileWriter& output, const SourceReader& source, const ProgressReporter& progress,
-             QORError* error);
-  bool failedOnOutput() const { return failedOnOutput_; }
-
 private:
   using Piece = CopyPlan::Piece;
   struct Chunk {
@@ -57,7 +42,6 @@ private:
     std::vector<Piece> pieces;
     uint64_t dataLength = 0;
   };
-  class Output;
 
   void addChunk(const ChunkIdentifier& identifier, std::vector<Piece> pieces);
   std::vector<uint8_t> formatChunkData() const;
@@ -79,7 +63,6 @@ private:
   uint64_t fileLength_ = 0;
   bool ds64_ = false;  // an RF64 or BW64 file, its ds64 chunk first
   CopyPlan plan_;
-  bool failedOnOutput_ = false;
 };
 
 }  // namespace auscult

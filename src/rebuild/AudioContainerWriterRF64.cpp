@@ -1,15 +1,12 @@
 // The RF64 and BW64 layout of a WAVE file: "RF64" (or "BW64"), a size of
 // 0xFFFFFFFF, "WAVE", then a ds64 chunk first, whose 64-bit sizes the
-// header's and the data chunk's 32-bit fields defer to:
-//   0  riff size     u64  file length − 8
-//   8  data size     u64
-//   16 sample count  u64  frames
-//   24 table length  u32  chunks other than data past a 32-bit size
-//   28 table         {ID (4), size (u64)} for each
-// The table length is always written: readers take bytes 24 to 27 as one.
+// header's and the data chunk's 32-bit fields defer to (rf64::DS64); its
+// table lists the chunks other than data past a 32-bit size. The table
+// length is always written: readers take bytes 24 to 27 as one.
 #include "rebuild/AudioContainerWriter.h"
 
 #include "containers/ContainerHeaders.h"
+#include "containers/DS64.h"
 #include "containers/OversizedRIFF.h"
 #include "platform/ByteOrder.h"
 
@@ -58,31 +55,23 @@ void AudioContainerWriter::addDS64Chunk()
 void AudioContainerWriter::fillDS64Chunk()
 {
   const AudioFormat& format = input_.format;
-  uint64_t dataSize = 0;
-  std::vector<uint8_t> table;
-  uint32_t tableEntries = 0;
+  rf64::DS64 fields;
   bool dataSeen = false;
   for (const Chunk& chunk : chunks_) {
     if (chunk.identifier.code == rf64::kDS64)
       continue;
     if (chunk.identifier.code == kData && !dataSeen) {
       dataSeen = true;
-      dataSize = chunk.dataLength;
+      fields.dataSize = chunk.dataLength;
     } else if (defersToDS64(chunk)) {
-      appendUnsigned(table, chunk.identifier.code, 4, ByteOrder::big);
-      appendUnsigned(table, chunk.dataLength, 8, ByteOrder::little);
-      ++tableEntries;
+      fields.table.push_back({chunk.identifier.code, chunk.dataLength});
     }
   }
-  const uint64_t frames = format.bytesPerPacket != 0 && format.framesPerPacket != 0
-                              ? input_.audioLength / format.bytesPerPacket * format.framesPerPacket
-                              : 0;
-  std::vector<uint8_t> payload;
-  appendUnsigned(payload, fileLength_ - riff::kPreamble, 8, ByteOrder::little);
-  appendUnsigned(payload, dataSize, 8, ByteOrder::little);
-  appendUnsigned(payload, frames, 8, ByteOrder::little);
-  appendUnsigned(payload, tableEntries, 4, ByteOrder::little);
-  payload.insert(payload.end(), table.begin(), table.end());
+  fields.riffSize = fileLength_ - riff::kPreamble;
+  fields.sampleCount = format.bytesPerPacket != 0 && format.framesPerPacket != 0
+                           ? input_.audioLength / format.bytesPerPacket * format.framesPerPacket
+                           : 0;
+  std::vector<uint8_t> payload = fields.encode();
   Chunk& ds64 = chunks_.front();
   ds64.pieces = {Piece{Piece::Kind::bytes, 0, payload.size(), std::move(payload)}};
 }

@@ -3,6 +3,7 @@
 #include "containers/AudioContainer.h"
 #include "containers/ChunkIdentifier.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/Encodings.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,9 @@ struct AudioFormatProperties {
   uint32_t numberOfChannels = 0;
   uint32_t bitDepth = 0;
   bool floatingPoint = false;
+  // What the samples are, and the byte order of those wider than a byte.
+  SampleKind sampleKind = SampleKind::other;
+  ByteOrder byteOrder = ByteOrder::little;
 };
 AudioFormatProperties propertiesOfFormat(const AudioFormat& format);
 

@@ -49,11 +49,6 @@ public:
   bool byteRangeOfFrames(double start, double length, uint64_t& offset, uint64_t& count,
                          QORError* error = nullptr) const;
 
-  // COUNT bytes of the file from OFFSET into BUFFER; fails past the end.
-  bool readBytes(uint64_t offset, void* buffer, uint64_t count, QORError* error = nullptr);
-  // With caching off, reads go straight to the file (for large sequential reads).
-  void setCached(bool cached) { file_->setCached(cached); }
-
 private:
   class Parser;
   explicit QORAudioFileReader(std::unique_ptr<QORFileReader> file) : file_(std::move(file)) {}

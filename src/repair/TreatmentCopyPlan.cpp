@@ -1,6 +1,6 @@
 #include "repair/TreatmentCopyPlan.h"
 
-#include "rebuild/AudioContainerWriter.h"
+#include "rebuild/AudioRebuild.h"
 #include "rebuild/QORAudioFileReader.h"
 
 namespace auscult {
@@ -33,16 +33,7 @@ std::optional<CopyPlan> TreatmentCopyPlan::rebuild(QORFileReader& source, QORErr
   const std::unique_ptr<QORAudioFileReader> audio = QORAudioFileReader::over(source, error);
   if (!audio)
     return std::nullopt;
-  AudioContainerWriter::Input input;
-  input.format = audio->format();
-  input.labels = audio->labels();
-  input.metadata = audio->metadata();
-  if (!audio->byteRangeOfFrames(0.0, audio->length(), input.audioOffset, input.audioLength, error))
-    return std::nullopt;
-  AudioContainerWriter writer;
-  if (!writer.prepare(std::move(input), error))
-    return std::nullopt;
-  return writer.plan();
+  return AudioRebuild::of(*audio).planOver(*audio, error);
 }
 
 }  // namespace auscult

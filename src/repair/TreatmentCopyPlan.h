@@ -10,7 +10,8 @@
 namespace auscult {
 
 // The copy a treatment makes of a file, laid out as a plan over the file's
-// bytes and written nowhere: what a repair would write, byte for byte.
+// bytes: what a trial reads without writing it, and what a repair's stream
+// writes, byte for byte.
 class TreatmentCopyPlan {
 public:
   // Nothing when the copy cannot be made (a rebuild of a file whose audio

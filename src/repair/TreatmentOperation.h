@@ -22,16 +22,15 @@ public:
   virtual void treatmentOperationDidFinish(TreatmentOperation& operation) = 0;
 };
 
-// Writes the repaired copy of a file: the source is copied, cut or
-// zero-extended and patched (or rebuilt, for a rewrite) into a temporary
-// file beside the destination, which then replaces the destination in one
-// rename. The source is only read; a failed repair leaves the destination as
-// it was and no temporary file behind.
+// Writes the repaired copy of a file. Whatever the treatment (copied, cut or
+// zero-extended and patched, rebuilt for a rewrite, or a plan of several
+// steps) its copy is its plan over the source (TreatmentCopyPlan), which the
+// stream "TreatmentOperationStream" carries out: the source read through the
+// plan, the copy written into a hidden file beside the destination, which
+// then replaces the destination in one rename. The source is only read; a
+// failed repair leaves the destination as it was and no hidden file behind.
 class TreatmentOperation {
 public:
-  // The copy goes through one buffer of this size (0x20000 bytes).
-  static constexpr uint64_t kCopyBlockSize = 131072;
-
   TreatmentOperation(std::filesystem::path sourceURL, std::filesystem::path destinationURL,
                      std::shared_ptr<const Treatment> treatment);
   ~TreatmentOperation();  // waits for a running repair

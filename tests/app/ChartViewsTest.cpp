@@ -33,12 +33,13 @@ namespace {
 
 // Mono 16-bit WAVE written by libsndfile: SECONDS of a sine of FREQUENCY at
 // AMPLITUDE (0 for silence) at RATE.
-void writeSine(const std::filesystem::path& path, double seconds, double frequency, double amplitude, int rate = 8000)
+void writeSine(const std::filesystem::path& path, double seconds, double frequency, double amplitude, int rate = 8000,
+               int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16)
 {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   QVERIFY(file != nullptr);
   const auto frames = static_cast<size_t>(seconds * rate);
@@ -116,6 +117,7 @@ private slots:
   void waveformOfSilence();
   void waveformOfARecordingCutOffBeforeItsSizes();
   void waveformOfAnEncodingItCannotRead();
+  void waveformOfRIFX();
   void comparisonMarksTheBytesTheRepairChanged();
   void deepCheckJoinsTheChartAfterAdmission();
   void deepCheckMarksLostSectorsOnTheWaveform();
@@ -457,6 +459,26 @@ void ChartViewsTest::waveformOfAnEncodingItCannotRead()
   QVERIFY(!view.busy());
   QVERIFY(view.summary().channels.empty());
   QVERIFY2(view.caption()->text().contains(QStringLiteral("WAVE 17")), qPrintable(view.caption()->text()));
+}
+
+void ChartViewsTest::waveformOfRIFX()
+{
+  // libsndfile writes big-endian WAVE as RIFX: every number, the samples
+  // included, big-endian. Read in the wrong order they would fill the lane.
+  const auto file = *folder_ / "big-endian.wav";
+  writeSine(file, 30, 400, 0.5, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG);
+  const ByteList written = TemporaryFolder::read(file);
+  QCOMPARE(std::string(written.begin(), written.begin() + 4), std::string("RIFX"));
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QVERIFY2(view.summary().failure.empty(), view.summary().failure.c_str());
+  QCOMPARE(view.summary().frames, uint64_t{240000});
+  QCOMPARE(view.summary().channels.size(), size_t{1});
+  for (const WaveformSummary::Column& column : view.summary().channels[0]) {
+    QVERIFY(column.maximum > 0.45f && column.maximum < 0.55f);
+    QVERIFY(column.minimum < -0.45f && column.minimum > -0.55f);
+  }
 }
 
 void ChartViewsTest::comparisonMarksTheBytesTheRepairChanged()

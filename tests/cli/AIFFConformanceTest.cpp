@@ -24,6 +24,7 @@
 #include "support/CliRun.h"
 #include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -81,10 +82,7 @@ struct WriterCase {
   int channels = 2;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 Command sox(const std::vector<std::string>& options, int channels = 2)
 {
@@ -249,15 +247,7 @@ TEST_P(AIFFConformance, DiagnosesClean)
   expectFormatAsWritten(chart, c);
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, AIFFConformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, AIFFConformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 // SoX's -L (little-endian output) does not write sowt data: it writes the
 // whole header little-endian, which no AIFF reader can read. For a 0.1 s

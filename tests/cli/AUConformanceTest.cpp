@@ -16,6 +16,7 @@
 #include "support/CliRun.h"
 #include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -56,10 +57,7 @@ struct WriterCase {
   const char* patchData = nullptr;  // the one patch at offset 4, for a bad header
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 Command ffmpeg(const std::string& codec, const std::string& source = "sine=frequency=440:duration=0.1",
                const std::vector<std::string>& extra = {})
@@ -239,15 +237,7 @@ TEST_P(AUConformance, DoctorReportsWhatTheWriterWrote)
   EXPECT_EQ(entry["treatments"], json::parse("[0]"));
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, AUConformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, AUConformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 }  // namespace
 }  // namespace auscult::test

@@ -23,6 +23,7 @@
 #include "support/CliRun.h"
 #include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -48,10 +49,7 @@ struct WriterCase {
   std::vector<std::pair<std::string, uint64_t>> chunks;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 std::function<bool(const fs::path&, const fs::path&)> ffmpeg(const std::string& codec, int channels = 2,
                                                              std::vector<std::string> extra = {"-metadata", "title=x"})
@@ -168,15 +166,7 @@ TEST_P(CAFConformance, AFileFromARealWriterIsClean)
   }
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, CAFConformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, CAFConformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 // SoX writes CAF through libsndfile but does not hand it a channel map, so a
 // file of more than two channels has no chan chunk, which CAF requires for

@@ -10,6 +10,7 @@
 #include "support/AudioTools.h"
 #include "support/CliRun.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,8 +23,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-enum class Writer { ffmpeg, sndfileConvert };
-
 struct WriterCase {
   const char* what;
   Writer writer;
@@ -31,10 +30,7 @@ struct WriterCase {
   std::vector<std::string> chunks;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 const std::vector<std::string> kFFmpeg = {"ds64", "fmt ", "LIST", "data"};
 const std::vector<std::string> kFFmpegWithFact = {"ds64", "fmt ", "fact", "LIST", "data"};
@@ -49,11 +45,6 @@ const WriterCase kWriterCases[] = {
     {"sndfile-convert 24-bit", Writer::sndfileConvert, "-pcm24", kSndfile},
     {"sndfile-convert 32-bit float", Writer::sndfileConvert, "-float32", kSndfile},
 };
-
-const char* programOf(Writer writer)
-{
-  return writer == Writer::ffmpeg ? "ffmpeg" : "sndfile-convert";
-}
 
 bool make(const WriterCase& c, const TemporaryFolder& folder, const fs::path& out)
 {
@@ -88,15 +79,7 @@ TEST_P(RF64Conformance, ASoundFileDiagnosesClean)
   EXPECT_TRUE(readWithLibsndfile(file)) << "libsndfile cannot open " << file;
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, RF64Conformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, RF64Conformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 }  // namespace
 }  // namespace auscult::test

@@ -12,6 +12,7 @@
 #include "support/AudioTools.h"
 #include "support/CliRun.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,8 +26,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-enum class Writer { libsndfile, sox };
-
 struct WriterCase {
   const char* what;
   Writer writer;
@@ -36,10 +35,7 @@ struct WriterCase {
   bool libsndfileReads = true;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 const std::vector<std::string> kPlain = {"fmt ", "data"};
 const std::vector<std::string> kWithFact = {"fmt ", "fact", "data"};
@@ -129,15 +125,7 @@ TEST_P(RIFXConformance, ASoundFileDiagnosesClean)
   }
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, RIFXConformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, RIFXConformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 }  // namespace
 }  // namespace auscult::test

@@ -17,6 +17,7 @@
 #include "support/CliRun.h"
 #include "support/ContainerBytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,8 +30,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-enum class Writer { ffmpeg, sndfileConvert, sox };
-
 struct WriterCase {
   const char* what;
   Writer writer;
@@ -38,10 +37,7 @@ struct WriterCase {
   int channels;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 const WriterCase kWriterCases[] = {
     {"ffmpeg pcm_s16le stereo", Writer::ffmpeg, "pcm_s16le", 2},
@@ -138,15 +134,7 @@ TEST_P(WAV64Conformance, AFileFromARealWriterDiagnosesClean)
   EXPECT_TRUE(sawData);
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, WAV64Conformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, WAV64Conformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 }  // namespace
 }  // namespace auscult::test

@@ -19,6 +19,7 @@
 #include "support/AudioTools.h"
 #include "support/CliRun.h"
 #include "support/TemporaryFolder.h"
+#include "support/WriterCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,8 +31,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-enum class Writer { sox, ffmpeg, sndfileConvert };
 
 struct WriterCase {
   const char* what;
@@ -46,10 +45,7 @@ struct WriterCase {
   std::vector<std::string> chunks;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out)
-{
-  *out << c.what;
-}
+using test::PrintTo;
 
 constexpr int kExtensible = -2;  // 0xFFFE read as a signed 16-bit field
 const std::vector<std::string> kPlain = {"fmt ", "data"};
@@ -101,19 +97,6 @@ const WriterCase kWriterCases[] = {
     {"sndfile-convert MS ADPCM", Writer::sndfileConvert, {"-ms-adpcm"}, 2, 2, 4, kWithFact},
 };
 
-const char* programOf(Writer writer)
-{
-  switch (writer) {
-  case Writer::sox:
-    return "sox";
-  case Writer::ffmpeg:
-    return "ffmpeg";
-  case Writer::sndfileConvert:
-    return "sndfile-convert";
-  }
-  return "";
-}
-
 // Writes the case's file into FOLDER; false when the writer failed.
 bool make(const WriterCase& c, const TemporaryFolder& folder, const fs::path& out)
 {
@@ -131,6 +114,8 @@ bool make(const WriterCase& c, const TemporaryFolder& folder, const fs::path& ou
     const fs::path source = folder / "source.wav";
     return writeWithSox(source, {"-c", channels, "-b", "16"}) && writeWithSndfileConvert(source, out, c.options.front());
   }
+  case Writer::libsndfile:
+    break;  // no case of this table writes through the API
   }
   return false;
 }
@@ -164,15 +149,7 @@ TEST_P(WAVEConformance, ASoundFileDiagnosesClean)
   EXPECT_EQ(fmt["fields"][5]["value"], std::to_string(c.depth));
 }
 
-std::string caseName(const ::testing::TestParamInfo<WriterCase>& info)
-{
-  std::string name;
-  for (const char* p = info.param.what; *p != '\0'; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, WAVEConformance, ::testing::ValuesIn(kWriterCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Writers, WAVEConformance, ::testing::ValuesIn(kWriterCases), writerCaseName<WriterCase>);
 
 TEST(WAVEConformance, FFmpegsBextFieldsAreDecoded)
 {

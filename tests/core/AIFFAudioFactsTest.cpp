@@ -19,7 +19,11 @@ void PrintTo(const AudioFacts& facts, std::ostream* out)
     else
       *out << "-";
   };
-  *out << "{" << facts.container;
+  *out << "{" << facts.containerText() << (facts.container == FileContainer::AIFFC ? "-C" : "");
+  if (facts.sampleKind)
+    *out << " kind=" << static_cast<int>(*facts.sampleKind);
+  if (facts.byteOrder)
+    *out << (facts.byteOrder == ByteOrder::big ? " big-endian" : " little-endian");
   field("encoding", facts.encoding ? std::optional(stringWithFourCharCode(*facts.encoding)) : std::nullopt);
   field("channels", facts.channels);
   field("rate", facts.sampleRate);
@@ -60,8 +64,11 @@ AudioFacts facts(std::optional<uint32_t> encoding, uint32_t channels, uint32_t b
                  std::optional<uint64_t> blockAlignment, uint64_t audioOffset, uint64_t audioLength)
 {
   AudioFacts expected;
-  expected.container = "AIFF";
+  expected.container = FileContainer::AIFF;
   expected.encoding = encoding;
+  // NONE: big-endian integers; fl32: big-endian floats; sowt: little-endian integers.
+  expected.sampleKind = encoding == fourCharCode("fl32") ? SampleKind::floatingPoint : SampleKind::signedInteger;
+  expected.byteOrder = encoding == fourCharCode("sowt") ? ByteOrder::little : ByteOrder::big;
   expected.channels = channels;
   expected.sampleRate = 44100.0;
   expected.bitsPerSample = bits;
@@ -72,11 +79,18 @@ AudioFacts facts(std::optional<uint32_t> encoding, uint32_t channels, uint32_t b
   return expected;
 }
 
+// The same facts of an AIFF-C file.
+AudioFacts inAIFC(AudioFacts facts)
+{
+  facts.container = FileContainer::AIFFC;
+  return facts;
+}
+
 TEST(AIFFAudioFacts, ComeFromTheFirstCOMMAndSSND)
 {
   constexpr uint32_t kNONE = fourCharCode("NONE");
   AudioFacts headerOnly;
-  headerOnly.container = "AIFF";
+  headerOnly.container = FileContainer::AIFF;
   struct Case {
     const char* what;
     ByteList file;
@@ -88,8 +102,9 @@ TEST(AIFFAudioFacts, ComeFromTheFirstCOMMAndSSND)
       {"AIFF, 16-bit stereo",
        formFile("AIFF", {chunk("COMM", commData(2, 2, 16)), chunk("SSND", ssndData(8))}),
        facts(kNONE, 2, 16, 4, 54, 8)},
-      {"AIFF-C, fl32", aifcFile(1, 32, "fl32", 8), facts(fourCharCode("fl32"), 1, 32, 4, 72, 8)},
-      {"AIFF-C, sowt of 24 bits", aifcFile(2, 24, "sowt", 12), facts(fourCharCode("sowt"), 2, 24, 6, 72, 12)},
+      {"AIFF-C, fl32", aifcFile(1, 32, "fl32", 8), inAIFC(facts(fourCharCode("fl32"), 1, 32, 4, 72, 8))},
+      {"AIFF-C, sowt of 24 bits", aifcFile(2, 24, "sowt", 12),
+       inAIFC(facts(fourCharCode("sowt"), 2, 24, 6, 72, 12))},
       {"an SSND offset of 4", formFile("AIFF", {commChunk(), chunk("SSND", ssndDataAt(4, 12))}),
        facts(kNONE, 1, 16, 2, 58, 8)},
       {"an SSND offset past its data", formFile("AIFF", {commChunk(), chunk("SSND", ssndDataAt(100, 4))}),

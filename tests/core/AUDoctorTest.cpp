@@ -427,7 +427,7 @@ struct AUFacts {
 
 void expectFacts(const AudioFacts& actual, const AUFacts& expected)
 {
-  EXPECT_EQ(actual.container, "AU");
+  EXPECT_EQ(actual.container, FileContainer::AU);
   EXPECT_EQ(actual.encoding, expected.encoding);
   EXPECT_EQ(actual.sampleRate, expected.sampleRate);
   EXPECT_EQ(actual.channels, expected.channels);

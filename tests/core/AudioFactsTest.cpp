@@ -86,47 +86,55 @@ struct Case {
 TEST(AudioFacts, TheWAVEAndWave64DoctorsRecordWhatTheyRead)
 {
   AudioFacts headerOnly;  // nothing but the container
-  headerOnly.container = "Wave64";
+  headerOnly.container = FileContainer::Wave64;
   const Case cases[] = {
       {"PCM WAVE", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fmt ", formatFields(1, 2, 8000, 4, 16).data()),  // 12: fmt, 16 bytes
                         chunk("data", ByteList(40))})),                          // 36: data, 40 bytes
-       {.container = "WAVE", .encoding = 1, .channels = 2, .sampleRate = 8000, .bitsPerSample = 16,
+       {.container = FileContainer::WAVE, .encoding = 1, .sampleKind = SampleKind::integerUnsignedInOneByte, .byteOrder = ByteOrder::little,
+        .channels = 2, .sampleRate = 8000, .bitsPerSample = 16,
         .blockAlignment = 4, .audioOffset = 44, .audioLength = 40, .frames = 10}},
       {"EXTENSIBLE float WAVE", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fmt ", extensibleFloatFormat()),  // 12: fmt, 40 bytes
                         chunk("data", ByteList(64))})),           // 60: data, 64 bytes
-       {.container = "WAVE", .encoding = 3, .channels = 2, .sampleRate = 48000, .bitsPerSample = 32,
+       {.container = FileContainer::WAVE, .encoding = 3, .sampleKind = SampleKind::floatingPoint, .byteOrder = ByteOrder::little,
+        .channels = 2, .sampleRate = 48000, .bitsPerSample = 32,
         .blockAlignment = 8, .audioOffset = 68, .audioLength = 64, .frames = 8}},
       {"EXTENSIBLE WAVE without its subformat", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fmt ", shortExtensibleFormat()),  // 12: fmt, 24 bytes
                         chunk("data", ByteList(64))})),           // 44: data, 64 bytes
-       {.container = "WAVE", .encoding = 0xFFFE, .channels = 1, .sampleRate = 8000, .bitsPerSample = 16,
+       {.container = FileContainer::WAVE, .encoding = 0xFFFE, .sampleKind = SampleKind::other, .byteOrder = ByteOrder::little,
+        .channels = 1, .sampleRate = 8000, .bitsPerSample = 16,
         .blockAlignment = 2, .audioOffset = 52, .audioLength = 64, .frames = std::nullopt}},
       {"WAVE whose data runs past the end of the file", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fmt ", formatFields(1, 1, 8000, 2, 16).data()),  // 12: fmt, 16 bytes
                         Bytes().text("data").u32le(1000).zeros(100).data()})),  // 36: data, 1000 bytes claimed
-       {.container = "WAVE", .encoding = 1, .channels = 1, .sampleRate = 8000, .bitsPerSample = 16,
+       {.container = FileContainer::WAVE, .encoding = 1, .sampleKind = SampleKind::integerUnsignedInOneByte, .byteOrder = ByteOrder::little,
+        .channels = 1, .sampleRate = 8000, .bitsPerSample = 16,
         .blockAlignment = 2, .audioOffset = 44, .audioLength = 100, .frames = 50}},
       {"compressed WAVE with fact", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fact", Bytes().u32le(5000).data()),  // 12: fact, 4 bytes, before the format
                         chunk("fmt ", adpcmFormat()),               // 24: fmt, 20 bytes
                         chunk("data", ByteList(1024))})),           // 52: data, 1024 bytes
-       {.container = "WAVE", .encoding = 2, .channels = 1, .sampleRate = 22050, .bitsPerSample = 4,
+       {.container = FileContainer::WAVE, .encoding = 2, .sampleKind = SampleKind::other, .byteOrder = ByteOrder::little,
+        .channels = 1, .sampleRate = 22050, .bitsPerSample = 4,
         .blockAlignment = 512, .audioOffset = 60, .audioLength = 1024, .frames = 5000}},
       {"compressed WAVE without fact", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fmt ", adpcmFormat()),       // 12: fmt, 20 bytes
                         chunk("data", ByteList(1024))})),   // 40: data, 1024 bytes
-       {.container = "WAVE", .encoding = 2, .channels = 1, .sampleRate = 22050, .bitsPerSample = 4,
+       {.container = FileContainer::WAVE, .encoding = 2, .sampleKind = SampleKind::other, .byteOrder = ByteOrder::little,
+        .channels = 1, .sampleRate = 22050, .bitsPerSample = 4,
         .blockAlignment = 512, .audioOffset = 48, .audioLength = 1024, .frames = std::nullopt}},
       {"WAVE without a block alignment", &factsOf<WAVEDoctor>,
        waveFile(joined({chunk("fmt ", formatFields(1, 1, 8000, 0, 16).data()),  // 12: fmt, 16 bytes
                         chunk("data", ByteList(40))})),                          // 36: data, 40 bytes
-       {.container = "WAVE", .encoding = 1, .channels = 1, .sampleRate = 8000, .bitsPerSample = 16,
+       {.container = FileContainer::WAVE, .encoding = 1, .sampleKind = SampleKind::integerUnsignedInOneByte, .byteOrder = ByteOrder::little,
+        .channels = 1, .sampleRate = 8000, .bitsPerSample = 16,
         .blockAlignment = std::nullopt, .audioOffset = 44, .audioLength = 40, .frames = std::nullopt}},
       {"Wave64 PCM", &factsOf<WAV64Doctor>,
        test::soundFile(),  // 40: fmt, 16-bit stereo at 44100 Hz; 80: data, 40 bytes
-       {.container = "Wave64", .encoding = 1, .channels = 2, .sampleRate = 44100, .bitsPerSample = 16,
+       {.container = FileContainer::Wave64, .encoding = 1, .sampleKind = SampleKind::integerUnsignedInOneByte, .byteOrder = ByteOrder::little,
+        .channels = 2, .sampleRate = 44100, .bitsPerSample = 16,
         .blockAlignment = 4, .audioOffset = 104, .audioLength = 40, .frames = 10}},
       {"Wave64 header only", &factsOf<WAV64Doctor>, test::wave64File({}), headerOnly},
   };

@@ -43,7 +43,7 @@ ByteList paktData(int64_t validFrames)
 AudioFacts lpcmFacts()
 {
   AudioFacts facts;
-  facts.container = "CAF";
+  facts.container = FileContainer::CAF;
   facts.encoding = fourCharCode("lpcm");
   facts.sampleRate = 44100;
   facts.channels = 2;
@@ -63,7 +63,7 @@ AudioFacts withAudio(AudioFacts facts, uint64_t offset, uint64_t length, std::op
 AudioFacts variablePacketFacts()
 {
   AudioFacts facts;
-  facts.container = "CAF";
+  facts.container = FileContainer::CAF;
   facts.encoding = fourCharCode("aac ");
   facts.sampleRate = 48000;
   facts.channels = 2;
@@ -87,7 +87,7 @@ void expectFacts(const AudioFacts& actual, const AudioFacts& expected)
 TEST(CAFAudioFacts, ComeFromTheDescriptionTheDataAndThePacketTable)
 {
   AudioFacts ima;
-  ima.container = "CAF";
+  ima.container = FileContainer::CAF;
   ima.encoding = fourCharCode("ima4");
   ima.sampleRate = 22050;
   ima.channels = 1;
@@ -95,7 +95,7 @@ TEST(CAFAudioFacts, ComeFromTheDescriptionTheDataAndThePacketTable)
   ima.blockAlignment = 34;
 
   AudioFacts noDescription;
-  noDescription.container = "CAF";
+  noDescription.container = FileContainer::CAF;
 
   const struct {
     const char* what;

@@ -27,7 +27,7 @@ TEST(ClinicAudioFacts, ComeFromTheDoctorOfASoundFile)
 {
   Admission admission;
   const AudioFacts& facts = admission.admit(waveFile(joined({fmtChunk(2, 16), dataChunk(6)})));
-  EXPECT_EQ(facts.container, "WAVE");
+  EXPECT_EQ(facts.container, FileContainer::WAVE);
   EXPECT_EQ(facts.encoding, 1u);
   EXPECT_EQ(facts.channels, 2u);
   EXPECT_EQ(facts.sampleRate, 8000.0);
@@ -49,7 +49,7 @@ TEST(ClinicAudioFacts, AreCompletedByTheLenientReaderWhereTheDiagnosisStopped)
   file[4] = 10;  // RIFF size far below the file
   file[5] = file[6] = file[7] = 0;
   const AudioFacts& facts = admission.admit(file);
-  EXPECT_EQ(facts.container, "WAVE");
+  EXPECT_EQ(facts.container, FileContainer::WAVE);
   EXPECT_EQ(facts.audioOffset, 12u + 24u + 8u);
   EXPECT_EQ(facts.audioLength, 16u);
   EXPECT_EQ(facts.frames, 8u);

@@ -316,7 +316,7 @@ TEST(DeepCheckTest, CorpusFingerprintsAndNoLostSectors)
     uint64_t length = bytes.size();
     ASSERT_TRUE(reader->setPosition(0) && (bytes.empty() || reader->getBuffer(bytes.data(), length)));
     const auto audio = audioBytesOf(bytes);
-    if (!audio || examination.verdict() != Verdict::done || examination.facts.container == "AU")
+    if (!audio || examination.verdict() != Verdict::done || examination.facts.containerText() == "AU")
       continue;
     const std::span<const uint8_t> expected(bytes.data() + audio->first, audio->second);
     EXPECT_EQ(result.audioMD5Text(), MD5Digest::hexOf(MD5Digest::of(expected)));

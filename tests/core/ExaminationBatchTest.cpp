@@ -110,7 +110,7 @@ TEST(CSVReport, EveryRowHasEveryColumn)
   FileCheck diagnosed;
   diagnosed.path = "/x/take.wav";
   diagnosed.verdict = "done";
-  diagnosed.facts.container = "WAVE";
+  diagnosed.facts.container = FileContainer::WAVE;
   diagnosed.facts.encoding = 3;
   diagnosed.facts.sampleRate = 48000;
   diagnosed.facts.frames = 24000;

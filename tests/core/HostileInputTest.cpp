@@ -4,7 +4,7 @@
 #include "support/HostileFiles.h"
 
 #include "chart/SummaryChartEntry.h"
-#include "doctors/ChunkRecordCap.h"
+#include "metadata/ChunkRecordCap.h"
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 #include "support/Bytes.h"

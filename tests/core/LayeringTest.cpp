@@ -26,13 +26,13 @@ struct Layer {
 // top and do not include each other. A folder that does not exist yet has
 // nothing to check.
 constexpr Layer kLayers[] = {
-    {"platform", 0}, {"containers", 1}, {"chart", 2}, {"doctors", 3}, {"rebuild", 4},
-    {"repair", 5},   {"clinic", 6},     {"app", 7},   {"cli", 7},
+    {"platform", 0}, {"containers", 1}, {"chart", 2},  {"metadata", 3}, {"doctors", 4},
+    {"rebuild", 5},  {"repair", 6},     {"clinic", 7}, {"app", 8},      {"cli", 8},
 };
 
 // What the front ends leave to the clinic.
 constexpr std::string_view kFrontEnds[] = {"app", "cli"};
-constexpr std::string_view kBehindTheClinic[] = {"doctors", "rebuild", "repair"};
+constexpr std::string_view kBehindTheClinic[] = {"metadata", "doctors", "rebuild", "repair"};
 
 // Only the window is built on Qt; no program writes its JSON through the
 // library the tests check it with.
@@ -156,6 +156,18 @@ TEST(Layering, OnlyTheWindowUsesQtAndNoProgramTheJsonLibrary)
     return json || (qt && layer.folder != kQtLayer);
   };
   const std::vector<std::string> found = findings(usesAForeignLibrary);
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+// Every copy is a plan carried out by the repair's stream: its writer stage
+// is the one place that writes with QORFileWriter.
+TEST(Layering, OnlyTheStreamsWriterStageWritesCopies)
+{
+  const auto writesElsewhere = [](const Layer&, const Include& include) {
+    return include.target == "platform/QORFileWriter.h" && include.file != fs::path("platform/QORFileWriter.cpp") &&
+           include.file != fs::path("repair/AudioStreamWriter.cpp");
+  };
+  const std::vector<std::string> found = findings(writesElsewhere);
   EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 

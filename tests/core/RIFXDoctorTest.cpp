@@ -91,7 +91,7 @@ TEST(RIFXDoctor, ReadsEveryNumberBigEndian)
   const Diagnosis d = diagnosed(take(formatFields(1, 2, 44100, 4, 16).data()));
   EXPECT_TRUE(d.completed);
   EXPECT_TRUE(d.treatments.empty());
-  EXPECT_EQ(d.facts.container, "RIFX");
+  EXPECT_EQ(d.facts.container, FileContainer::RIFX);
   EXPECT_EQ(d.facts.encoding, 1u);
   EXPECT_EQ(d.facts.channels, 2u);
   EXPECT_EQ(d.facts.sampleRate, 44100.0);
@@ -100,7 +100,7 @@ TEST(RIFXDoctor, ReadsEveryNumberBigEndian)
   EXPECT_EQ(d.facts.audioOffset, 44u);
   EXPECT_EQ(d.facts.audioLength, 24u);
   EXPECT_EQ(d.facts.frames, 6u);
-  EXPECT_TRUE(d.facts.bigEndianSamples);
+  EXPECT_EQ(d.facts.byteOrder, ByteOrder::big);
   std::vector<uint64_t> lengths;
   for (const auto& entry : d.chart)
     if (const auto* chunk = dynamic_cast<const ChunkChartEntry*>(entry.get()))
