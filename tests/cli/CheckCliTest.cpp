@@ -284,6 +284,7 @@ TEST(CheckReport, CSVHasTheSameColumnsForEveryKindOfFile)
       {"bits", "16"},
       {"frames", "100"},
       {"duration", "0.002268"},
+      {"audio_md5", ""},  // read only with --deep
   };
   EXPECT_EQ(clean, expectedClean);
 
