@@ -9,7 +9,8 @@
 # FFPROBE_FILES (default 1000; fewer on a busy machine, see below),
 # FOLDER_RUNS (timed runs of the 10,000-file folder, default 3), ONLY=folder
 # (time only the folder of 10,000 files and print its rows), ONLY=repair
-# (time only the two repairs and print their rows), AGAINST (another
+# (time only the two repairs and print their rows), ONLY=deep (only the deep
+# check's rows beside md5sum), AGAINST (another
 # auscult-cli, an earlier build say, timed in the repair rows too: the two
 # take turns run for run, so that the load of a shared machine weighs on
 # both alike), ONLY=archive (only the archive's rows, taken turn about:
@@ -29,7 +30,7 @@ ffprobe_runs="${FFPROBE_RUNS:-1}"
 ffprobe_files="${FFPROBE_FILES:-1000}"
 against="${AGAINST:+$(realpath "$AGAINST")}"
 
-for tool in "$cli" ${against:+"$against"} sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo perl /usr/bin/time; do
+for tool in "$cli" ${against:+"$against"} sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo md5sum perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -127,6 +128,63 @@ turn_about() {
     row "$task" "${labels[i]} (turn about)" "$rounds" "${seconds_of[${references[i]:-${labels[i]}}]}"
   done
 }
+# --- The deep check: reading the audio beside md5sum of the same bytes -------
+# A 1 GB WAV of varied bytes (a random block over and over) and a 4 GB sparse
+# one: auscult-cli --deep reads the audio once (its MD5, the lost-sector
+# search, the levels) where md5sum only hashes the file. Then a folder of
+# eight 128 MB takes, checked with --deep on 2 and on 1 worker threads.
+deep_rows() {
+  local audio=$((1073741824 - 44))
+  perl -e '$d = shift; print "RIFF", pack("V", $d + 36), "WAVE",
+    "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$audio" > "$work/deep.wav"
+  head -c 1048576 /dev/urandom > "$work/block"
+  for ((i = 0; i < 1024; i++)); do cat "$work/block"; done >> "$work/deep.wav"
+  truncate -s 1073741824 "$work/deep.wav"
+  task="read the audio of a 1 GB WAV"
+  measure "$runs" "$cli" --json --deep "$work/deep.wav"
+  reference=$median_s
+  row "$task" "auscult-cli --json --deep" "$runs" "$reference"
+  measure "$runs" md5sum "$work/deep.wav"
+  row "$task" "md5sum" "$runs" "$reference"
+  rm -f "$work/deep.wav"
+
+  local size=4294967296
+  perl -e '$s = shift; $d = $s - 44;
+    print "RIFF", pack("V", $s - 8), "WAVE",
+          "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16),
+          "data", pack("V", $d)' "$size" > "$work/deep-sparse.wav"
+  truncate -s "$size" "$work/deep-sparse.wav"
+  task="read the audio of a 4 GB sparse WAV"
+  measure "$runs" "$cli" --json --deep "$work/deep-sparse.wav"
+  reference=$median_s
+  row "$task" "auscult-cli --json --deep" "$runs" "$reference"
+  measure "$runs" md5sum "$work/deep-sparse.wav"
+  row "$task" "md5sum" "$runs" "$reference"
+  rm -f "$work/deep-sparse.wav"
+
+  mkdir -p "$work/takes"
+  local take=$((134217728 - 44))
+  for ((t = 0; t < 8; t++)); do
+    perl -e '$d = shift; print "RIFF", pack("V", $d + 36), "WAVE",
+      "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$take" > "$work/takes/$t.wav"
+    for ((i = 0; i < 128; i++)); do cat "$work/block"; done >> "$work/takes/$t.wav"
+    truncate -s 134217728 "$work/takes/$t.wav"
+  done
+  task="check --deep 8 takes of 128 MB"
+  measure "$runs" "$cli" check --deep -j 2 --json "$work/takes"
+  reference=$median_s
+  row "$task" "auscult-cli check --deep -j 2 --json" "$runs" "$reference"
+  measure "$runs" "$cli" check --deep -j 1 --json "$work/takes"
+  row "$task" "auscult-cli check --deep -j 1 --json" "$runs" "$reference"
+  measure "$runs" sh -c "find '$work/takes' -type f -print0 | xargs -0 -n 4 -P 2 md5sum"
+  row "$task" "md5sum (find -print0, xargs -0 -n 4 -P 2)" "$runs" "$reference"
+  rm -rf "$work/takes"
+}
+if [[ "${ONLY:-}" == deep ]]; then
+  deep_rows
+  print_table
+  exit 0
+fi
 
 echo "Making the test files in $work ..." >&2
 write_file() { "$@" >/dev/null 2>&1; }
@@ -479,5 +537,7 @@ cli_rows "$task" "repair (treatment $number)" repair "$work/rebuild.wav" --treat
 measure "$runs" sh -c "sndfile-convert -pcm16 '$work/rebuild.wav' '$work/out.wav' && sync '$work/out.wav'"
 row "$task" "sndfile-convert -pcm16, then sync FILE" "$runs" "$reference"
 before=""
+
+deep_rows
 
 print_table

@@ -362,12 +362,14 @@ std::string verdictOf(const Chart& chart)
   return "failed";
 }
 
-std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified)
+std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified,
+                          std::optional<std::string> sourceAudioMD5)
 {
   std::string text;
   text.reserve(4096);  // the chart of a clean file, grown once or never
   JsonWriter out(text);
   out.open('{');
+  out.key("audio_md5").textOrNull(clinic.deepCheck() ? clinic.deepCheck()->audioMD5Text() : std::string());
   out.key("doctor").textOrNull(clinic.doctorName());
   out.key("entries").open('[');
   for (const auto& entry : clinic.chart())
@@ -382,6 +384,8 @@ std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int
   out.key("repair");
   writeRepairPlan(out, clinic.repairPlan().get());
   out.key("size").number(size);
+  if (sourceAudioMD5)
+    out.key("source_audio_md5").textOrNull(*sourceAudioMD5);
   out.key("treatments").open('[');
   for (const auto& treatment : clinic.treatments())
     writeTreatment(out, *treatment);

@@ -17,7 +17,10 @@ namespace auscult {
 // is not valid UTF-8 (a file name, say) has each malformed sequence replaced
 // by U+FFFD rather than failing. SIZE and MODIFIED (nanoseconds since the
 // epoch, null when unknown) are the file's as its admission found them.
-std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified);
+// "audio_md5" is the deep check's fingerprint, null without one; a repair
+// gives SOURCEAUDIOMD5, the source's, as "source_audio_md5".
+std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified,
+                          std::optional<std::string> sourceAudioMD5 = {});
 
 // TEXT as the JSON gives it back: each malformed UTF-8 sequence one U+FFFD.
 std::string wellFormedUTF8(std::string_view text);

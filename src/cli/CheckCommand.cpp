@@ -320,6 +320,7 @@ int runCheck(const CommandLine& command)
       return true;
     });
   }
+  batch.setDeepCheckEnabled(command.deep);
   const bool json = command.json;
   const bool charts = json || report;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {

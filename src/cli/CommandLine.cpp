@@ -22,11 +22,11 @@ std::optional<unsigned long> positiveNumber(const std::string& text)
 
 const char* CommandLine::usage()
 {
-  return "usage: auscult-cli [--json] [--no-trials] FILE...\n"
-         "       auscult-cli repair FILE --output OUT [--treatment N] [--json]\n"
+  return "usage: auscult-cli [--json] [--no-trials] [--deep] FILE...\n"
+         "       auscult-cli repair FILE --output OUT [--treatment N] [--add-md5] [--deep] [--json]\n"
          "       auscult-cli repair FILE --dry-run [--json]\n"
          "       auscult-cli check [-j N] [--json] [--csv FILE] [--all] [--any-name]\n"
-         "                         [--repair-to DIR] [--no-trials] [--files-from LIST]\n"
+         "                         [--repair-to DIR] [--no-trials] [--deep] [--files-from LIST]\n"
          "                         [--shard K/N] [--resume REPORT.jsonl] PATH...\n"
          "\n"
          "Diagnoses audio files (WAV, Wave64, AIFF, AIFF-C, AU, CAF) and prints their chart.\n"
@@ -43,6 +43,9 @@ const char* CommandLine::usage()
          "or NUL-separated. --shard K/N checks only the K-th of N disjoint shares of the files.\n"
          "--resume appends the JSON charts to REPORT.jsonl, passing over the files it holds\n"
          "unchanged.\n"
+         "--deep reads the audio itself as well: its MD5 fingerprint, the MD5 chunk checked against\n"
+         "it, lost sectors inside sound and float samples that are not numbers. --add-md5 gives the\n"
+         "copy of a WAVE file an MD5 chunk of its audio.\n"
          "\n"
          "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
          "65 the report to resume is not one, 66 a path names no file, 73 the report could not be written, 74 the repair failed.\n";
@@ -71,6 +74,10 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       command.json = true;
     } else if (arg == "--no-trials" && (command.action == Action::Diagnose || check)) {
       command.trials = false;
+    } else if (arg == "--deep") {
+      command.deep = true;
+    } else if (arg == "--add-md5" && command.action == Action::Repair) {
+      command.addMD5 = true;
     } else if (check && (arg == "--all" || arg == "--any-name")) {
       (arg == "--all" ? command.includeHidden : command.anyName) = true;
     } else if (check && (arg == "--files-from" || arg == "--shard" || arg == "--resume")) {

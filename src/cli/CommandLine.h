@@ -28,11 +28,13 @@ struct CommandLine {
   Action action = Action::Diagnose;
   bool json = false;
   bool trials = true;  // --no-trials turns them off, to measure what they cost
+  bool deep = false;   // --deep: read the audio itself too (fingerprint, stored checksum, lost sectors)
   std::vector<std::filesystem::path> files;
   // repair only
   std::optional<unsigned long> treatment;  // 1-based; none: the repair plan
   std::filesystem::path output;
   bool dryRun = false;  // print the trials and the plan, write nothing
+  bool addMD5 = false;  // --add-md5: give the copy an MD5 chunk of its audio
   // check only: files and folders, walked
   unsigned jobs = 0;           // worker threads; 0: one a core
   bool includeHidden = false;  // --all

@@ -190,6 +190,8 @@ private:
       slot.check.given = entry.given;
       return;
     }
+    if (batch_.deepCheckEnabled_)
+      clinic.checkAudio();
     slot.check = FileCheck::of(clinic, window.size());
     slot.check.modified = window.modified();
     slot.check.relative = entry.relative;

@@ -38,6 +38,8 @@ public:
 
   // Whether diagnoses try their treatments (they do unless turned off).
   void setTrialsEnabled(bool enabled) { trialsEnabled_ = enabled; }
+  // Whether each diagnosis is followed by a reading of the audio (the deep check).
+  void setDeepCheckEnabled(bool enabled) { deepCheckEnabled_ = enabled; }
   void setInspection(Inspection inspection) { inspection_ = std::move(inspection); }
   void setSelection(Selection selection) { selection_ = std::move(selection); }
   unsigned workers() const { return workers_; }
@@ -60,6 +62,7 @@ private:
   AudioFileChoice choice_;
   unsigned workers_;
   bool trialsEnabled_ = true;
+  bool deepCheckEnabled_ = false;
   Inspection inspection_;
   Selection selection_;
   std::atomic<bool> cancelled_{false};

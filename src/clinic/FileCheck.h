@@ -32,6 +32,7 @@ struct FileCheck {
   std::string bestTreatment;  // the repair plan, else the first treatment
   std::string bestPrognosis;  // good, fair, poor, none
   AudioFacts facts;
+  std::string audioMD5;  // the deep check's fingerprint; empty without one
 
   // Filled by a front end on the worker: the chart as it prints it, and
   // what became of a repair (the copy written, or why none was).

@@ -123,7 +123,7 @@ std::vector<std::vector<std::string>> csvRows(const std::string& text)
 const std::vector<std::string> kColumns = {
     "path",       "size",           "doctor",         "verdict", "findings", "first_finding_key",
     "first_finding_title", "treatments", "best_treatment", "best_prognosis", "format", "channels",
-    "sample_rate", "bits",          "frames",         "duration"};
+    "sample_rate", "bits",          "frames",         "duration",       "audio_md5"};
 
 // The report's rows by path, each as column name to value; every row has every column.
 std::map<std::string, std::map<std::string, std::string>> csvByPath(const fs::path& report)
@@ -287,6 +287,7 @@ TEST(CheckReport, CSVHasTheSameColumnsForEveryKindOfFile)
       {"bits", "16"},
       {"frames", "100"},
       {"duration", "0.002268"},
+      {"audio_md5", ""},  // read only with --deep
   };
   EXPECT_EQ(clean, expectedClean);
 

@@ -167,6 +167,7 @@ inline nlohmann::json chartJson(const Clinic& clinic, uint64_t size, std::option
       {"entries", entries},
       {"treatments", treatments},
       {"repair", oracle::repairPlanJson(clinic.repairPlan().get())},
+      {"audio_md5", oracle::textOrNull(clinic.deepCheck() ? clinic.deepCheck()->audioMD5Text() : std::string())},
   };
 }
 
