@@ -458,7 +458,7 @@ protected:
     write(folder / "archive/card3/readme.wav", ByteList(64, 'x'));
     // Names the report must escape, and one that is not UTF-8.
     write(folder / "archive/card3/take \"6\" \\ café.wav", cleanWave());
-    write(folder / "archive/card3/take\xFF7.wav", cleanWave());
+    write(folder / "archive/card3/take\xFF" "7.wav", cleanWave());
   }
 
   fs::path archive() const { return folder / "archive"; }
