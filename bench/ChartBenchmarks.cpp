@@ -68,6 +68,7 @@ public:
   const std::filesystem::path& path() const { return path_; }
   Clinic& clinic() { return clinic_; }
   uint64_t size() const { return window_.particulars().size; }
+  std::optional<int64_t> modified() const { return nanosecondsSinceEpoch(window_.particulars().modificationDate); }
 
 private:
   std::filesystem::path path_;
@@ -100,25 +101,25 @@ void BM_ChartJsonText_FewChunks(benchmark::State& state)
 {
   AdmittedFile file(waveFile());
   for (auto _ : state)
-    benchmark::DoNotOptimize(chartJsonText(file.clinic(), file.size()));
+    benchmark::DoNotOptimize(chartJsonText(file.clinic(), file.size(), file.modified()));
 }
 void BM_ChartJsonTree_FewChunks(benchmark::State& state)
 {
   AdmittedFile file(waveFile());
   for (auto _ : state)
-    benchmark::DoNotOptimize(test::chartJson(file.clinic(), file.size()).dump());
+    benchmark::DoNotOptimize(test::chartJson(file.clinic(), file.size(), file.modified()).dump());
 }
 void BM_ChartJsonText_CuePoints(benchmark::State& state)
 {
   AdmittedFile file(waveFile(waveCueChunk(1024)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(chartJsonText(file.clinic(), file.size()));
+    benchmark::DoNotOptimize(chartJsonText(file.clinic(), file.size(), file.modified()));
 }
 void BM_ChartJsonTree_CuePoints(benchmark::State& state)
 {
   AdmittedFile file(waveFile(waveCueChunk(1024)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(test::chartJson(file.clinic(), file.size()).dump());
+    benchmark::DoNotOptimize(test::chartJson(file.clinic(), file.size(), file.modified()).dump());
 }
 BENCHMARK(BM_ChartJsonText_FewChunks);
 BENCHMARK(BM_ChartJsonTree_FewChunks);

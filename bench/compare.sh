@@ -9,10 +9,13 @@
 # FFPROBE_FILES (default 1000; fewer on a busy machine, see below),
 # FOLDER_RUNS (timed runs of the 10,000-file folder, default 3), ONLY=folder
 # (time only the folder of 10,000 files and print its rows), ONLY=repair
-# (time only the two repairs and print their rows), AGAINST (another
+# (time only the two repairs and print their rows), ONLY=deep (only the deep
+# check's rows beside md5sum), AGAINST (another
 # auscult-cli, an earlier build say, timed in the repair rows too: the two
 # take turns run for run, so that the load of a shared machine weighs on
-# both alike),
+# both alike), ONLY=archive (only the archive's rows, taken turn about:
+# ARCHIVE_RUNS rounds, default 5; MILLION=1 adds the peak memory of
+# 1,000,000 paths given through --files-from),
 # WORK_DIR (where the test files go, default $TMPDIR or /tmp; it needs about
 # 3 GB free). Every time is the wall time of the whole process (or of the
 # whole xargs pipeline), taken here with bash's EPOCHREALTIME; peak memory is
@@ -27,7 +30,7 @@ ffprobe_runs="${FFPROBE_RUNS:-1}"
 ffprobe_files="${FFPROBE_FILES:-1000}"
 against="${AGAINST:+$(realpath "$AGAINST")}"
 
-for tool in "$cli" ${against:+"$against"} sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo perl /usr/bin/time; do
+for tool in "$cli" ${against:+"$against"} sox ffmpeg ffprobe sndfile-convert sndfile-info mediainfo md5sum perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -94,14 +97,185 @@ print_table() {
   done
 }
 
+# Runs each of the commands that follow ROUNDS once a round, one after the
+# other, so that the drifting load of a shared machine weighs on all of them
+# alike, and adds a row for each (median of the rounds) under TASK. The
+# arguments after ROUNDS come in threes: the label, the command (for sh -c),
+# and the label of the row whose time is the ratio's reference (empty: this one).
+turn_about() {
+  local rounds="$1"; shift
+  local labels=() commands=() references=()
+  while (($# >= 3)); do
+    labels+=("$1"); commands+=("$2"); references+=("$3"); shift 3
+  done
+  local -A times cpus peaks seconds_of
+  local i round
+  for ((round = 0; round < rounds; round++)); do
+    for i in "${!commands[@]}"; do
+      warm_up=$((round == 0))
+      measure 1 sh -c "${commands[i]}"
+      times[$i]+="$median_s "; cpus[$i]+="$cpu_s "; peaks[$i]+="$peak_mb "
+    done
+  done
+  warm_up=1
+  for i in "${!commands[@]}"; do
+    seconds_of[${labels[i]}]=$(printf '%s\n' ${times[$i]} | median | awk '{ printf "%.3f", $1 }')
+  done
+  for i in "${!commands[@]}"; do
+    median_s=${seconds_of[${labels[i]}]}
+    cpu_s=$(printf '%s\n' ${cpus[$i]} | median | awk '{ printf "%.2f", $1 }')
+    peak_mb=$(printf '%s\n' ${peaks[$i]} | sort -n | tail -n 1)
+    row "$task" "${labels[i]} (turn about)" "$rounds" "${seconds_of[${references[i]:-${labels[i]}}]}"
+  done
+}
+# --- The deep check: reading the audio beside md5sum of the same bytes -------
+# A 1 GB WAV of varied bytes (a random block over and over) and a 4 GB sparse
+# one: auscult-cli --deep reads the audio once (its MD5, the lost-sector
+# search, the levels) where md5sum only hashes the file. Then a folder of
+# eight 128 MB takes, checked with --deep on 2 and on 1 worker threads.
+deep_rows() {
+  local audio=$((1073741824 - 44))
+  perl -e '$d = shift; print "RIFF", pack("V", $d + 36), "WAVE",
+    "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$audio" > "$work/deep.wav"
+  head -c 1048576 /dev/urandom > "$work/block"
+  for ((i = 0; i < 1024; i++)); do cat "$work/block"; done >> "$work/deep.wav"
+  truncate -s 1073741824 "$work/deep.wav"
+  task="read the audio of a 1 GB WAV"
+  measure "$runs" "$cli" --json --deep "$work/deep.wav"
+  reference=$median_s
+  row "$task" "auscult-cli --json --deep" "$runs" "$reference"
+  measure "$runs" md5sum "$work/deep.wav"
+  row "$task" "md5sum" "$runs" "$reference"
+  rm -f "$work/deep.wav"
+
+  local size=4294967296
+  perl -e '$s = shift; $d = $s - 44;
+    print "RIFF", pack("V", $s - 8), "WAVE",
+          "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16),
+          "data", pack("V", $d)' "$size" > "$work/deep-sparse.wav"
+  truncate -s "$size" "$work/deep-sparse.wav"
+  task="read the audio of a 4 GB sparse WAV"
+  measure "$runs" "$cli" --json --deep "$work/deep-sparse.wav"
+  reference=$median_s
+  row "$task" "auscult-cli --json --deep" "$runs" "$reference"
+  measure "$runs" md5sum "$work/deep-sparse.wav"
+  row "$task" "md5sum" "$runs" "$reference"
+  rm -f "$work/deep-sparse.wav"
+
+  mkdir -p "$work/takes"
+  local take=$((134217728 - 44))
+  for ((t = 0; t < 8; t++)); do
+    perl -e '$d = shift; print "RIFF", pack("V", $d + 36), "WAVE",
+      "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 192000, 4, 16), "data", pack("V", $d)' "$take" > "$work/takes/$t.wav"
+    for ((i = 0; i < 128; i++)); do cat "$work/block"; done >> "$work/takes/$t.wav"
+    truncate -s 134217728 "$work/takes/$t.wav"
+  done
+  task="check --deep 8 takes of 128 MB"
+  measure "$runs" "$cli" check --deep -j 2 --json "$work/takes"
+  reference=$median_s
+  row "$task" "auscult-cli check --deep -j 2 --json" "$runs" "$reference"
+  measure "$runs" "$cli" check --deep -j 1 --json "$work/takes"
+  row "$task" "auscult-cli check --deep -j 1 --json" "$runs" "$reference"
+  measure "$runs" sh -c "find '$work/takes' -type f -print0 | xargs -0 -n 4 -P 2 md5sum"
+  row "$task" "md5sum (find -print0, xargs -0 -n 4 -P 2)" "$runs" "$reference"
+  rm -rf "$work/takes"
+}
+if [[ "${ONLY:-}" == deep ]]; then
+  deep_rows
+  print_table
+  exit 0
+fi
+
 echo "Making the test files in $work ..." >&2
+write_file() { "$@" >/dev/null 2>&1; }
+
+# --- An archive: 10,000 files of 0.3-0.5 s, and 1000 one-second files ---------
+# Skipped by ONLY=folder and ONLY=repair.
+if [[ -z "${ONLY:-}" || "${ONLY}" == archive ]]; then
+# Ten sources (WAVE of 16 and 24 bits, AIFF, AU, CAF, Wave64, 0.3 to 0.5 s)
+# hard-linked into 100 folders of 100. Each round runs every contender once:
+# reading each file's first 4096 bytes (the least any checker must do), the
+# check with --json and with --csv alone, and sndfile-info, each two
+# processes or threads side by side. ARCHIVE_RUNS rounds (default 5).
+# MILLION=1 adds the peak memory of a check fed 1,000,000 paths (the 10,000
+# a hundred times) through --files-from, beside the 10,000's.
+archive_rounds="${ARCHIVE_RUNS:-5}"
+mkdir -p "$work/sources" "$work/archive"
+n=0
+for length in 0.3 0.4 0.5; do
+  for kind in wav16 wav24 aiff au caf w64; do
+    ((n < 10)) || break
+    base="$work/sources/$n-$length"
+    case "$kind" in
+      wav16) write_file sox -n -r 48000 -c 2 -b 16 "$base.wav" synth "$length" sine 440 ;;
+      wav24) write_file sox -n -r 48000 -c 2 -b 24 "$base.wav" synth "$length" sine 440 ;;
+      aiff) write_file sox -n -r 44100 -c 2 -b 16 "$base.aiff" synth "$length" sine 440 ;;
+      au) write_file sox -n -r 44100 -c 1 -b 16 "$base.au" synth "$length" sine 440 ;;
+      caf) write_file sox -n -r 48000 -c 2 -b 16 "$base.tmp.wav" synth "$length" sine 440
+           write_file ffmpeg -loglevel error -y -i "$base.tmp.wav" "$base.caf"; rm -f "$base.tmp.wav" ;;
+      w64) write_file sox -n -r 48000 -c 2 -b 16 "$base.w64" synth "$length" sine 440 ;;
+    esac
+    n=$((n + 1))
+  done
+done
+sources=("$work"/sources/*)
+for ((d = 0; d < 100; d++)); do
+  mkdir "$work/archive/disk$d"
+  for ((i = 0; i < 100; i++)); do
+    source="${sources[(d * 100 + i) % ${#sources[@]}]}"
+    ln "$source" "$work/archive/disk$d/$i-$(basename "$source")"
+  done
+done
+task="check 10,000 files of 0.3-0.5 s"
+archive="$work/archive"
+turn_about "$archive_rounds" \
+  "read 4096 header bytes (find -print0, xargs -0 -P 2 head)" \
+    "find '$archive' -type f -print0 | xargs -0 -n 500 -P 2 head -q -c 4096" "auscult-cli check -j 2 --json" \
+  "auscult-cli check -j 2 --json" "'$cli' check -j 2 --json '$archive'" "" \
+  "auscult-cli check -j 2 --csv (no chart printed)" "'$cli' check -j 2 --csv '$work/report.csv' '$archive'" \
+    "auscult-cli check -j 2 --json" \
+  "sndfile-info (find -print0, xargs -0 -P 2)" \
+    "find '$archive' -type f -print0 | xargs -0 -n 500 -P 2 sndfile-info" "auscult-cli check -j 2 --json"
+if [[ "${MILLION:-0}" == 1 ]]; then
+  task="check 10,000 and 1,000,000 paths"
+  find "$archive" -type f > "$work/10k.list"
+  for ((i = 0; i < 100; i++)); do cat "$work/10k.list"; done > "$work/1m.list"
+  measure 1 "$cli" check -j 2 --json --files-from "$work/10k.list"
+  row "$task" "auscult-cli check -j 2 --json --files-from (10,000)" 1 ""
+  measure 1 "$cli" check -j 2 --json --files-from "$work/1m.list"
+  row "$task" "auscult-cli check -j 2 --json --files-from (1,000,000)" 1 ""
+  rm -f "$work/10k.list" "$work/1m.list"
+fi
+rm -rf "$work/archive" "$work/report.csv"
+
+# 1000 one-second files, 200 of each format, every tool given all of them at once.
+mkdir "$work/seconds"
+write_file sox -n -r 48000 -c 2 -b 16 "$work/sources/second.wav" synth 1 sine 440
+for kind in aiff au w64; do
+  write_file sox "$work/sources/second.wav" "$work/sources/second.$kind"
+done
+write_file ffmpeg -loglevel error -y -i "$work/sources/second.wav" "$work/sources/second.caf"
+for ((i = 0; i < 200; i++)); do
+  for kind in wav aiff au caf w64; do
+    ln "$work/sources/second.$kind" "$work/seconds/$i.$kind"
+  done
+done
+task="diagnose 1000 one-second files"
+turn_about "$archive_rounds" \
+  "auscult-cli --json (one process)" "'$cli' --json '$work'/seconds/*" "" \
+  "sndfile-info (one process)" "sndfile-info '$work'/seconds/*" "auscult-cli --json (one process)"
+rm -rf "$work/seconds" "$work/sources"
+fi  # the archive
+if [[ "${ONLY:-}" == archive ]]; then
+  print_table
+  exit 0
+fi
 
 # Everything up to the repairs; ONLY=repair skips it.
 if [[ "${ONLY:-}" != repair ]]; then
 
 # --- 1000 small files of mixed formats, written by three programs --------
 mkdir "$work/library"
-write_file() { "$@" >/dev/null 2>&1; }
 for length in 0.05 0.1 0.2 0.3 0.5; do
   for rate in 8000 44100; do
     base="$work/library/tone-$length-$rate"
@@ -363,5 +537,7 @@ cli_rows "$task" "repair (treatment $number)" repair "$work/rebuild.wav" --treat
 measure "$runs" sh -c "sndfile-convert -pcm16 '$work/rebuild.wav' '$work/out.wav' && sync '$work/out.wav'"
 row "$task" "sndfile-convert -pcm16, then sync FILE" "$runs" "$reference"
 before=""
+
+deep_rows
 
 print_table

@@ -10,9 +10,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
   libsndfile1-dev libfmt-dev nlohmann-json3-dev
-  libpugixml-dev libtag1-dev zlib1g-dev
+  libpugixml-dev libtag1-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  sox ffmpeg sndfile-programs mediainfo time
+  sox ffmpeg sndfile-programs mediainfo time parallel
   clang libclang-rt-14-dev
   desktop-file-utils appstream xvfb xauth
 )

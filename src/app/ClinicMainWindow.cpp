@@ -7,6 +7,8 @@
 #include "app/ChartModel.h"
 #include "app/ChartRowChoice.h"
 #include "app/ChunkMapView.h"
+#include "app/DeepPass.h"
+#include "app/DeepPassBar.h"
 #include "app/EntryInspector.h"
 #include "app/FolderDrop.h"
 #include "app/FolderView.h"
@@ -14,6 +16,8 @@
 #include "app/RecentFiles.h"
 #include "app/RepairBar.h"
 #include "app/RepairComparisonDialog.h"
+#include "app/ViewColors.h"
+#include "app/WaveformView.h"
 #include "chart/PageTemplate.h"
 #include "platform/FileURL.h"
 #include "platform/QORLocalizedString.h"
@@ -70,6 +74,9 @@ ClinicMainWindow::ClinicMainWindow(QWidget* parent, std::span<const DoctorClass>
     : QMainWindow(parent), clinic_(*this, doctors), dialogs_(std::make_unique<WindowDialogs>()),
       relay_(std::make_unique<RepairRelay>(*this))
 {
+  deepPass_ = new DeepPass(
+      [this](const std::filesystem::path& file, DeepCheckResult result) { deepPassDidEnd(file, std::move(result)); },
+      this);
   initAppResources();
   QPalette accent = palette();
   accent.setColor(QPalette::Highlight, Application::tintColor());
@@ -110,6 +117,7 @@ ClinicMainWindow::~ClinicMainWindow()
 {
   // The repair reads the patient and reports to the relay: let it end first.
   clinic_.repair().waitUntilEnded();
+  deepPass_->cancel();
 }
 
 IconView* ClinicMainWindow::iconView() const
@@ -193,6 +201,7 @@ QWidget* ClinicMainWindow::makeBody()
   entryDetails_->setOpenLinks(false);
   entryDetails_->setOpenExternalLinks(false);
   inspector_ = new EntryInspector(entryDetails_);
+  inspector_->deepPassBar()->follow(deepPass_);
   splitter->addWidget(inspector_);
 
   splitter->setStretchFactor(0, 2);
@@ -325,8 +334,11 @@ void ClinicMainWindow::chooseDestinationFor(const std::shared_ptr<const Treatmen
 void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treatment,
                                    const std::filesystem::path& destination)
 {
+  // The repair reads the patient: the deep check gives way.
+  deepPass_->cancel();
   // The chart of the file repaired, kept for the comparison with its copy.
-  repairedFrom_ = RepairedFrom{clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), destination};
+  repairedFrom_ = RepairedFrom{clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), destination,
+                               clinic_.deepCheck() ? clinic_.deepCheck()->audioMD5Text() : std::string()};
   switch (clinic_.repair().start(treatment, destination, *relay_)) {
   case ClinicRepair::Start::changesNothing:
     showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));
@@ -347,7 +359,7 @@ void ClinicMainWindow::compareWithOriginal()
 {
   if (!repairedFrom_ || clinic_.patientURL() != repairedFrom_->copy)
     return;
-  openComparison({repairedFrom_->original, repairedFrom_->chart, repairedFrom_->audio});
+  openComparison({repairedFrom_->original, repairedFrom_->chart, repairedFrom_->audio, repairedFrom_->audioMD5});
 }
 
 void ClinicMainWindow::compareWith(const std::filesystem::path& original)
@@ -357,13 +369,14 @@ void ClinicMainWindow::compareWith(const std::filesystem::path& original)
   SilentWindow silent;
   Clinic other(silent);
   other.admitPatient(original);
-  openComparison({original, other.chart(), other.audioFacts()});
+  openComparison({original, other.chart(), other.audioFacts(), {}});
 }
 
 void ClinicMainWindow::openComparison(const RepairComparisonDialog::Side& original)
 {
-  auto* dialog =
-      new RepairComparisonDialog(original, {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts()}, this);
+  const std::string copyMD5 = clinic_.deepCheck() ? clinic_.deepCheck()->audioMD5Text() : std::string();
+  auto* dialog = new RepairComparisonDialog(
+      original, {clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), copyMD5}, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
 }
@@ -376,6 +389,7 @@ void ClinicMainWindow::showTreating(bool treating)
   repairMenu_->setEnabled(!treating && !repairMenu_->isEmpty());
   repairBar_->showTreating(treating);
   if (treating) {
+    deepPass_->cancel();
     updateProgress();
     if (!progressTimer_.isActive())
       progressTimer_.start();
@@ -420,11 +434,39 @@ void ClinicMainWindow::reloadChart()
   }
   fillRepairMenu();
   showChunkMap();
-  inspector_->showPatient(clinic_);
+  if (!joiningDeepCheck_) {
+    inspector_->showPatient(clinic_);
+    startDeepPass();
+  }
   if (!shownPatient_.empty() && !clinic_.chart().empty())
     recentFiles_->add(shownPatient_);
   compareButton_->setVisible(repairedFrom_ && !shownPatient_.empty() && shownPatient_ == repairedFrom_->copy);
   chooseRow(previousPatient, previousChart, previousRow);
+}
+
+void ClinicMainWindow::startDeepPass()
+{
+  deepPass_->cancel();
+  if (clinic_.treating() || clinic_.doctorName().empty() || clinic_.patientURL().empty() || clinic_.deepCheck())
+    return;
+  deepPass_->start(clinic_.patientURL(), clinic_.audioFacts());
+}
+
+void ClinicMainWindow::deepPassDidEnd(const std::filesystem::path& file, DeepCheckResult result)
+{
+  if (file != clinic_.patientURL() || clinic_.treating() || clinic_.deepCheck())
+    return;
+  std::vector<WaveformView::Mark> marks;
+  if (result.lostSectors && result.audioLength > 0) {
+    const auto length = static_cast<double>(result.audioLength);
+    for (const LostSectorRun& run : result.lostSectors->runs)
+      marks.push_back({static_cast<double>(run.offset - result.audioOffset) / length,
+                       static_cast<double>(run.offset + run.length - result.audioOffset) / length});
+  }
+  joiningDeepCheck_ = true;
+  clinic_.addDeepCheck(std::move(result));
+  joiningDeepCheck_ = false;
+  inspector_->waveformView()->setMarks(std::move(marks), viewColors::warning());
 }
 
 void ClinicMainWindow::showChunkMap()

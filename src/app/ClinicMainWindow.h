@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 class QAction;
 class QDockWidget;
@@ -26,6 +27,7 @@ class QTextBrowser;
 namespace auscult {
 
 class ChartModel;
+class DeepPass;
 class ChunkMapView;
 class EntryInspector;
 class FolderView;
@@ -116,6 +118,8 @@ public:
   // The Repair menu: the plan, then every single treatment.
   QMenu* repairMenu() const { return repairMenu_; }
   const QTimer& progressTimer() const { return progressTimer_; }
+  // The deep check of the file shown, read on a worker thread after its diagnosis.
+  DeepPass* deepPass() const { return deepPass_; }
 
 signals:
   // The window has entered (true) or left (false) the repairing state.
@@ -141,6 +145,10 @@ private:
   void showChunkMap();
   // The comparison of the file shown with ORIGINAL.
   void openComparison(const RepairComparisonDialog::Side& original);
+  // Starts the deep check of the patient just diagnosed (a file with a doctor).
+  void startDeepPass();
+  // The deep check of FILE has ended: its rows join the chart if FILE is still the patient.
+  void deepPassDidEnd(const std::filesystem::path& file, DeepCheckResult result);
 
   Clinic clinic_;
   std::unique_ptr<ClinicDialogs> dialogs_;
@@ -165,11 +173,15 @@ private:
     Chart chart;
     AudioFacts audio;
     std::filesystem::path copy;
+    std::string audioMD5;  // empty until the deep check has read it
   };
   std::optional<RepairedFrom> repairedFrom_;
   RepairBar* repairBar_ = nullptr;
   QMenu* repairMenu_ = nullptr;
   QTimer progressTimer_;
+  DeepPass* deepPass_ = nullptr;
+  // Set while the deep check's rows join the chart: the waveform stays.
+  bool joiningDeepCheck_ = false;
 
   // The clinic's repair reports its end here; the destructor lets a running
   // repair end before this goes.

@@ -1,12 +1,14 @@
 #include "app/EntryInspector.h"
 
 #include "app/ByteView.h"
+#include "app/DeepPassBar.h"
 #include "app/WaveformView.h"
 #include "chart/ErrorChartEntry.h"
 #include "clinic/Clinic.h"
 #include "platform/QORLocalizedString.h"
 
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include <filesystem>
 
@@ -49,9 +51,16 @@ EntryInspector::EntryInspector(QTextBrowser* page, QWidget* parent) : QTabWidget
 {
   byteView_ = new ByteView;
   waveformView_ = new WaveformView;
+  deepPassBar_ = new DeepPassBar;
+  // The deep check's progress under the waveform.
+  auto* sound = new QWidget;
+  auto* soundLayout = new QVBoxLayout(sound);
+  soundLayout->setContentsMargins(0, 0, 0, 0);
+  soundLayout->addWidget(waveformView_, 1);
+  soundLayout->addWidget(deepPassBar_);
   addTab(page, text("Views_tab_page"));
   addTab(byteView_, text("Views_tab_bytes"));
-  addTab(waveformView_, text("Views_tab_waveform"));
+  addTab(sound, text("Views_tab_waveform"));
   setDocumentMode(true);
 }
 

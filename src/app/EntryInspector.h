@@ -8,6 +8,7 @@ namespace auscult {
 
 class ByteView;
 class ChartEntry;
+class DeepPassBar;
 class Clinic;
 class WaveformView;
 
@@ -26,10 +27,12 @@ public:
 
   ByteView* byteView() const { return byteView_; }
   WaveformView* waveformView() const { return waveformView_; }
+  DeepPassBar* deepPassBar() const { return deepPassBar_; }
 
 private:
   ByteView* byteView_ = nullptr;
   WaveformView* waveformView_ = nullptr;
+  DeepPassBar* deepPassBar_ = nullptr;
 };
 
 }  // namespace auscult

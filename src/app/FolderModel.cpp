@@ -5,6 +5,9 @@
 
 #include <QIcon>
 
+#include <algorithm>
+#include <numeric>
+
 namespace auscult {
 namespace {
 
@@ -19,22 +22,96 @@ void FolderModel::clear()
 {
   beginResetModel();
   checks_.clear();
+  formats_.clear();
+  rows_.clear();
   endResetModel();
 }
 
 void FolderModel::append(FileCheck check)
 {
-  const int row = static_cast<int>(checks_.size());
-  beginInsertRows({}, row, row);
-  checks_.push_back(std::move(check));
+  std::vector<FileCheck> one;
+  one.push_back(std::move(check));
+  append(std::move(one));
+}
+
+void FolderModel::append(std::vector<FileCheck> checks)
+{
+  if (checks.empty())
+    return;
+  const auto first = static_cast<uint32_t>(checks_.size());
+  const int row = static_cast<int>(rows_.size());
+  beginInsertRows({}, row, row + static_cast<int>(checks.size()) - 1);
+  for (FileCheck& check : checks) {
+    rows_.push_back(static_cast<uint32_t>(checks_.size()));
+    formats_.push_back(check.format());
+    checks_.push_back(std::move(check));
+  }
   endInsertRows();
+  if (sortColumn_ < 0)
+    return;
+  // The new rows sorted among themselves, then merged in: linear in the rows.
+  std::vector<uint32_t> order = rows_;
+  const auto tail = order.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto compare = [this](uint32_t a, uint32_t b) { return before(a, b); };
+  std::sort(tail, order.end(), compare);
+  std::inplace_merge(order.begin(), tail, order.end(), compare);
+  showInOrder(std::move(order));
+}
+
+void FolderModel::sort(int column, Qt::SortOrder order)
+{
+  sortColumn_ = column >= 0 && column < ColumnCount ? column : -1;
+  sortOrder_ = order;
+  std::vector<uint32_t> rows(checks_.size());
+  std::iota(rows.begin(), rows.end(), 0u);
+  if (sortColumn_ >= 0)
+    std::stable_sort(rows.begin(), rows.end(), [this](uint32_t a, uint32_t b) { return before(a, b); });
+  showInOrder(std::move(rows));
+}
+
+const std::string& FolderModel::key(size_t index, int column) const
+{
+  const FileCheck& check = checks_[index];
+  switch (column) {
+  case FormatColumn:
+    return formats_[index];
+  case FindingColumn:
+    return check.skipped.empty() ? check.firstFindingTitle : check.skipped;
+  default:
+    return check.relative.native();
+  }
+}
+
+bool FolderModel::before(uint32_t a, uint32_t b) const
+{
+  const int compared = key(a, sortColumn_).compare(key(b, sortColumn_));
+  if (compared != 0)
+    return sortOrder_ == Qt::AscendingOrder ? compared < 0 : compared > 0;
+  return a < b;
+}
+
+void FolderModel::showInOrder(std::vector<uint32_t> order)
+{
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> rowOf(checks_.size());
+  for (size_t row = 0; row < order.size(); ++row)
+    rowOf[order[row]] = static_cast<int>(row);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before)
+    after.push_back(index.isValid() ? createIndex(rowOf[rows_[static_cast<size_t>(index.row())]], index.column())
+                                    : index);
+  rows_ = std::move(order);
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 const FileCheck* FolderModel::checkAt(int row) const
 {
-  if (row < 0 || static_cast<size_t>(row) >= checks_.size())
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size())
     return nullptr;
-  return &checks_[static_cast<size_t>(row)];
+  return &checks_[rows_[static_cast<size_t>(row)]];
 }
 
 QIcon FolderModel::iconOfVerdict(const std::string& verdict)
@@ -74,7 +151,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
     break;
   case FormatColumn:
     if (role == Qt::DisplayRole)
-      return QString::fromStdString(check->format());
+      return QString::fromStdString(key(rows_[static_cast<size_t>(index.row())], FormatColumn));
     break;
   case FindingColumn:
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -40,6 +41,10 @@ FolderView::FolderView(QWidget* parent) : QWidget(parent)
   list_->header()->setStretchLastSection(true);
   list_->setColumnWidth(FolderModel::FileColumn, 170);
   list_->setColumnWidth(FolderModel::FormatColumn, 96);
+  // Sorted by a column header's click, a third click back to the walk's order.
+  list_->header()->setSortIndicatorClearable(true);
+  list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  list_->setSortingEnabled(true);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FolderView::selectionChanged);
 
   progressBar_ = new QProgressBar;
@@ -64,6 +69,12 @@ FolderView::FolderView(QWidget* parent) : QWidget(parent)
   layout->addLayout(controls);
   // Room for a name, the format and the start of the finding.
   setMinimumWidth(400);
+
+  // Often enough that the list seems to grow as the files are done, seldom
+  // enough that adding rows takes little of the window's time.
+  listingTimer_ = new QTimer(this);
+  listingTimer_->setInterval(100);
+  connect(listingTimer_, &QTimer::timeout, this, &FolderView::takeFinishedChecks);
 }
 
 FolderView::~FolderView()
@@ -78,20 +89,24 @@ void FolderView::examineFolder(const std::filesystem::path& folder, unsigned wor
   joinRun();
   folder_ = folder;
   model_->clear();
+  {
+    std::lock_guard lock(finishedMutex_);
+    finished_.clear();  // what a cancelled run handed over last
+  }
   const unsigned run = ++run_;
   running_ = true;
   batch_ = std::make_unique<ExaminationBatch>(AudioFileChoice(), workers);
   cancelButton_->setEnabled(true);
   saveReportButton_->setEnabled(false);
   showProgress(0);
-  // The walk and the hand-over run on their own thread; every row reaches
-  // the list through the window's event loop.
+  listingTimer_->start();
+  // The walk and the hand-over run on their own thread; the rows reach the
+  // list when the window takes them.
   thread_ = std::thread([this, run, batch = batch_.get(), folder] {
     FolderWalk walk({folder});
-    batch->run(walk, [this, run, batch](FileCheck& check) {
-      QMetaObject::invokeMethod(
-          this, [this, run, check = std::move(check), found = batch->found()]() mutable { append(run, std::move(check), found); },
-          Qt::QueuedConnection);
+    batch->run(walk, [this](FileCheck& check) {
+      std::lock_guard lock(finishedMutex_);
+      finished_.push_back(std::move(check));
     });
     QMetaObject::invokeMethod(this, [this, run] { runEnded(run); }, Qt::QueuedConnection);
   });
@@ -109,12 +124,16 @@ void FolderView::joinRun()
     thread_.join();
 }
 
-void FolderView::append(unsigned run, FileCheck check, size_t found)
+void FolderView::takeFinishedChecks()
 {
-  if (run != run_)
-    return;
-  model_->append(std::move(check));
-  showProgress(found);
+  std::vector<FileCheck> checks;
+  {
+    std::lock_guard lock(finishedMutex_);
+    checks.swap(finished_);
+  }
+  model_->append(std::move(checks));
+  if (batch_)
+    showProgress(batch_->found());
 }
 
 void FolderView::runEnded(unsigned run)
@@ -122,6 +141,8 @@ void FolderView::runEnded(unsigned run)
   if (run != run_)
     return;
   joinRun();
+  listingTimer_->stop();
+  takeFinishedChecks();
   running_ = false;
   const bool cancelled = batch_ && batch_->cancelled();
   const int files = model_->rowCount();

@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeView;
 
 namespace auscult {
@@ -54,8 +57,10 @@ signals:
   void finished();
 
 private:
+  // On the window's thread: lists the checks the workers have handed over
+  // since the last time, all in one batch.
+  void takeFinishedChecks();
   // On the window's thread, for the run numbered RUN; a later run's rows replace it.
-  void append(unsigned run, FileCheck check, size_t found);
   void runEnded(unsigned run);
   void showProgress(size_t found);
   // Joins the workers' thread of a run that has ended or been cancelled.
@@ -72,6 +77,12 @@ private:
   std::filesystem::path folder_;
   std::unique_ptr<ExaminationBatch> batch_;
   std::thread thread_;
+  // Checks handed over by the run's thread and not yet listed. The window
+  // takes them on a timer, so the workers never wait for the list and the
+  // list never waits for them, whatever the number of files.
+  std::mutex finishedMutex_;
+  std::vector<FileCheck> finished_;
+  QTimer* listingTimer_ = nullptr;
   unsigned run_ = 0;
   bool running_ = false;
 };

@@ -46,6 +46,18 @@ RepairComparisonDialog::RepairComparisonDialog(const Side& original, const Side&
       locale.toString(static_cast<qulonglong>(comparison_.differingBytes)).toStdString(),
       locale.toString(static_cast<qulonglong>(comparison_.differences.size())).toStdString())));
   layout->addWidget(summary);
+  // The audio fingerprints side by side: equal when every audio byte was kept.
+  const auto shown = [](const std::string& md5) {
+    return md5.empty() ? QORLocalizedString("Views_compare_fingerprint_none") : md5;
+  };
+  QString fingerprints = QString::fromStdString(
+      QORLocalizedFormat("Views_compare_fingerprints", shown(original.audioMD5), shown(copy.audioMD5)));
+  if (!original.audioMD5.empty() && !copy.audioMD5.empty())
+    fingerprints += QStringLiteral(" (%1)").arg(QString::fromStdString(QORLocalizedString(
+        original.audioMD5 == copy.audioMD5 ? "Views_compare_fingerprints_equal" : "Views_compare_fingerprints_different")));
+  fingerprintText_ = new QLabel(fingerprints);
+  fingerprintText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(fingerprintText_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

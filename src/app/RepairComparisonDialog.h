@@ -7,6 +7,9 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <string>
+
+class QLabel;
 
 namespace auscult {
 
@@ -21,6 +24,7 @@ public:
     std::filesystem::path file;
     Chart chart;
     AudioFacts audio;
+    std::string audioMD5;  // the deep check's fingerprint; empty when it was not read
   };
 
   RepairComparisonDialog(const Side& original, const Side& copy, QWidget* parent = nullptr);
@@ -28,11 +32,13 @@ public:
   ChunkMapView* originalMap() const { return originalMap_; }
   ChunkMapView* copyMap() const { return copyMap_; }
   const FileComparison& comparison() const { return comparison_; }
+  QLabel* fingerprintText() const { return fingerprintText_; }
 
 private:
   ChunkMapView* originalMap_ = nullptr;
   ChunkMapView* copyMap_ = nullptr;
   FileComparison comparison_;
+  QLabel* fingerprintText_ = nullptr;
 };
 
 }  // namespace auscult

@@ -64,6 +64,12 @@ protected:
       return;
     const double laneHeight = static_cast<double>(height()) / lanes;
     const int width = std::max(1, this->width());
+    // Marked stretches behind the lanes, a pixel wide at least.
+    for (const Mark& mark : view_.marks_) {
+      const double left = std::floor(mark.start * width);
+      const double right = std::max(left + 1.0, std::ceil(mark.end * width));
+      painter.fillRect(QRectF(left, 0, right - left, height()), view_.markColor_);
+    }
     for (int lane = 0; lane < lanes; ++lane) {
       const auto& columns = channels[static_cast<size_t>(lane)];
       const double middle = laneHeight * (lane + 0.5);
@@ -125,6 +131,7 @@ void WaveformView::clear()
   stopWorker();
   busy_ = false;
   summary_ = {};
+  marks_.clear();
   caption_->setText(text("Views_waveform_none"));
   plot_->update();
 }
@@ -181,6 +188,13 @@ void WaveformView::showAudio(const std::filesystem::path& file, const AudioFacts
         },
         Qt::QueuedConnection);
   });
+}
+
+void WaveformView::setMarks(std::vector<Mark> marks, QColor color)
+{
+  marks_ = std::move(marks);
+  markColor_ = color;
+  plot_->update();
 }
 
 void WaveformView::finished(WaveformSummary summary, QString caption)

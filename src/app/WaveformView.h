@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QLabel;
 
@@ -31,6 +32,14 @@ public:
   // Starts summarizing the audio of FILE that FACTS locate.
   void showAudio(const std::filesystem::path& file, const AudioFacts& facts);
   void clear();
+  // Stretches of the audio to draw in a finding's colour (lost sectors), as
+  // fractions of its length from 0 to 1; they stay until the next file.
+  struct Mark {
+    double start = 0;
+    double end = 0;
+  };
+  void setMarks(std::vector<Mark> marks, QColor color);
+  const std::vector<Mark>& marks() const { return marks_; }
 
   // Whether a summary is being made, and the last one made.
   bool busy() const { return busy_; }
@@ -48,6 +57,8 @@ private:
   Plot* plot_ = nullptr;
   QLabel* caption_ = nullptr;
   WaveformSummary summary_;
+  std::vector<Mark> marks_;
+  QColor markColor_;
   bool busy_ = false;
   std::thread worker_;
   std::shared_ptr<std::atomic<bool>> stop_;

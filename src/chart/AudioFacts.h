@@ -4,6 +4,7 @@
 #include "containers/SampleKind.h"
 #include "platform/ByteOrder.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct AudioFacts {
   std::optional<uint64_t> audioOffset;
   std::optional<uint64_t> audioLength;
   std::optional<uint64_t> frames;
+  // The checksum of its audio a file stores: the 16 bytes of a WAVE MD5
+  // chunk as they lie in the file, whichever byte order its writer chose.
+  std::optional<std::array<uint8_t, 16>> storedAudioMD5 = std::nullopt;
 
   // The container's name in reports and charts; empty when there is none.
   std::string containerText() const { return container ? textOfFileContainer(*container) : ""; }

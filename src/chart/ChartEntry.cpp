@@ -123,6 +123,7 @@ std::string ChartEntry::hexStringForBytes(const uint8_t* bytes, uint64_t length)
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
   const uint64_t shown = length < kHexStringMaximum ? length : kHexStringMaximum;
+  text.reserve(static_cast<size_t>(shown * 5 / 2 + 3));  // two digits a byte, a space every two, "..."
   for (uint64_t i = 0; i < shown; ++i) {
     if (i % 2 == 0 && !text.empty())
       text += ' ';

@@ -1,5 +1,6 @@
 #include "chart/Html.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -41,6 +42,13 @@ std::string htmlUnescape(std::string_view html)
   std::string out;
   out.reserve(html.size());
   for (size_t i = 0; i < html.size();) {
+    // Text between references goes out a run at a time.
+    const size_t reference = std::min(html.find('&', i), html.size());
+    if (reference > i) {
+      out.append(html.substr(i, reference - i));
+      i = reference;
+      continue;
+    }
     bool replaced = false;
     if (html.substr(i, kNoBreakSpace.size()) == kNoBreakSpace) {
       out += ' ';

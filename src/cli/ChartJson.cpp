@@ -6,6 +6,7 @@
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <array>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -101,11 +102,13 @@ public:
     first_ = false;
     return *this;
   }
+  // NAME is one of this file's own keys: plain ASCII, needing no escape.
   JsonWriter& key(std::string_view name)
   {
     separate();
-    appendString(name);
-    out_ += ':';
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     first_ = true;  // the value that follows takes no comma
     return *this;
   }
@@ -116,11 +119,14 @@ public:
     return *this;
   }
   JsonWriter& textOrNull(std::string_view text) { return text.empty() ? literal("null") : string(text); }
-  JsonWriter& number(uint64_t value) { return literal(fmt::format_int(value).str()); }
+  JsonWriter& number(uint64_t value) { return digits(fmt::format_int(value)); }
+  JsonWriter& signedNumber(int64_t value) { return digits(fmt::format_int(value)); }
   JsonWriter& boolean(bool value) { return literal(value ? "true" : "false"); }
   JsonWriter& null() { return literal("null"); }
 
 private:
+  // A number's digits, formatted on the stack.
+  JsonWriter& digits(const fmt::format_int& number) { return literal(std::string_view(number.data(), number.size())); }
   JsonWriter& literal(std::string_view text)
   {
     separate();
@@ -143,6 +149,13 @@ private:
     static constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
     out_ += '"';
     for (size_t i = 0; i < text.size();) {
+      // Most text is plain ASCII: it goes out a run at a time.
+      const size_t plain = plainRunAt(text, i);
+      if (plain > i) {
+        out_.append(text.substr(i, plain - i));
+        i = plain;
+        continue;
+      }
       const auto c = static_cast<uint8_t>(text[i]);
       if (c < 0x80) {
         if (c < 0x20) {
@@ -163,6 +176,22 @@ private:
       i += sequence.length;
     }
     out_ += '"';
+  }
+
+  // Where the run of printable ASCII without '"' or '\\' that starts at
+  // START in TEXT ends.
+  static size_t plainRunAt(std::string_view text, size_t start)
+  {
+    static constexpr std::array<bool, 256> kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (size_t c = 0x20; c < 0x80; ++c)
+        plain[c] = c != '"' && c != '\\';
+      return plain;
+    }();
+    size_t end = start;
+    while (end < text.size() && kPlain[static_cast<uint8_t>(text[end])])
+      ++end;
+    return end;
   }
 
   std::string& out_;
@@ -301,6 +330,29 @@ void writeTreatment(JsonWriter& out, const Treatment& treatment)
 
 }  // namespace
 
+std::string wellFormedUTF8(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<uint8_t>(text[i]) < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    const Utf8Sequence sequence = utf8SequenceAt(text.substr(i));
+    out.append(sequence.wellFormed ? text.substr(i, sequence.length) : std::string_view("\xEF\xBF\xBD"));
+    i += sequence.length;
+  }
+  return out;
+}
+
+std::optional<int64_t> nanosecondsSinceEpoch(const std::optional<std::chrono::system_clock::time_point>& time)
+{
+  if (!time)
+    return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time->time_since_epoch()).count();
+}
+
 std::string verdictOf(const Chart& chart)
 {
   for (const auto& entry : chart) {
@@ -310,20 +362,30 @@ std::string verdictOf(const Chart& chart)
   return "failed";
 }
 
-std::string chartJsonText(const Clinic& clinic, uint64_t size)
+std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified,
+                          std::optional<std::string> sourceAudioMD5)
 {
   std::string text;
+  text.reserve(4096);  // the chart of a clean file, grown once or never
   JsonWriter out(text);
   out.open('{');
+  out.key("audio_md5").textOrNull(clinic.deepCheck() ? clinic.deepCheck()->audioMD5Text() : std::string());
   out.key("doctor").textOrNull(clinic.doctorName());
   out.key("entries").open('[');
   for (const auto& entry : clinic.chart())
     writeEntry(out, *entry, clinic.treatments());
   out.close(']');
   out.key("file").string(clinic.patientURL().string());
+  out.key("mtime");
+  if (modified)
+    out.signedNumber(*modified);
+  else
+    out.null();
   out.key("repair");
   writeRepairPlan(out, clinic.repairPlan().get());
   out.key("size").number(size);
+  if (sourceAudioMD5)
+    out.key("source_audio_md5").textOrNull(*sourceAudioMD5);
   out.key("treatments").open('[');
   for (const auto& treatment : clinic.treatments())
     writeTreatment(out, *treatment);

@@ -2,8 +2,11 @@
 
 #include "clinic/Clinic.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace auscult {
 
@@ -12,8 +15,18 @@ namespace auscult {
 // treatment, the keys of each object in sorted order. Written straight into
 // a string: a library of many files spends most of its time here. Text that
 // is not valid UTF-8 (a file name, say) has each malformed sequence replaced
-// by U+FFFD rather than failing.
-std::string chartJsonText(const Clinic& clinic, uint64_t size);
+// by U+FFFD rather than failing. SIZE and MODIFIED (nanoseconds since the
+// epoch, null when unknown) are the file's as its admission found them.
+// "audio_md5" is the deep check's fingerprint, null without one; a repair
+// gives SOURCEAUDIOMD5, the source's, as "source_audio_md5".
+std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified,
+                          std::optional<std::string> sourceAudioMD5 = {});
+
+// TEXT as the JSON gives it back: each malformed UTF-8 sequence one U+FFFD.
+std::string wellFormedUTF8(std::string_view text);
+
+// The nanoseconds since the epoch of TIME, as the JSON's "mtime" gives them.
+std::optional<int64_t> nanosecondsSinceEpoch(const std::optional<std::chrono::system_clock::time_point>& time);
 
 // "done", "flawed", "repairable" or "broken": the summary's verdict; "failed"
 // when the chart has no summary.

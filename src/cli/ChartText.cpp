@@ -114,6 +114,14 @@ void appendRepairPlan(std::string& out, const Treatment* plan)
 
 }  // namespace
 
+std::string fingerprintsText(std::string_view source, std::string_view copy)
+{
+  const auto shown = [](std::string_view md5) { return md5.empty() ? std::string_view("none") : md5; };
+  const bool equal = !source.empty() && source == copy;
+  return fmt::format("\nAudio fingerprint (MD5)\n  source  {}\n  copy    {}\n  {}\n", shown(source), shown(copy),
+                     equal ? "equal: every audio byte was kept" : "different: the copy's audio bytes are not the source's");
+}
+
 std::string chartText(const Clinic& clinic, uint64_t size)
 {
   std::string out = fmt::format("{} ({} bytes)\n", clinic.patientURL().string(), size);

@@ -5,9 +5,13 @@
 #include "clinic/CSVReport.h"
 #include "clinic/Clinic.h"
 #include "clinic/ExaminationBatch.h"
+#include "cli/ResumedReport.h"
+#include "platform/PathList.h"
 #include "platform/FolderWalk.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fmt/format.h>
 #include <fstream>
@@ -161,26 +165,109 @@ private:
   Clock::time_point drawnAt_{};
 };
 
-std::vector<fs::path> absolutePaths(const std::vector<fs::path>& paths)
-{
-  std::vector<fs::path> absolute;
-  std::error_code ignored;
-  for (const fs::path& path : paths) {
-    fs::path full = path.empty() ? path : fs::absolute(path, ignored);
+// PATH made absolute against the working folder, which is asked for once
+// rather than once a path.
+class AbsolutePaths {
+public:
+  fs::path operator()(const fs::path& path)
+  {
+    if (path.empty())
+      return path;
+    if (!workingFolder_) {
+      std::error_code ignored;
+      workingFolder_ = fs::current_path(ignored);
+    }
+    fs::path full = path.is_absolute() ? path : *workingFolder_ / path;
     // "card/." names card; ".." is left alone, as it means the link's parent below a link.
     while (full.filename() == "." && full.has_parent_path() && full.parent_path() != full)
       full = full.parent_path();
-    absolute.push_back(full);
+    return full;
   }
-  return absolute;
+
+private:
+  std::optional<fs::path> workingFolder_;
+};
+
+// The paths to walk: those given on the command line, then those of the
+// list, read as the walk asks for them.
+class CheckRoots {
+public:
+  CheckRoots(const std::vector<fs::path>& given, std::FILE* list) : given_(given)
+  {
+    if (list != nullptr)
+      list_.emplace(list);
+  }
+
+  std::optional<FolderRoot> next()
+  {
+    if (nextGiven_ < given_.size()) {
+      const fs::path& path = given_[nextGiven_++];
+      return FolderRoot{absolute_(path), path};
+    }
+    if (!list_)
+      return std::nullopt;
+    std::optional<fs::path> path = list_->next();
+    if (!path)
+      return std::nullopt;
+    return FolderRoot{absolute_(*path), std::move(*path)};
+  }
+
+  bool listFailed() const { return list_ && list_->failed(); }
+
+private:
+  const std::vector<fs::path>& given_;
+  size_t nextGiven_ = 0;
+  std::optional<PathList> list_;
+  AbsolutePaths absolute_;
+};
+
+// The key a file's share is chosen by: its path below the folder given, or
+// as given (on the command line or in a list) when it was given itself, so
+// that runs on machines that reach the files by other paths agree.
+std::string shareKey(const FolderEntry& entry)
+{
+  return entry.given ? entry.asGiven.native() : entry.relative.native();
 }
+
+// The list of paths --files-from names, open; standard input for "-".
+class PathListFile {
+public:
+  explicit PathListFile(const fs::path& name)
+  {
+    if (name.empty())
+      return;
+    file_ = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+  }
+  ~PathListFile()
+  {
+    if (file_ != nullptr && file_ != stdin)
+      std::fclose(file_);
+  }
+  PathListFile(const PathListFile&) = delete;
+  PathListFile& operator=(const PathListFile&) = delete;
+
+  std::FILE* get() const { return file_; }
+
+private:
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace
 
 int runCheck(const CommandLine& command)
 {
-  const std::vector<fs::path> roots = absolutePaths(command.files);
-  FolderWalk walk(roots, command.includeHidden);
+  PathListFile list(command.filesFrom);
+  if (!command.filesFrom.empty() && list.get() == nullptr) {
+    fmt::print(stderr, "auscult-cli: cannot read the list “{}”: {}\n", printable(command.filesFrom.string()),
+               std::strerror(errno));
+    return ExitNoInput;
+  }
+  CheckRoots checkRoots(command.files, list.get());
+  FolderWalk walk([&checkRoots] { return checkRoots.next(); }, command.includeHidden);
+  std::vector<fs::path> roots;  // those given on the command line
+  AbsolutePaths absolutePath;
+  for (const fs::path& path : command.files)
+    roots.push_back(absolutePath(path));
 
   std::optional<BatchRepair> repairs;
   if (!command.repairTo.empty()) {
@@ -210,13 +297,37 @@ int runCheck(const CommandLine& command)
     csv.emplace(csvFile);
   }
 
+  ResumedReport::Failure failure;
+  std::optional<ResumedReport> report =
+      command.resume.empty() ? std::nullopt : ResumedReport::open(command.resume, failure);
+  if (!command.resume.empty() && !report) {
+    fmt::print(stderr, "auscult-cli: {}\n", printable(failure.reason));
+    return failure.notAReport ? ExitDataError : ExitCannotCreate;
+  }
+
   ExaminationBatch batch(AudioFileChoice(command.anyName ? AudioFileChoice::By::firstBytes : AudioFileChoice::By::name),
                          command.jobs);
   batch.setTrialsEnabled(command.trials);
+  size_t passedOver = 0;  // files the report holds already
+  if (command.shard || report) {
+    batch.setSelection([&](const FolderEntry& entry) {
+      if (command.shard && !command.shard->holds(shareKey(entry)))
+        return false;
+      if (report && report->holds(entry)) {
+        ++passedOver;
+        return false;
+      }
+      return true;
+    });
+  }
+  batch.setDeepCheckEnabled(command.deep);
   const bool json = command.json;
+  const bool charts = json || report;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {
-    if (json)
-      check.chart = chartJsonText(clinic, check.size) + '\n';
+    if (charts) {
+      check.chart = chartJsonText(clinic, check.size, check.modified);
+      check.chart += '\n';
+    }
     if (repairs)
       repairs->repair(clinic, check);
   });
@@ -240,19 +351,38 @@ int runCheck(const CommandLine& command)
     if (!check.repairFailure.empty())
       fmt::print(stderr, "auscult-cli: no repaired copy of “{}”: {}\n", printable(check.path.string()),
                  printable(check.repairFailure));
+    if (report && check.skipped.empty())
+      report->append(check.chart);
     if (csv)
       csv->write(check);
     tally.count(check);
     worst = std::max<int>(worst, statusOf(check));
     progress.update(tally.files(), batch.found(), walk.currentFolder());
-  }, [] {
+  }, [&report] {
     // Whatever is printed goes out before the run waits for the next file.
     std::fflush(stdout);
+    if (report)
+      report->flush();
   });
   std::fflush(stdout);
   progress.wipe();
 
-  fmt::print(stderr, "auscult-cli: {}\n", tally.summary(repairs.has_value()));
+  std::string summary = tally.summary(repairs.has_value());
+  if (report)
+    summary += fmt::format("; {} passed over, in the report already", passedOver);
+  fmt::print(stderr, "auscult-cli: {}\n", summary);
+  if (checkRoots.listFailed()) {
+    fmt::print(stderr, "auscult-cli: the list “{}” could not be read to its end\n",
+               printable(command.filesFrom.string()));
+    worst = std::max<int>(worst, ExitNoInput);
+  }
+  if (report) {
+    worst = std::max(worst, report->worstKeptStatus());
+    if (std::string error; !report->close(error)) {
+      fmt::print(stderr, "auscult-cli: {}\n", printable(error));
+      worst = std::max<int>(worst, ExitCannotCreate);
+    }
+  }
   if (csv) {
     csvFile.close();
     if (!csvFile) {

@@ -22,11 +22,12 @@ std::optional<unsigned long> positiveNumber(const std::string& text)
 
 const char* CommandLine::usage()
 {
-  return "usage: auscult-cli [--json] [--no-trials] FILE...\n"
-         "       auscult-cli repair FILE --output OUT [--treatment N] [--json]\n"
+  return "usage: auscult-cli [--json] [--no-trials] [--deep] FILE...\n"
+         "       auscult-cli repair FILE --output OUT [--treatment N] [--add-md5] [--deep] [--json]\n"
          "       auscult-cli repair FILE --dry-run [--json]\n"
          "       auscult-cli check [-j N] [--json] [--csv FILE] [--all] [--any-name]\n"
-         "                         [--repair-to DIR] [--no-trials] PATH...\n"
+         "                         [--repair-to DIR] [--no-trials] [--deep] [--files-from LIST]\n"
+         "                         [--shard K/N] [--resume REPORT.jsonl] PATH...\n"
          "\n"
          "Diagnoses audio files (WAV, Wave64, AIFF, AIFF-C, AU, CAF) and prints their chart.\n"
          "repair writes the repaired copy of FILE to OUT and prints the copy's chart: with the\n"
@@ -38,10 +39,16 @@ const char* CommandLine::usage()
          "recognised by their first bytes, on N threads (default: one a core). It prints one line a\n"
          "file (--json: its JSON chart) in the walk's order, writes a CSV report with --csv, and with\n"
          "--repair-to writes the repaired copy of each repairable file under DIR at the same\n"
-         "relative path.\n"
+         "relative path. --files-from reads more paths from LIST (\"-\": standard input), one a line\n"
+         "or NUL-separated. --shard K/N checks only the K-th of N disjoint shares of the files.\n"
+         "--resume appends the JSON charts to REPORT.jsonl, passing over the files it holds\n"
+         "unchanged.\n"
+         "--deep reads the audio itself as well: its MD5 fingerprint, the MD5 chunk checked against\n"
+         "it, lost sectors inside sound and float samples that are not numbers. --add-md5 gives the\n"
+         "copy of a WAVE file an MD5 chunk of its audio.\n"
          "\n"
          "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
-         "66 a path names no file, 73 the report could not be written, 74 the repair failed.\n";
+         "65 the report to resume is not one, 66 a path names no file, 73 the report could not be written, 74 the repair failed.\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args, std::string& error)
@@ -67,8 +74,26 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       command.json = true;
     } else if (arg == "--no-trials" && (command.action == Action::Diagnose || check)) {
       command.trials = false;
+    } else if (arg == "--deep") {
+      command.deep = true;
+    } else if (arg == "--add-md5" && command.action == Action::Repair) {
+      command.addMD5 = true;
     } else if (check && (arg == "--all" || arg == "--any-name")) {
       (arg == "--all" ? command.includeHidden : command.anyName) = true;
+    } else if (check && (arg == "--files-from" || arg == "--shard" || arg == "--resume")) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = arg + " needs a value";
+        return std::nullopt;
+      }
+      const std::string& value = args[++i];
+      if (arg == "--files-from") {
+        command.filesFrom = value;
+      } else if (arg == "--resume") {
+        command.resume = value;
+      } else if (!(command.shard = Shard::parse(value))) {
+        error = "--shard takes K/N, the K-th of N shares (1 ≤ K ≤ N), not \"" + value + "\"";
+        return std::nullopt;
+      }
     } else if (check && (arg == "-j" || arg == "--jobs" || arg == "--csv" || arg == "--repair-to" ||
                          (arg.starts_with("-j") && arg.size() > 2))) {
       const bool joined = arg.starts_with("-j") && arg.size() > 2;  // -j4
@@ -116,7 +141,7 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
-  if (command.files.empty()) {
+  if (command.files.empty() && command.filesFrom.empty()) {
     error = check ? "no file or folder given" : "no file given";
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #include "cli/RepairCommand.h"
 
 #include "cli/ConsoleWindow.h"
+#include "clinic/ChecksumAddition.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <variant>
 
 namespace auscult {
 namespace {
@@ -74,9 +76,11 @@ void waitForRepair(const ClinicRepair& repair, RepairWatch& watch)
 // its reason on stderr.
 std::optional<ExitStatus> repairInto(Clinic& clinic, const std::shared_ptr<Treatment>& treatment,
                                      const std::string& what, const std::filesystem::path& output,
-                                     RepairWatch& watch)
+                                     RepairWatch& watch, bool addition = false)
 {
-  switch (clinic.repair().start(treatment, output, watch)) {
+  const ClinicRepair::Start start =
+      addition ? clinic.repair().startAddition(treatment, output, watch) : clinic.repair().start(treatment, output, watch);
+  switch (start) {
   case ClinicRepair::Start::started:
     break;
   case ClinicRepair::Start::changesNothing:
@@ -101,9 +105,48 @@ std::string treatmentCount(size_t count)
   return count == 1 ? "1 treatment" : fmt::format("{} treatments", count);
 }
 
+// The repair TREATMENT (null: none) makes, with an MD5 chunk added: the
+// treatment that writes it, or the exit status when there is none to write.
+std::variant<std::shared_ptr<Treatment>, ExitStatus> checksumAdded(const Clinic& clinic,
+                                                                  const std::shared_ptr<Treatment>& treatment)
+{
+  const std::filesystem::path& source = clinic.patientURL();
+  QORError error;
+  const std::unique_ptr<QORFileReader> patient = QORFileReader::open(source, &error);
+  if (!patient) {
+    fmt::print(stderr, "auscult-cli: {}\n", error.localizedDescription());
+    return ExitRepairFailed;
+  }
+  const ChecksumAddition addition = ChecksumAddition::of(*patient, clinic.audioFacts(), treatment);
+  switch (addition.outcome()) {
+  case ChecksumAddition::Outcome::planned:
+    return addition.treatment();
+  case ChecksumAddition::Outcome::alreadyStored:
+    if (treatment)
+      return treatment;  // the copy keeps the chunk
+    fmt::print(stderr, "auscult-cli: “{}” holds an MD5 chunk that matches its audio already, so no copy was written\n",
+               source.string());
+    return ExitRepairFailed;
+  case ChecksumAddition::Outcome::notWAVE:
+    fmt::print(stderr, "auscult-cli: --add-md5 adds a WAVE chunk; “{}” is a {} file\n", source.string(),
+               clinic.doctorName().empty() ? "unknown" : clinic.doctorName());
+    return ExitUsage;
+  case ChecksumAddition::Outcome::storedChecksumDiffers:
+    fmt::print(stderr, "auscult-cli: the MD5 chunk of “{}” does not match its audio: the audio has changed since "
+                       "its checksum was stored. That checksum is the evidence and is not replaced; no copy was "
+                       "written\n", source.string());
+    return ExitRepairFailed;
+  case ChecksumAddition::Outcome::cannotPlan:
+    break;
+  }
+  fmt::print(stderr, "auscult-cli: no MD5 chunk can be added to the copy of “{}”, so no copy was written\n",
+             source.string());
+  return ExitRepairFailed;
+}
+
 }  // namespace
 
-int runRepair(const CommandLine& command, const std::function<ExitStatus(const Clinic&, bool)>& printChart)
+int runRepair(const CommandLine& command, const RepairChartPrinter& printChart)
 {
   RepairWatch watch;  // before the clinic: it outlives the repair that reports to it
   ConsoleWindow window;
@@ -115,8 +158,13 @@ int runRepair(const CommandLine& command, const std::function<ExitStatus(const C
     return ExitNoInput;
   }
 
+  std::optional<std::string> sourceAudioMD5;
+  if (command.deep) {
+    clinic.checkAudio();
+    sourceAudioMD5 = clinic.deepCheck() ? clinic.deepCheck()->audioMD5Text() : std::string();
+  }
   if (command.dryRun)
-    return printChart(clinic, command.json);
+    return printChart(clinic, command.json, std::nullopt);
 
   std::shared_ptr<Treatment> treatment = clinic.repairPlan();
   std::string what = "the repair plan";
@@ -130,20 +178,32 @@ int runRepair(const CommandLine& command, const std::function<ExitStatus(const C
     }
     treatment = clinic.treatments()[number - 1];
     what = fmt::format("treatment {}", number);
+  } else if (!treatment && command.addMD5) {
+    what = "the checksum";  // no repair: the file as it is, with the chunk
   } else if (!treatment) {
     fmt::print(stderr, "auscult-cli: no repair of “{}” reaches a clean copy (the chart offers {}), so no copy was "
                        "written; choose one with --treatment N\n",
                source.string(), treatmentCount(clinic.treatments().size()));
     return ExitRepairFailed;
   }
+  bool addition = false;
+  if (command.addMD5) {
+    auto added = checksumAdded(clinic, treatment);
+    if (const ExitStatus* status = std::get_if<ExitStatus>(&added))
+      return *status;
+    addition = std::get<std::shared_ptr<Treatment>>(added) != treatment;
+    treatment = std::get<std::shared_ptr<Treatment>>(added);
+  }
   if (std::optional<ExitStatus> failed =
-          repairInto(clinic, treatment, what, std::filesystem::absolute(command.output), watch))
+          repairInto(clinic, treatment, what, std::filesystem::absolute(command.output), watch, addition))
     return *failed;
   if (std::optional<std::string> alert = window.takeAlert()) {
     fmt::print(stderr, "auscult-cli: {}\n", *alert);
     return ExitNoInput;
   }
-  return printChart(clinic, command.json);
+  if (command.deep)
+    clinic.checkAudio();
+  return printChart(clinic, command.json, sourceAudioMD5);
 }
 
 }  // namespace auscult

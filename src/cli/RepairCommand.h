@@ -4,6 +4,8 @@
 #include "clinic/Clinic.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace auscult {
 
@@ -12,6 +14,9 @@ namespace auscult {
 // PRINT_CHART. Returns the exit status: that of the output's chart; 64 when
 // the file offers no treatment of that number; 66 when a path names no file;
 // 74 when the repair failed, its error on stderr and the output untouched.
-int runRepair(const CommandLine& command, const std::function<ExitStatus(const Clinic&, bool)>& printChart);
+// With --deep the source's fingerprint reaches PRINT_CHART beside the copy's.
+using RepairChartPrinter =
+    std::function<ExitStatus(const Clinic&, bool json, const std::optional<std::string>& sourceAudioMD5)>;
+int runRepair(const CommandLine& command, const RepairChartPrinter& printChart);
 
 }  // namespace auscult

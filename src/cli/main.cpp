@@ -26,24 +26,28 @@ ExitStatus statusOf(const std::string& verdict)
 }
 
 // Prints the chart of the clinic's last admission, whose file has SIZE
-// bytes; returns its status.
-ExitStatus printChart(const Clinic& clinic, bool json, uint64_t size)
+// bytes and was last changed at MODIFIED; returns its status.
+ExitStatus printChart(const Clinic& clinic, bool json, uint64_t size, std::optional<int64_t> modified,
+                      const std::optional<std::string>& sourceAudioMD5 = std::nullopt)
 {
   if (json) {
-    std::string text = chartJsonText(clinic, size);
+    std::string text = chartJsonText(clinic, size, modified, sourceAudioMD5);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
   } else {
     fmt::print("{}", chartText(clinic, size));
+    if (sourceAudioMD5)
+      fmt::print("{}", fingerprintsText(*sourceAudioMD5, clinic.deepCheck() ? clinic.deepCheck()->audioMD5Text() : ""));
   }
   return statusOf(verdictOf(clinic.chart()));
 }
 
-ExitStatus printChart(const Clinic& clinic, bool json)
+ExitStatus printRepairedChart(const Clinic& clinic, bool json, const std::optional<std::string>& sourceAudioMD5)
 {
   uint64_t size = 0;
   FileURL::getSizeOfFile(clinic.patientURL(), size);
-  return printChart(clinic, json, size);
+  return printChart(clinic, json, size, nanosecondsSinceEpoch(FileURL::modificationDate(clinic.patientURL())),
+                    sourceAudioMD5);
 }
 
 // FILE made absolute against the working folder, which is asked for once
@@ -79,11 +83,14 @@ int diagnoseFiles(const CommandLine& command)
       worst = std::max<int>(worst, ExitNoInput);
       continue;
     }
+    if (command.deep)
+      clinic.checkAudio();
     if (!command.json && !first)
       fmt::print("\n");
     first = false;
     // The admission has just taken the size for the particulars.
-    worst = std::max<int>(worst, printChart(clinic, command.json, window.particulars().size));
+    worst = std::max<int>(worst, printChart(clinic, command.json, window.particulars().size,
+                                              nanosecondsSinceEpoch(window.particulars().modificationDate)));
     std::fflush(stdout);
   }
   return worst;
@@ -112,7 +119,7 @@ int main(int argc, char** argv)
     fmt::print("auscult-cli {}\n", AUSCULT_VERSION);
     return ExitClean;
   case CommandLine::Action::Repair:
-    return runRepair(*command, [](const Clinic& clinic, bool json) { return printChart(clinic, json); });
+    return runRepair(*command, printRepairedChart);
   case CommandLine::Action::Check:
     return runCheck(*command);
   case CommandLine::Action::Diagnose:

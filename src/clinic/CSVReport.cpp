@@ -57,6 +57,7 @@ std::array<std::string, CSVReport::kColumns.size()> CSVReport::fieldsOf(const Fi
       numberOrEmpty(facts.bitsPerSample),
       numberOrEmpty(facts.frames),
       duration ? fmt::format("{:.6f}", *duration) : std::string(),
+      check.audioMD5,
   };
 }
 

@@ -15,10 +15,11 @@ namespace auscult {
 // line break are quoted, quotes doubled; lines end in CR LF.
 class CSVReport {
 public:
-  static constexpr std::array<std::string_view, 16> kColumns = {
+  // New columns go last, so that scripts reading columns by place go on working.
+  static constexpr std::array<std::string_view, 17> kColumns = {
       "path",          "size",        "doctor",         "verdict",        "findings",       "first_finding_key",
       "first_finding_title", "treatments", "best_treatment", "best_prognosis", "format", "channels",
-      "sample_rate",   "bits",        "frames",         "duration"};
+      "sample_rate",   "bits",        "frames",         "duration",       "audio_md5"};
 
   // Writes the header row to OUT, which must outlive the report.
   explicit CSVReport(std::ostream& out);

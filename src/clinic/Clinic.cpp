@@ -10,6 +10,8 @@
 #include "clinic/Examination.h"
 #include "clinic/TreatmentTrials.h"
 
+#include <algorithm>
+
 namespace auscult {
 namespace {
 
@@ -70,6 +72,7 @@ void Clinic::beginChart()
   treatments_.clear();
   doctorName_.clear();
   audioFacts_ = {};
+  deepCheck_.reset();
   repairPlan_.reset();
   auto heading = ChartEntry::entry();
   heading->setTitle(localized("Clinic_startingDiagnosis"));
@@ -112,6 +115,43 @@ void Clinic::diagnose(QORFileReader& patient)
   setRepairButtons();
 }
 
+void Clinic::checkAudio()
+{
+  if (treating_ || doctorName_.empty())
+    return;
+  std::unique_ptr<QORFileReader> patient = QORFileReader::open(patientURL_);
+  if (!patient)
+    return;
+  addDeepCheck(DeepCheck::run(*patient, audioFacts_));
+}
+
+void Clinic::addDeepCheck(DeepCheckResult result)
+{
+  if (result.cancelled || doctorName_.empty())
+    return;
+  const std::vector<std::shared_ptr<ChartEntry>> rows = DeepCheck::rowsOf(result);
+  const auto summaryAt = std::find_if(chart_.begin(), chart_.end(), [](const auto& entry) {
+    return dynamic_cast<const SummaryChartEntry*>(entry.get()) != nullptr;
+  });
+  const auto* summary = summaryAt == chart_.end() ? nullptr : static_cast<const SummaryChartEntry*>(summaryAt->get());
+  const bool finding = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+    return row->kind() == "error" && row->level() >= ChartEntryLevelWarning;
+  });
+  // Findings in the audio have no treatment: a clean file becomes flawed.
+  // A new summary row takes the old one's place, which a window may still
+  // hold as it was.
+  if (summary != nullptr && finding && summary->verdict() == Verdict::done) {
+    auto flawed = SummaryChartEntry::entry();
+    flawed->setVerdict(Verdict::flawed);
+    flawed->setTreatments(treatments_);
+    flawed->setRepairPlan(repairPlan_);
+    *summaryAt = flawed;
+  }
+  chart_.insert(summaryAt, rows.begin(), rows.end());
+  deepCheck_ = std::move(result);
+  showChart();
+}
+
 void Clinic::setRepairButtons()
 {
   // The plan first, as "Repair"; then the single treatments, as many as fit.
@@ -127,9 +167,11 @@ void Clinic::showParticulars()
   PatientParticulars particulars;
   particulars.path = patientURL_;
   particulars.name = patientURL_.filename().string();
-  FileURL::getSizeOfFile(patientURL_, particulars.size);
   particulars.folder = patientURL_.parent_path().string();
-  particulars.modificationDate = FileURL::modificationDate(patientURL_);
+  if (const std::optional<FileURL::SizeAndDate> status = FileURL::sizeAndDate(patientURL_)) {
+    particulars.size = status->size;
+    particulars.modificationDate = status->modified;
+  }
   window_.showParticulars(particulars);
 }
 

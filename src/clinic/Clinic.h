@@ -5,12 +5,14 @@
 #include "chart/Treatment.h"
 #include "clinic/ClinicRepair.h"
 #include "clinic/ClinicWindow.h"
+#include "clinic/DeepCheck.h"
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,17 @@ public:
   // What the last patient's audio is, as far as its diagnosis could tell.
   const AudioFacts& audioFacts() const { return audioFacts_; }
 
+  // Reads the patient's audio once (the deep check) on the calling thread
+  // and joins what it found to the chart.
+  void checkAudio();
+  // Joins RESULT, a deep check of the patient's audio made elsewhere (on a
+  // worker thread), to the chart: its rows go before the summary, and a
+  // finding in the audio turns a clean verdict into a flawed one. A
+  // cancelled check joins nothing.
+  void addDeepCheck(DeepCheckResult result);
+  // The deep check joined to the chart; empty until one is.
+  const std::optional<DeepCheckResult>& deepCheck() const { return deepCheck_; }
+
 private:
   void showParticulars();
   void resetRepairButtons();
@@ -87,6 +100,7 @@ private:
   bool trialsEnabled_ = true;
   std::string doctorName_;
   AudioFacts audioFacts_;
+  std::optional<DeepCheckResult> deepCheck_;
   // Last: it ends a running repair before the rest goes.
   ClinicRepair repair_{*this};
 };

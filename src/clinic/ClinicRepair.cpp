@@ -31,6 +31,24 @@ ClinicRepair::Start ClinicRepair::start(const std::shared_ptr<const Treatment>& 
 {
   if (running() || clinic_.treating() || treatment == nullptr || !isPatientsTreatment(*treatment))
     return Start::refused;
+  return launch(treatment, destination, observer);
+}
+
+ClinicRepair::Start ClinicRepair::startAddition(const std::shared_ptr<const Treatment>& addition,
+                                                const std::filesystem::path& destination,
+                                                ClinicRepairObserver& observer)
+{
+  if (running() || clinic_.treating() || addition == nullptr || !addition->copyPlan())
+    return Start::refused;
+  for (const auto& step : addition->steps())
+    if (!isPatientsTreatment(*step))
+      return Start::refused;
+  return launch(addition, destination, observer);
+}
+
+ClinicRepair::Start ClinicRepair::launch(const std::shared_ptr<const Treatment>& treatment,
+                                         const std::filesystem::path& destination, ClinicRepairObserver& observer)
+{
   // The engine would end such a repair at once with nothing written; the
   // copy the front end would then admit does not exist.
   if (TreatmentOperation::changesNothing(*treatment))

@@ -41,6 +41,12 @@ public:
   // OBSERVER hears the end and must outlive the repair.
   Start start(const std::shared_ptr<const Treatment>& treatment, const std::filesystem::path& destination,
               ClinicRepairObserver& observer);
+  // Starts writing the copy TREATMENT makes of the patient (the patient
+  // unchanged, when TREATMENT is null) with an MD5 chunk of its audio added
+  // (ChecksumAddition). Refused unless ADDITION, the plan of that copy
+  // made by the caller, was made for one of the patient's treatments.
+  Start startAddition(const std::shared_ptr<const Treatment>& addition, const std::filesystem::path& destination,
+                      ClinicRepairObserver& observer);
   // A repair has started and has not been finished.
   bool running() const { return operation_ != nullptr; }
   // The fraction of the running repair done, 0 to 1; 0 when none runs. Read
@@ -59,6 +65,8 @@ private:
 
   // Whether TREATMENT is one of those the last diagnosis proposed.
   bool isPatientsTreatment(const Treatment& treatment) const;
+  Start launch(const std::shared_ptr<const Treatment>& treatment, const std::filesystem::path& destination,
+               ClinicRepairObserver& observer);
 
   Clinic& clinic_;
   // Declared before the operation, which reports to it until it ends.

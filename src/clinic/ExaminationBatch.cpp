@@ -3,6 +3,7 @@
 #include "clinic/Clinic.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,14 +18,25 @@ namespace {
 class BatchWindow : public SilentWindow {
 public:
   void showAlert(const std::string& message) override { alert_ = message; }
-  void showParticulars(const PatientParticulars& particulars) override { size_ = particulars.size; }
+  void showParticulars(const PatientParticulars& particulars) override
+  {
+    size_ = particulars.size;
+    modified_ = particulars.modificationDate;
+  }
 
   std::optional<std::string> takeAlert() { return std::exchange(alert_, std::nullopt); }
   uint64_t size() const { return size_; }
+  std::optional<int64_t> modified() const
+  {
+    if (!modified_)
+      return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(modified_->time_since_epoch()).count();
+  }
 
 private:
   std::optional<std::string> alert_;
   uint64_t size_ = 0;
+  std::optional<std::chrono::system_clock::time_point> modified_;
 };
 
 // One file in hand: what the walk found, and its check once done.
@@ -61,6 +73,10 @@ public:
       while (!walked && inHand_.size() < window) {
         lock.unlock();
         std::optional<FolderEntry> entry = batch_.cancelled_ ? std::nullopt : walk_.next();
+        if (entry && batch_.selection_ && !batch_.selection_(*entry)) {
+          lock.lock();
+          continue;
+        }
         lock.lock();
         if (!entry) {
           walked = true;
@@ -174,7 +190,10 @@ private:
       slot.check.given = entry.given;
       return;
     }
+    if (batch_.deepCheckEnabled_)
+      clinic.checkAudio();
     slot.check = FileCheck::of(clinic, window.size());
+    slot.check.modified = window.modified();
     slot.check.relative = entry.relative;
     slot.check.given = entry.given;
     if (batch_.inspection_)

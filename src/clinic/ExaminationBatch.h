@@ -23,6 +23,10 @@ public:
   // it: for what a front end wants from the chart itself (its JSON, say) or
   // a repair. It may change the check.
   using Inspection = std::function<void(Clinic& clinic, FileCheck& check)>;
+  // Runs on the thread that called run(), for each entry the walk finds,
+  // before anything else is done with it: false passes the entry over
+  // unseen (another run's share, or a file checked before).
+  using Selection = std::function<bool(const FolderEntry& entry)>;
   // Runs on the thread that called run(), once a file, in order.
   using Delivery = std::function<void(FileCheck& check)>;
 
@@ -34,7 +38,10 @@ public:
 
   // Whether diagnoses try their treatments (they do unless turned off).
   void setTrialsEnabled(bool enabled) { trialsEnabled_ = enabled; }
+  // Whether each diagnosis is followed by a reading of the audio (the deep check).
+  void setDeepCheckEnabled(bool enabled) { deepCheckEnabled_ = enabled; }
   void setInspection(Inspection inspection) { inspection_ = std::move(inspection); }
+  void setSelection(Selection selection) { selection_ = std::move(selection); }
   unsigned workers() const { return workers_; }
 
   // Walks WALK to its end (or until cancel()) and delivers every file kept.
@@ -46,7 +53,7 @@ public:
   void cancel() { cancelled_ = true; }
   bool cancelled() const { return cancelled_; }
 
-  // Files taken from the walk so far (not all of them will be kept).
+  // Files taken from the walk and selected so far (not all of them will be kept).
   size_t found() const { return found_; }
 
 private:
@@ -55,7 +62,9 @@ private:
   AudioFileChoice choice_;
   unsigned workers_;
   bool trialsEnabled_ = true;
+  bool deepCheckEnabled_ = false;
   Inspection inspection_;
+  Selection selection_;
   std::atomic<bool> cancelled_{false};
   std::atomic<size_t> found_{0};
 };

@@ -53,6 +53,8 @@ FileCheck FileCheck::of(const Clinic& clinic, uint64_t size)
     check.bestPrognosis = prognosisWord(best->prognosis());
   }
   check.facts = clinic.audioFacts();
+  if (clinic.deepCheck())
+    check.audioMD5 = clinic.deepCheck()->audioMD5Text();
   return check;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace auscult {
@@ -21,6 +22,7 @@ struct FileCheck {
   // leads nowhere, a folder that cannot be listed): why. Its verdict is "skipped".
   std::string skipped;
   uint64_t size = 0;
+  std::optional<int64_t> modified;  // nanoseconds since the epoch, when known
   std::string doctor;   // empty when no doctor recognised the file
   std::string verdict;  // done, flawed, repairable, broken; "failed" without a summary
   size_t findings = 0;  // the chart's error rows
@@ -30,6 +32,7 @@ struct FileCheck {
   std::string bestTreatment;  // the repair plan, else the first treatment
   std::string bestPrognosis;  // good, fair, poor, none
   AudioFacts facts;
+  std::string audioMD5;  // the deep check's fingerprint; empty without one
 
   // Filled by a front end on the worker: the chart as it prints it, and
   // what became of a repair (the copy written, or why none was).

@@ -31,6 +31,8 @@ inline constexpr ChunkKind kWAVEChunkKinds[] = {
      "WAVEDoctor_axmlChunk_title", "WAVEDoctor_axmlChunk_usage", "WAVEDoctor_axmlChunk_description"},
     {fourCharCode("bxml"), "bxml", true, ChunkSizeRange::unlimited(),
      "WAVEDoctor_bxmlChunk_title", "WAVEDoctor_bxmlChunk_usage", "WAVEDoctor_bxmlChunk_description"},
+    {fourCharCode("MD5 "), "MD5 ", true, ChunkSizeRange::exactly(16),  // one MD5 digest
+     "WAVEDoctor_MD5Chunk_title", "WAVEDoctor_MD5Chunk_usage", "WAVEDoctor_MD5Chunk_description"},
 };
 
 }  // namespace auscult

@@ -96,6 +96,7 @@ std::span<const ChunkReader> WAVEDoctor::chunkReaders() const
       {"chna", chunkReader<&WAVEDoctor::entryForchnaChunkWithLength>},
       {"axml", chunkReader<&WAVEDoctor::entryForaxmlChunkWithLength>},
       {"bxml", chunkReader<&WAVEDoctor::entryForbxmlChunkWithLength>},
+      {"MD5 ", chunkReader<&WAVEDoctor::entryForMD5_ChunkWithLength>},
   };
   return kReaders;
 }

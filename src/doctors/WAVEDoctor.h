@@ -46,6 +46,7 @@ public:
   std::shared_ptr<ChartEntry> entryForchnaChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForaxmlChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForbxmlChunkWithLength(uint64_t length);
+  std::shared_ptr<ChartEntry> entryForMD5_ChunkWithLength(uint64_t length);
   // A RIFF file has no use for a ds64 chunk: a chunk like any unknown one.
   // RF64 and BW64 read it.
   virtual std::shared_ptr<ChartEntry> entryFords64ChunkWithLength(uint64_t length);

@@ -28,11 +28,21 @@ bool getSizeOfFile(const std::filesystem::path& path, uint64_t& size, QORError* 
 
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::filesystem::path& path)
 {
+  const std::optional<SizeAndDate> status = sizeAndDate(path);
+  if (!status)
+    return std::nullopt;
+  return status->modified;
+}
+
+std::optional<SizeAndDate> sizeAndDate(const std::filesystem::path& path)
+{
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0)
     return std::nullopt;
   const auto since = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+  return SizeAndDate{static_cast<uint64_t>(status.st_size),
+                     std::chrono::system_clock::time_point(
+                         std::chrono::duration_cast<std::chrono::system_clock::duration>(since))};
 }
 
 std::string filename(const std::filesystem::path& path)

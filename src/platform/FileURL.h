@@ -17,6 +17,12 @@ namespace FileURL {
 bool existsAsFile(const std::filesystem::path& path);
 bool getSizeOfFile(const std::filesystem::path& path, uint64_t& size, QORError* error = nullptr);
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::filesystem::path& path);
+// The size and modification date of a file in one look; nothing when it cannot be looked at.
+struct SizeAndDate {
+  uint64_t size = 0;
+  std::chrono::system_clock::time_point modified;
+};
+std::optional<SizeAndDate> sizeAndDate(const std::filesystem::path& path);
 // The last path component without its extension.
 std::string filename(const std::filesystem::path& path);
 // The read, write and execute bits of the file at PATH (after following links).

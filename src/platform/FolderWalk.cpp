@@ -39,7 +39,18 @@ std::vector<std::string> sortedNames(DIR* folder, bool includeHidden)
 }  // namespace
 
 FolderWalk::FolderWalk(std::vector<std::filesystem::path> roots, bool includeHidden)
-    : roots_(std::move(roots)), includeHidden_(includeHidden)
+    : FolderWalk(
+          [roots = std::move(roots), next = size_t{0}]() mutable -> std::optional<FolderRoot> {
+            if (next == roots.size())
+              return std::nullopt;
+            const std::filesystem::path& root = roots[next++];
+            return FolderRoot{root, root};
+          },
+          includeHidden)
+{
+}
+
+FolderWalk::FolderWalk(RootSource roots, bool includeHidden) : roots_(std::move(roots)), includeHidden_(includeHidden)
 {
 }
 
@@ -78,7 +89,10 @@ std::optional<FolderEntry> FolderWalk::visit(const std::filesystem::path& path, 
   }
   if (!S_ISREG(status.st_mode))
     return FolderEntry{path, relative, FolderEntry::Kind::notAFile, kindOfSpecialFile(status.st_mode)};
-  return FolderEntry{path, relative, FolderEntry::Kind::file, {}};
+  FolderEntry file{path, relative, FolderEntry::Kind::file, {}};
+  file.size = static_cast<uint64_t>(status.st_size);
+  file.modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  return file;
 }
 
 std::optional<FolderEntry> FolderWalk::next()
@@ -87,12 +101,13 @@ std::optional<FolderEntry> FolderWalk::next()
     while (!levels_.empty() && levels_.back().nextName == levels_.back().names.size())
       levels_.pop_back();
     if (levels_.empty()) {
-      if (nextRoot_ == roots_.size())
+      const std::optional<FolderRoot> root = roots_();
+      if (!root)
         return std::nullopt;
-      const std::filesystem::path& root = roots_[nextRoot_++];
-      currentFolder_ = root.parent_path();
-      if (std::optional<FolderEntry> entry = visit(root, root.filename(), true)) {
+      currentFolder_ = root->path.parent_path();
+      if (std::optional<FolderEntry> entry = visit(root->path, root->path.filename(), true)) {
         entry->given = true;
+        entry->asGiven = root->asGiven;
         return entry;
       }
       continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,17 @@ struct FolderEntry {
   Kind kind = Kind::file;
   std::string why;  // for anything but a file: what it is, or the system's reason
   bool given = false;  // one of the paths the walk was given, not found inside one
+  std::filesystem::path asGiven{};  // for a path given: spelled as it was given (it may be relative)
+  // For a file: its size and last modification (nanoseconds since the epoch) when the walk saw it.
+  uint64_t size = 0;
+  int64_t modified = 0;
+};
+
+// A path for the walk to start from: where it is, and how it was spelled
+// (a list of paths may be relative to another folder or machine).
+struct FolderRoot {
+  std::filesystem::path path;
+  std::filesystem::path asGiven;
 };
 
 // The files under a set of paths, found one at a time in a stable order:
@@ -36,7 +48,12 @@ struct FolderEntry {
 // of its listing.
 class FolderWalk {
 public:
+  // The next path to walk; nothing once there is none. Taken one at a time,
+  // so a list of a million paths is never held whole.
+  using RootSource = std::function<std::optional<FolderRoot>()>;
+
   explicit FolderWalk(std::vector<std::filesystem::path> roots, bool includeHidden = false);
+  explicit FolderWalk(RootSource roots, bool includeHidden = false);
 
   // A folder the walk must not enter (where copies are being written).
   void exclude(const std::filesystem::path& folder);
@@ -64,8 +81,7 @@ private:
   std::optional<FolderEntry> visit(const std::filesystem::path& path, const std::filesystem::path& relative,
                                    bool root);
 
-  std::vector<std::filesystem::path> roots_;
-  size_t nextRoot_ = 0;
+  RootSource roots_;
   bool includeHidden_;
   std::vector<Level> levels_;
   std::set<FolderID> walked_;

@@ -3,6 +3,8 @@
 #include "app/ChartModel.h"
 #include "app/ChunkMapView.h"
 #include "app/ClinicMainWindow.h"
+#include "app/DeepPass.h"
+#include "app/DeepPassBar.h"
 #include "app/EntryInspector.h"
 #include "app/RecentFiles.h"
 #include "app/RepairComparisonDialog.h"
@@ -15,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -75,6 +78,21 @@ ByteList wavWithATinyChunk()
   return RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("tiny", {7}).chunk("data", ByteList(100000, 0));
 }
 
+
+// Mono 16-bit WAVE of SECONDS: a 400 Hz tone that swells and dies away every
+// 0.8 s, as phrases do, loudest at 0.4 s, 1.2 s, ...
+ByteList swellingTone(double seconds, int rate = 8000)
+{
+  Bytes sound;
+  for (int i = 0; i < static_cast<int>(seconds * rate); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double swell = std::sin(std::numbers::pi * t / 0.8);
+    sound.u16le(static_cast<uint16_t>(static_cast<int16_t>(std::lround(
+        20000 * swell * swell * std::sin(2.0 * std::numbers::pi * 400 * t)))));
+  }
+  return RIFFFile().chunk("fmt ", fmtPCM(1, static_cast<uint32_t>(rate), 16)).chunk("data", sound.data());
+}
+
 }  // namespace
 
 class ChartViewsTest : public QObject {
@@ -101,6 +119,10 @@ private slots:
   void waveformOfAnEncodingItCannotRead();
   void waveformOfRIFX();
   void comparisonMarksTheBytesTheRepairChanged();
+  void deepCheckJoinsTheChartAfterAdmission();
+  void deepCheckMarksLostSectorsOnTheWaveform();
+  void deepCheckIsCancelledByCancelAndByTheNextFile();
+  void comparisonShowsBothFingerprints();
 
 private:
   const Chart& admit(const std::string& name, const ByteList& bytes)
@@ -491,6 +513,84 @@ void ChartViewsTest::comparisonMarksTheBytesTheRepairChanged()
   // Another file: nothing to compare.
   admit("other.au", auFileWithShortDataSize());
   QVERIFY(window_->compareButton()->isHidden());
+}
+
+
+void ChartViewsTest::deepCheckJoinsTheChartAfterAdmission()
+{
+  const auto file = *folder_ / "take.wav";
+  writeSine(file, 2, 400, 0.5);
+  window_->admitPatient(file);
+  QTRY_VERIFY(window_->clinic().deepCheck().has_value());
+  QVERIFY(!window_->deepPass()->running());
+  QVERIFY(window_->inspector()->deepPassBar()->isHidden());
+  const Chart& chart = window_->clinic().chart();
+  QVERIFY(rowTitled(chart, QORLocalizedString("DeepCheck_fingerprint_title")) >= 0);
+  QCOMPARE(chart.back()->kind(), std::string_view("summary"));
+  QCOMPARE(window_->chartModel()->rowCount(), static_cast<int>(chart.size()));
+  QCOMPARE(window_->clinic().deepCheck()->audioMD5Text().size(), size_t{32});
+}
+
+void ChartViewsTest::deepCheckMarksLostSectorsOnTheWaveform()
+{
+  ByteList bytes = swellingTone(2.0);
+  // 1024 bytes lost at the first block boundary after 1.2 s.
+  const size_t at = (44 + static_cast<size_t>(1.2 * 8000) * 2 + 511) / 512 * 512;
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 1024, 0);
+  admit("lost.wav", bytes);
+  QTRY_VERIFY(window_->clinic().deepCheck().has_value());
+  const int finding = rowTitled(window_->clinic().chart(), QORLocalizedString("DeepCheck_error_lostSectors_title"));
+  QVERIFY(finding >= 0);
+  QCOMPARE(window_->selectedRow(), finding);  // the clean summary gave way to the finding
+  const WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QCOMPARE(view.marks().size(), size_t{1});
+  const double audioBytes = static_cast<double>(bytes.size() - 44);
+  QVERIFY(std::abs(view.marks()[0].start - static_cast<double>(at - 44) / audioBytes) < 1e-9);
+  QVERIFY(view.marks()[0].end > view.marks()[0].start);
+}
+
+void ChartViewsTest::deepCheckIsCancelledByCancelAndByTheNextFile()
+{
+  // Large enough to be read for a while: 60 s of 16-bit stereo at 48000 Hz.
+  constexpr uint32_t kAudioBytes = 11520000;
+  ByteList bytes = RIFFFile().chunk("fmt ", fmtPCM(2, 48000, 16)).chunk("data", ByteList(kAudioBytes, 0x11));
+  const auto large = folder_->write("large.wav", bytes);
+  window_->admitPatient(large);
+  DeepPassBar& bar = *window_->inspector()->deepPassBar();
+  if (window_->deepPass()->running()) {
+    QVERIFY(!bar.isHidden());
+    bar.cancelButton()->click();
+  }
+  QVERIFY(!window_->deepPass()->running());
+  QVERIFY(bar.isHidden());
+  QTest::qWait(50);
+  QVERIFY(!window_->clinic().deepCheck());
+
+  // The next file: the pass of the one before gives way.
+  window_->admitPatient(large);
+  const auto other = *folder_ / "other.wav";
+  writeSine(other, 1, 400, 0.5);
+  window_->admitPatient(other);
+  QTRY_VERIFY(window_->clinic().deepCheck().has_value());
+  QCOMPARE(window_->clinic().patientURL(), other);
+}
+
+void ChartViewsTest::comparisonShowsBothFingerprints()
+{
+  admit("short.au", auFileWithShortDataSize());
+  QTRY_VERIFY(window_->clinic().deepCheck().has_value());
+  const std::string original = window_->clinic().deepCheck()->audioMD5Text();
+  record_.destinationAnswer = *folder_ / "short repaired.au";
+  window_->repairButton(2)->click();
+  QTRY_VERIFY(!window_->clinic().repair().running());
+  QTRY_VERIFY(window_->clinic().deepCheck().has_value());
+  window_->compareButton()->click();
+  auto* dialog = window_->findChild<RepairComparisonDialog*>();
+  QVERIFY(dialog != nullptr);
+  const QString text = dialog->fingerprintText()->text();
+  QVERIFY2(text.contains(QString::fromStdString(original)), qPrintable(text));
+  QVERIFY2(text.contains(QString::fromStdString(window_->clinic().deepCheck()->audioMD5Text())), qPrintable(text));
 }
 
 }  // namespace auscult::test

@@ -86,6 +86,7 @@ private slots:
   void selectingAFileShowsItsChart();
   void droppedFolderIsListed();
   void cancelStopsTheCheck();
+  void aLargeFolderIsListedInBatchesAndSortsWhileItIsChecked();
   void listIsSavedAsTheReport();
 
 private:
@@ -225,6 +226,51 @@ void FolderViewTest::cancelStopsTheCheck()
   // A new folder replaces the list.
   window_->examineFolder(*folder_ / "card/b");
   QCOMPARE(checked().model()->rowCount(), 1);
+}
+
+// Rows arrive a batch at a time, not one a file; the list can be sorted
+// while the workers run, the rows that arrive after are merged into the
+// order, and the selected file stays selected as they do.
+void FolderViewTest::aLargeFolderIsListedInBatchesAndSortsWhileItIsChecked()
+{
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    // Every tenth file cannot be diagnosed: the finding column has two values.
+    write(*folder_ / "many" / (std::to_string(10000 + i) + ".wav"),
+          i % 10 == 0 ? std::vector<uint8_t>(64, 'x') : cleanWave());
+  }
+  FolderView& view = *window_->folderView();
+  FolderModel& model = *view.model();
+  int insertions = 0;
+  connect(&model, &QAbstractItemModel::rowsInserted, &model, [&insertions] { ++insertions; });
+
+  view.examineFolder(*folder_ / "many", 1);
+  view.list()->sortByColumn(FolderModel::FileColumn, Qt::DescendingOrder);
+  QVERIFY(view.running());  // the sort did not wait for the check
+  QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() > 0, kCheckTimeout);
+  const QString selected = cell(model, 0, FolderModel::FileColumn);
+  view.list()->selectionModel()->select(model.index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QCOMPARE(qStringFromPath(window_->clinic().patientURL().filename()), selected);
+
+  checked();
+  QCOMPARE(model.rowCount(), kFiles);
+  QVERIFY2(insertions < kFiles / 10, qPrintable(QString::number(insertions)));
+  for (int i = 0; i < kFiles; ++i)
+    QCOMPARE(cell(model, i, FolderModel::FileColumn), QStringLiteral("%1.wav").arg(10000 + kFiles - 1 - i));
+  const QModelIndexList selectedRows = view.list()->selectionModel()->selectedRows();
+  QCOMPARE(selectedRows.size(), 1);
+  QCOMPARE(cell(model, selectedRows.front().row(), FolderModel::FileColumn), selected);
+
+  // By finding, ties in the walk's order; then back to the walk's order.
+  view.list()->sortByColumn(FolderModel::FindingColumn, Qt::AscendingOrder);
+  QVERIFY(cell(model, 0, FolderModel::FindingColumn).isEmpty());
+  QCOMPARE(cell(model, 0, FolderModel::FileColumn), QStringLiteral("10001.wav"));
+  QCOMPARE(cell(model, kFiles - 1, FolderModel::FileColumn), QStringLiteral("%1.wav").arg(10000 + kFiles - 10));
+  view.list()->sortByColumn(-1, Qt::AscendingOrder);
+  for (int i = 0; i < kFiles; ++i)
+    QCOMPARE(cell(model, i, FolderModel::FileColumn), QStringLiteral("%1.wav").arg(10000 + i));
+  QCOMPARE(model.checks().front().path.filename().string(), std::string("10000.wav"));
 }
 
 void FolderViewTest::listIsSavedAsTheReport()

@@ -85,7 +85,10 @@ TEST_P(ChartJsonText, IsTheTextOfTheLibrarysTree)
   clinic.admitPatient(file);
   ASSERT_FALSE(window.takeAlert());
   const uint64_t size = fs::file_size(file);
-  EXPECT_EQ(chartJsonText(clinic, size), chartJson(clinic, size).dump());
+  // Before 1970 too: a restored file may carry any time.
+  for (const std::optional<int64_t> modified :
+       {std::optional<int64_t>(1'766'000'000'123'456'789), std::optional<int64_t>(-1'500'000'000), std::optional<int64_t>()})
+    EXPECT_EQ(chartJsonText(clinic, size, modified), chartJson(clinic, size, modified).dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ChartJsonText, ::testing::ValuesIn(kCases),
@@ -102,7 +105,7 @@ TEST(ChartJsonTextNames, ANameThatIsNotUTF8IsPrintedWithReplacementCharacters)
   ConsoleWindow window;
   Clinic clinic(window);
   clinic.admitPatient(bad);
-  EXPECT_EQ(chartJsonText(clinic, 1), chartJson(clinic, 1).dump(-1, ' ', false, json::error_handler_t::replace));
+  EXPECT_EQ(chartJsonText(clinic, 1, std::nullopt), chartJson(clinic, 1, std::nullopt).dump(-1, ' ', false, json::error_handler_t::replace));
 
   const ProcessResult result = runCli({"--json", bad.string(), good.string()});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -141,7 +144,7 @@ TEST(ChartJsonTextNames, ControlCharactersAndMalformedUTF8AreWrittenAsTheLibrary
     SCOPED_TRACE(c.what);
     clinic.admitPatient(folder.write(c.name, waveWith({})));
     ASSERT_FALSE(window.takeAlert());
-    EXPECT_EQ(chartJsonText(clinic, 1), chartJson(clinic, 1).dump(-1, ' ', false, json::error_handler_t::replace));
+    EXPECT_EQ(chartJsonText(clinic, 1, std::nullopt), chartJson(clinic, 1, std::nullopt).dump(-1, ' ', false, json::error_handler_t::replace));
   }
 }
 

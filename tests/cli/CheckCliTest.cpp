@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace auscult::test {
@@ -120,7 +123,7 @@ std::vector<std::vector<std::string>> csvRows(const std::string& text)
 const std::vector<std::string> kColumns = {
     "path",       "size",           "doctor",         "verdict", "findings", "first_finding_key",
     "first_finding_title", "treatments", "best_treatment", "best_prognosis", "format", "channels",
-    "sample_rate", "bits",          "frames",         "duration"};
+    "sample_rate", "bits",          "frames",         "duration",       "audio_md5"};
 
 // The report's rows by path, each as column name to value; every row has every column.
 std::map<std::string, std::map<std::string, std::string>> csvByPath(const fs::path& report)
@@ -284,6 +287,7 @@ TEST(CheckReport, CSVHasTheSameColumnsForEveryKindOfFile)
       {"bits", "16"},
       {"frames", "100"},
       {"duration", "0.002268"},
+      {"audio_md5", ""},  // read only with --deep
   };
   EXPECT_EQ(clean, expectedClean);
 
@@ -437,6 +441,218 @@ TEST(CheckRepair, TwoFilesOfOneRelativePathNeverOverwriteEachOthersCopy)
   EXPECT_EQ(ByteList(copy.begin() + 16, copy.begin() + 20), (ByteList{0x00, 0x00, 0x1F, 0x40}));
 }
 
+// An archive of a few cards: clean files in nested folders, one repairable,
+// one that is no audio at all.
+class Archive : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    for (int card = 1; card <= 3; ++card) {
+      for (int take = 1; take <= 4; ++take) {
+        const std::string name = "card" + std::to_string(card) + "/take" + std::to_string(take);
+        write(folder / "archive" / (name + ".wav"), cleanWave());
+        write(folder / "archive" / (name + ".aif"), cleanAIFF());
+      }
+    }
+    write(folder / "archive/card2/short.au", repairableAU());
+    write(folder / "archive/card3/readme.wav", ByteList(64, 'x'));
+    // Names the report must escape, and one that is not UTF-8.
+    write(folder / "archive/card3/take \"6\" \\ café.wav", cleanWave());
+    write(folder / "archive/card3/take\xFF" "7.wav", cleanWave());
+  }
+
+  fs::path archive() const { return folder / "archive"; }
+
+  // The lines of a JSON Lines text (a report, or a run's output), sorted.
+  static std::vector<std::string> sortedLines(const std::string& text)
+  {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  static std::string readText(const fs::path& file)
+  {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(Archive, EachChartGivesTheFilesModificationTimeInNanoseconds)
+{
+  const fs::path take = archive() / "card1/take1.wav";
+  const timespec times[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, take.c_str(), times, 0), 0);
+  const json chart = jsonLines(check({"--json", take.string()}).out).at(0);
+  EXPECT_EQ(chart["mtime"], 1'700'000'000'123'456'789);
+  EXPECT_EQ(chart["size"], fs::file_size(take));
+  EXPECT_EQ(diagnose(take)["mtime"], 1'700'000'000'123'456'789);
+}
+
+// The same files given on the command line, in a list of lines, in a list
+// of NUL-separated paths and through a pipe give the same charts.
+TEST_F(Archive, FilesFromReadsAListOrAPipe)
+{
+  const std::vector<std::string> names = {"card2/short.au", "card1/take1.wav", "card3/take4.aif"};
+  std::string lines, nulSeparated, relativeLines;
+  for (const std::string& name : names) {
+    lines += (archive() / name).string() + "\n";
+    nulSeparated += (archive() / name).string() + '\0';
+    relativeLines += "archive/" + name + "\n";
+  }
+  std::ofstream(folder / "list.txt", std::ios::binary) << lines;
+  std::ofstream(folder / "list.nul", std::ios::binary) << nulSeparated;
+  std::ofstream(folder / "relative.txt", std::ios::binary) << relativeLines;
+
+  std::vector<std::string> given = {"--json"};
+  for (const std::string& name : names)
+    given.push_back((archive() / name).string());
+  const ProcessResult expected = check(given);
+  ASSERT_EQ(expected.status, 1) << expected.err;
+  ASSERT_EQ(jsonLines(expected.out).size(), names.size());
+
+  const std::string cli = AUSCULT_CLI;
+  const std::string here = folder.path().string();
+  struct Case {
+    const char* name;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"a list of lines", "'" + cli + "' check --json --files-from '" + here + "/list.txt'"},
+      {"NUL-separated", "'" + cli + "' check --json --files-from '" + here + "/list.nul'"},
+      {"paths relative to the working folder", "cd '" + here + "' && '" + cli + "' check --json --files-from relative.txt"},
+      {"a pipe", "cat '" + here + "/list.nul' | '" + cli + "' check --json --files-from -"},
+      {"find's output", "cd '" + here + "/archive' && find . -name '*.au' -print0 | '" + cli +
+                            "' check --json --files-from - | grep -c short.au"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = runProcess("/bin/sh", {"-c", c.command});
+    if (std::string(c.name) == "find's output") {
+      EXPECT_EQ(result.out, "1\n") << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, expected.out);
+  }
+}
+
+// Three shares cover every file exactly once, whichever path reaches the
+// archive: a file's share follows its path below the folder given.
+TEST_F(Archive, ShardsCoverEveryFileExactlyOnce)
+{
+  const ProcessResult whole = check({"--json", archive().string()});
+  ASSERT_EQ(whole.status, 2) << whole.err;  // readme.wav cannot be diagnosed
+  fs::create_directory_symlink(archive(), folder / "mounted-elsewhere");
+
+  std::string shares;
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string shard = std::to_string(k) + "/3";
+    const ProcessResult share = check({"--json", "--shard", shard, archive().string()});
+    EXPECT_LT(share.out.size(), whole.out.size());
+    shares += share.out;
+    const ProcessResult elsewhere = check({"--json", "--shard", shard, (folder / "mounted-elsewhere").string()});
+    EXPECT_EQ(filesOf(jsonLines(elsewhere.out), folder / "mounted-elsewhere"),
+              filesOf(jsonLines(share.out), archive()));
+  }
+  EXPECT_EQ(sortedLines(shares), sortedLines(whole.out));
+}
+
+// A run killed half-way and resumed writes the report one run would have,
+// in another order; a file changed since is checked again and keeps one line.
+TEST_F(Archive, AResumedRunEqualsAnUninterruptedOne)
+{
+  const fs::path uninterrupted = folder / "uninterrupted.jsonl";
+  const ProcessResult once = check({"--resume", uninterrupted.string(), archive().string()});
+  EXPECT_EQ(once.status, 2) << once.err;
+  const std::string expected = readText(uninterrupted);
+  EXPECT_EQ(sortedLines(expected), sortedLines(check({"--json", archive().string()}).out));
+
+  // What a killed run leaves: some whole lines, then half of the next one.
+  const std::vector<std::string> lines = sortedLines(expected);
+  ASSERT_GT(lines.size(), 10u);
+  const fs::path resumed = folder / "resumed.jsonl";
+  std::string interrupted;
+  for (size_t i = 0; i < 10; ++i)
+    interrupted += lines[i] + "\n";
+  interrupted += lines[10].substr(0, lines[10].size() / 2);
+  std::ofstream(resumed, std::ios::binary) << interrupted;
+
+  const ProcessResult rest = check({"--resume", resumed.string(), archive().string()});
+  EXPECT_EQ(rest.status, 2) << rest.err;
+  EXPECT_NE(rest.err.find("10 passed over"), std::string::npos) << rest.err;
+  EXPECT_EQ(sortedLines(readText(resumed)), sortedLines(expected));
+
+  // Nothing left to do: nothing checked, nothing appended, the same status.
+  const ProcessResult again = check({"--resume", resumed.string(), archive().string()});
+  EXPECT_EQ(again.status, 2) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(sortedLines(readText(resumed)), sortedLines(expected));
+
+  // A file changed since its line was written is checked again and keeps one line.
+  const fs::path changed = archive() / "card1/take2.wav";
+  write(changed, cleanAIFF());
+  const ProcessResult afterChange = check({"--resume", resumed.string(), archive().string()});
+  EXPECT_NE(afterChange.out.find("card1/take2.wav"), std::string::npos) << afterChange.out;
+  const std::vector<json> charts = jsonLines(readText(resumed));
+  EXPECT_EQ(charts.size(), lines.size());
+  EXPECT_EQ(std::count_if(charts.begin(), charts.end(),
+                          [&](const json& chart) { return chart["file"] == changed.string(); }),
+            1);
+  for (const json& chart : charts) {
+    if (chart["file"] == changed.string()) {
+      EXPECT_EQ(chart["doctor"], "AIFF");
+    }
+  }
+}
+
+// The exit status is the worst of the lines the report held and the new
+// ones; a report that holds something other than charts is refused.
+TEST_F(Archive, AResumedRunsStatusIsTheWorstOfOldAndNewLines)
+{
+  const fs::path card = archive() / "card1";
+  const fs::path report = folder / "report.jsonl";
+  const std::string repairableLine = check({"--json", (archive() / "card2/short.au").string()}).out;
+  std::ofstream(report, std::ios::binary) << repairableLine;
+  EXPECT_EQ(check({"--resume", report.string(), card.string()}).status, 1);
+  EXPECT_EQ(jsonLines(readText(report)).size(), 9u);
+
+  const fs::path cleanReport = folder / "clean.jsonl";
+  EXPECT_EQ(check({"--resume", cleanReport.string(), card.string()}).status, 0);
+
+  const fs::path notAReport = folder / "notes.jsonl";
+  std::ofstream(notAReport, std::ios::binary) << "shopping list\n" << repairableLine;
+  const ProcessResult refused = check({"--resume", notAReport.string(), card.string()});
+  EXPECT_EQ(refused.status, 65) << refused.err;
+  EXPECT_EQ(readText(notAReport), "shopping list\n" + repairableLine);  // left as it was
+}
+
+// Two shares run side by side by GNU parallel, merged, equal one run.
+TEST_F(Archive, TwoLocalSharesRunByParallelMergeIntoOneRunsReport)
+{
+  if (runProcess("/bin/sh", {"-c", "command -v parallel"}).status != 0)
+    GTEST_SKIP() << "GNU parallel is not installed";
+  const fs::path work = folder / "shares";
+  const fs::path merged = folder / "merged.jsonl";
+  const std::string script = std::string(AUSCULT_SOURCE_DIR) + "/scripts/check-shards.sh";
+  const std::string command = "AUSCULT_CLI='" + std::string(AUSCULT_CLI) + "' bash '" + script + "' -n 2 -j 1 -w '" +
+                              work.string() + "' -o '" + merged.string() + "' '" + archive().string() + "'";
+  const ProcessResult result = runProcess("/bin/sh", {"-c", command});
+  EXPECT_EQ(result.status, 2) << result.out << result.err;  // as one run's
+  const std::string single = check({"--json", archive().string()}).out;
+  EXPECT_EQ(sortedLines(readText(merged)), sortedLines(single));
+  std::vector<std::string> files = filesOf(jsonLines(readText(merged)), archive());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(std::adjacent_find(files.begin(), files.end()), files.end()) << "a file reported twice";
+  EXPECT_FALSE(readText(work / "share-1.jsonl").empty());
+  EXPECT_FALSE(readText(work / "share-2.jsonl").empty());
+}
+
 TEST(CheckUsage, MistakesAreUsageErrorsAndMissingPathsNoInput)
 {
   TemporaryFolder folder;
@@ -455,6 +671,14 @@ TEST(CheckUsage, MistakesAreUsageErrorsAndMissingPathsNoInput)
       {{"--treatment", "1", here}, 64},
       {{"--repair-to", here, here}, 64},
       {{(folder / "missing.wav").string(), here}, 66},
+      {{"--shard", "0/2", here}, 64},
+      {{"--shard", "3/2", here}, 64},
+      {{"--shard", "half", here}, 64},
+      {{"--files-from"}, 64},
+      {{"--resume", "", here}, 64},
+      {{"--files-from", (folder / "missing.txt").string()}, 66},
+      {{"--resume", (folder / "no-such-folder/report.jsonl").string(), here}, 73},
+      {{"--shard", "2/2", here}, 0},
       {{"-j4", here}, 0},
       {{"--jobs", "3", "--no-trials", here}, 0},
   };

@@ -96,7 +96,7 @@ struct Observer : ClinicRepairObserver {
 json admit(Clinic& clinic, const std::filesystem::path& file)
 {
   clinic.admitPatient(file);
-  return json::parse(chartJsonText(clinic, std::filesystem::file_size(file)));
+  return json::parse(chartJsonText(clinic, std::filesystem::file_size(file), std::nullopt));
 }
 
 std::vector<std::string> titlesOfKind(const json& chart, const std::string& kind)
@@ -213,7 +213,7 @@ TEST_P(OversizedRIFF, EveryTreatmentKeepsAllTheAudioAndTheRepairedCopyReadsWhole
   ASSERT_EQ(clinic.repair().start(clinic.repairPlan(), copy, observer), ClinicRepair::Start::started);
   const std::optional<QORError> failure = clinic.repair().finish();
   ASSERT_FALSE(failure) << failure->localizedDescription();
-  const json copied = json::parse(chartJsonText(clinic, std::filesystem::file_size(copy)));
+  const json copied = json::parse(chartJsonText(clinic, std::filesystem::file_size(copy), std::nullopt));
   EXPECT_EQ(copied["doctor"], c.copyDoctor);
   EXPECT_EQ(copied["verdict"], "done") << copied.dump(1);
   const std::vector<std::string> codes = codesOfChunks(copied);

@@ -115,11 +115,14 @@ TEST(CSVReport, EveryRowHasEveryColumn)
   diagnosed.facts.sampleRate = 48000;
   diagnosed.facts.frames = 24000;
   report.write(diagnosed);
+  diagnosed.audioMD5 = "0123456789abcdef0123456789abcdef";  // read with --deep
+  report.write(diagnosed);
   EXPECT_EQ(out.str(),
             "path,size,doctor,verdict,findings,first_finding_key,first_finding_title,treatments,best_treatment,"
-            "best_prognosis,format,channels,sample_rate,bits,frames,duration\r\n"
-            "/x/pipe.wav,,,skipped,,,a named pipe (FIFO),,,,,,,,,\r\n"
-            "/x/take.wav,0,,done,0,,,0,,,WAVE 0x0003,,48000,,24000,0.500000\r\n");
+            "best_prognosis,format,channels,sample_rate,bits,frames,duration,audio_md5\r\n"
+            "/x/pipe.wav,,,skipped,,,a named pipe (FIFO),,,,,,,,,,\r\n"
+            "/x/take.wav,0,,done,0,,,0,,,WAVE 0x0003,,48000,,24000,0.500000,\r\n"
+            "/x/take.wav,0,,done,0,,,0,,,WAVE 0x0003,,48000,,24000,0.500000,0123456789abcdef0123456789abcdef\r\n");
 }
 
 }  // namespace

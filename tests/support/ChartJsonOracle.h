@@ -146,9 +146,10 @@ inline json treatmentJson(const Treatment& treatment)
 
 }  // namespace oracle
 
-// The chart of CLINIC's last admission, whose file has SIZE bytes, as the
-// JSON object of auscult-cli --json.
-inline nlohmann::json chartJson(const Clinic& clinic, uint64_t size)
+// The chart of CLINIC's last admission, whose file has SIZE bytes and was
+// last changed MODIFIED nanoseconds after the epoch, as the JSON object of
+// auscult-cli --json.
+inline nlohmann::json chartJson(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified)
 {
   using oracle::json;
   json entries = json::array();
@@ -160,11 +161,13 @@ inline nlohmann::json chartJson(const Clinic& clinic, uint64_t size)
   return {
       {"file", clinic.patientURL().string()},
       {"size", size},
+      {"mtime", modified ? json(*modified) : json(nullptr)},
       {"doctor", oracle::textOrNull(clinic.doctorName())},
       {"verdict", verdictOf(clinic.chart())},
       {"entries", entries},
       {"treatments", treatments},
       {"repair", oracle::repairPlanJson(clinic.repairPlan().get())},
+      {"audio_md5", oracle::textOrNull(clinic.deepCheck() ? clinic.deepCheck()->audioMD5Text() : std::string())},
   };
 }
 
