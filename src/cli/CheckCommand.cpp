@@ -5,6 +5,7 @@
 #include "clinic/CSVReport.h"
 #include "clinic/Clinic.h"
 #include "clinic/ExaminationBatch.h"
+#include "cli/PolicyCommand.h"
 #include "cli/ResumedReport.h"
 #include "platform/PathList.h"
 #include "platform/FolderWalk.h"
@@ -27,15 +28,15 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// TEXT with every control byte shown as \xHH: a file name never moves the
-// cursor or changes the terminal.
-std::string printable(std::string_view text)
+// TEXT with every control byte (but those in KEPT) shown as \xHH: a file
+// name never moves the cursor or changes the terminal.
+std::string printable(std::string_view text, std::string_view kept = {})
 {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F)
+    if ((byte < 0x20 || byte == 0x7F) && kept.find(c) == std::string_view::npos)
       out += fmt::format("\\x{:02X}", byte);
     else
       out += c;
@@ -64,7 +65,7 @@ std::string lineOf(const FileCheck& check)
     line += fmt::format("  {}", printable(check.firstFindingTitle));
   if (!check.repairedCopy.empty())
     line += fmt::format("\n{:<10}  -> {}", "", printable(check.repairedCopy));
-  return line + '\n';
+  return line + '\n' + printable(check.policyNotes, "\n");
 }
 
 // Files by verdict and by doctor, and the time since the run began.
@@ -256,6 +257,11 @@ private:
 
 int runCheck(const CommandLine& command)
 {
+  // A malformed policy is refused before any file is read.
+  std::optional<PolicyJudgement> policies;
+  if (!command.policies.empty() && !(policies = PolicyJudgement::load(command.policies)))
+    return ExitUsage;
+
   PathListFile list(command.filesFrom);
   if (!command.filesFrom.empty() && list.get() == nullptr) {
     fmt::print(stderr, "auscult-cli: cannot read the list “{}”: {}\n", printable(command.filesFrom.string()),
@@ -294,7 +300,7 @@ int runCheck(const CommandLine& command)
       fmt::print(stderr, "auscult-cli: cannot create the report “{}”\n", printable(command.csv.string()));
       return ExitCannotCreate;
     }
-    csv.emplace(csvFile);
+    csv.emplace(csvFile, policies.has_value());
   }
 
   ResumedReport::Failure failure;
@@ -324,8 +330,13 @@ int runCheck(const CommandLine& command)
   const bool json = command.json;
   const bool charts = json || report;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {
+    std::optional<std::vector<PolicyVerdict>> verdicts;
+    if (policies) {
+      verdicts = policies->judge(clinic, check.size);
+      PolicyJudgement::record(*verdicts, check);
+    }
     if (charts) {
-      check.chart = chartJsonText(clinic, check.size, check.modified);
+      check.chart = chartJsonText(clinic, check.size, check.modified, std::nullopt, verdicts ? &*verdicts : nullptr);
       check.chart += '\n';
     }
     if (repairs)
@@ -357,6 +368,8 @@ int runCheck(const CommandLine& command)
       csv->write(check);
     tally.count(check);
     worst = std::max<int>(worst, statusOf(check));
+    if (check.policyPass == false)
+      worst = std::max<int>(worst, ExitRepairable);
     progress.update(tally.files(), batch.found(), walk.currentFolder());
   }, [&report] {
     // Whatever is printed goes out before the run waits for the next file.
