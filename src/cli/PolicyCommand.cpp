@@ -16,9 +16,24 @@ namespace {
 constexpr PolicyFieldSource kMetadataSources[] = {PolicyFieldSource::bext, PolicyFieldSource::ixml,
                                                   PolicyFieldSource::info, PolicyFieldSource::id3};
 
+// What a rule found, on one line and not too long: control characters as
+// \xHH, text cut after kMostShown bytes.
 std::string foundText(const std::optional<PolicyValue>& found)
 {
-  return found ? describeValue(*found) : "nothing";
+  if (!found)
+    return "nothing";
+  constexpr size_t kMostShown = 80;
+  std::string text;
+  for (const char c : describeValue(*found)) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte < 0x20 || byte == 0x7F ? fmt::format("\\x{:02X}", byte) : std::string(1, c);
+  }
+  if (text.size() <= kMostShown)
+    return text;
+  size_t cut = kMostShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)  // not inside a UTF-8 sequence
+    --cut;
+  return text.substr(0, cut) + "...";
 }
 
 // The rules that did not pass, one line each under the file's line.
