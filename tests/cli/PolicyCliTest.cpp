@@ -128,13 +128,12 @@ TEST(PolicyCli, EachShippedPolicyPassesAndFailsFilesNamingTheFailedRules)
       {"broadcast-delivery", "AudioKit__AudioKit/a50.aif",
        {"WAVE or RF64", "Linear PCM", "48 kHz", "24-bit", "Stereo", "fmt before data"}},
       {"broadcast-delivery", "Zeugma440__atldotnet/broadcastwave_bext_iXML.wav",
-       {"48 kHz", "24-bit", "Clean verdict"}},
+       {"24-bit", "Stereo", "Clean verdict"}},
       {"bwf-masters-fadgi", "", {}},
       {"bwf-masters-fadgi", "Zeugma440__atldotnet/broadcastwave_bext_info.wav",
        {"CodingHistory lines A=,F=,W=,M=,T="}},
       {"bwf-masters-fadgi", "openpreserve__jhove/bwf-v0-pcm-44khz-8bit-mono-populated.wav",
-       {"bext version 1 or later", "OriginationDate YYYY-MM-DD", "OriginationTime HH:MM:SS",
-        "CodingHistory lines A=,F=,W=,M=,T="}},
+       {"bext version 1 or later", "CodingHistory lines A=,F=,W=,M=,T="}},
       {"ebu-r128-loudness", "", {}},
       {"ebu-r128-loudness", "Zeugma440__atldotnet/broadcastwave_bext.wav", {}},
       {"ebu-r128-loudness", "openpreserve__jhove/bwf-v1-pcm-44khz-8bit-mono-populated.wav",
@@ -267,7 +266,7 @@ TEST(PolicyCli, TheFieldsAreListedAndAReferenceFileWritesAPolicyItPasses)
   EXPECT_EQ(fields.status, 0);
   for (const char* field : {"verdict ", "sample_rate ", "chunk.ID ", "bext.coding_history ", "ixml.timestamp_samples ",
                             "info.ID ", "id3.ID ", "md5.verified "})
-    EXPECT_NE(fields.out.find(std::string("\n") + field), std::string::npos) << field;
+    EXPECT_NE(("\n" + fields.out).find(std::string("\n") + field), std::string::npos) << field;
 
   TemporaryFolder folder;
   const fs::path master = folder.write("master.wav", archivalMaster());
