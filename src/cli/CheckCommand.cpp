@@ -28,15 +28,15 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// TEXT with every control byte (but those in KEPT) shown as \xHH: a file
-// name never moves the cursor or changes the terminal.
-std::string printable(std::string_view text, std::string_view kept = {})
+// TEXT with every control byte shown as \xHH: a file name never moves the
+// cursor or changes the terminal.
+std::string printable(std::string_view text)
 {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 || byte == 0x7F) && kept.find(c) == std::string_view::npos)
+    if (byte < 0x20 || byte == 0x7F)
       out += fmt::format("\\x{:02X}", byte);
     else
       out += c;
@@ -65,7 +65,14 @@ std::string lineOf(const FileCheck& check)
     line += fmt::format("  {}", printable(check.firstFindingTitle));
   if (!check.repairedCopy.empty())
     line += fmt::format("\n{:<10}  -> {}", "", printable(check.repairedCopy));
-  return line + '\n' + printable(check.policyNotes, "\n");
+  line += '\n';
+  // The rules the file did not pass, one a line under it.
+  for (size_t start = 0; start < check.policyNotes.size();) {
+    const size_t end = check.policyNotes.find('\n', start);
+    line += fmt::format("{:<10}  {}\n", "", printable(check.policyNotes.substr(start, end - start)));
+    start = end == std::string::npos ? check.policyNotes.size() : end + 1;
+  }
+  return line;
 }
 
 // Files by verdict and by doctor, and the time since the run began.
@@ -258,8 +265,8 @@ private:
 int runCheck(const CommandLine& command)
 {
   // A malformed policy is refused before any file is read.
-  std::optional<PolicyJudgement> policies;
-  if (!command.policies.empty() && !(policies = PolicyJudgement::load(command.policies)))
+  std::optional<PolicySet> policies;
+  if (!command.policies.empty() && !(policies = loadPolicies(command.policies)))
     return ExitUsage;
 
   PathListFile list(command.filesFrom);
@@ -333,7 +340,7 @@ int runCheck(const CommandLine& command)
     std::optional<std::vector<PolicyVerdict>> verdicts;
     if (policies) {
       verdicts = policies->judge(clinic, check.size);
-      PolicyJudgement::record(*verdicts, check);
+      PolicySet::record(*verdicts, check);
     }
     if (charts) {
       check.chart = chartJsonText(clinic, check.size, check.modified, std::nullopt, verdicts ? &*verdicts : nullptr);
@@ -368,7 +375,7 @@ int runCheck(const CommandLine& command)
       csv->write(check);
     tally.count(check);
     worst = std::max<int>(worst, statusOf(check));
-    if (check.policyPass == false)
+    if (check.policyResult == "fail")
       worst = std::max<int>(worst, ExitRepairable);
     progress.update(tally.files(), batch.found(), walk.currentFolder());
   }, [&report] {

@@ -27,7 +27,7 @@ void CSVReport::write(const FileCheck& check)
     return;
   }
   const std::array<std::string, kPolicyColumns.size()> policy = {
-      check.policyPass ? (*check.policyPass ? "true" : "false") : "", check.policyFailed};
+      check.policyResult.empty() ? "" : (check.policyResult == "fail" ? "false" : "true"), check.policyFailed};
   writeRow(fieldsOf(check), policy);
 }
 

@@ -39,10 +39,10 @@ struct FileCheck {
   std::string chart;
   std::string repairedCopy;
   std::string repairFailure;
-  // Filled by a front end that judges the file by policies: whether every
-  // policy passed, the names of the failed rules joined by ';', and the
-  // rules that did not pass as the front end shows them.
-  std::optional<bool> policyPass;
+  // Filled by a front end that judges the file by policies: "pass", "warn"
+  // or "fail" (empty when not judged), the names of the failed rules joined
+  // by ';', and one line a rule that did not pass.
+  std::string policyResult;
   std::string policyFailed;
   std::string policyNotes;
 
