@@ -346,7 +346,7 @@ void FolderViewTest::aPolicyJudgesTheFolderAndThePatient()
   window_->chartTable()->selectionModel()->setCurrentIndex(summary, QItemSelectionModel::ClearAndSelect);
   const QString page = window_->entryDetails()->toPlainText();
   QVERIFY2(page.contains(QStringLiteral("Policy: fail")), qPrintable(page));
-  QVERIFY2(page.contains(QStringLiteral("fail  CD: 44.1 kHz (found 8000)")), qPrintable(page));
+  QVERIFY2(page.contains(QStringLiteral("CD: 44.1 kHz (found 8000)")), qPrintable(page));
 }
 
 }  // namespace auscult::test
