@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace auscult {
@@ -50,6 +51,16 @@ std::string containerName(FileContainer container)
   return container == FileContainer::AIFFC ? "AIFF-C" : textOfFileContainer(container);
 }
 
+// A rate as a whole number where it is one; an AIFF's 80-bit rate may be
+// anything, so only a value well inside the range is converted.
+PolicyValue numberOf(double value)
+{
+  constexpr double kExactWholeNumbers = 9007199254740992.0;  // 2^53
+  if (std::isfinite(value) && std::fabs(value) < kExactWholeNumbers && value == std::trunc(value))
+    return static_cast<int64_t>(value);
+  return value;
+}
+
 void addFacts(PolicySubject& subject, const AudioFacts& facts)
 {
   if (facts.container)
@@ -59,9 +70,7 @@ void addFacts(PolicySubject& subject, const AudioFacts& facts)
   if (facts.channels)
     subject.set("channels", int64_t{*facts.channels});
   if (facts.sampleRate)
-    subject.set("sample_rate", *facts.sampleRate == static_cast<double>(static_cast<int64_t>(*facts.sampleRate))
-                                   ? PolicyValue(static_cast<int64_t>(*facts.sampleRate))
-                                   : PolicyValue(*facts.sampleRate));
+    subject.set("sample_rate", numberOf(*facts.sampleRate));
   if (facts.bitsPerSample)
     subject.set("bits", int64_t{*facts.bitsPerSample});
   if (facts.frames && *facts.frames <= static_cast<uint64_t>(INT64_MAX))
