@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libsndfile1-dev libfmt-dev nlohmann-json3-dev
   libpugixml-dev libtag1-dev zlib1g-dev libssl-dev
+  libtomlplusplus-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox ffmpeg sndfile-programs mediainfo time parallel valgrind
   clang libclang-rt-14-dev

@@ -69,6 +69,15 @@ void ClinicDialogs::chooseReportDestination(QWidget* window, const std::filesyst
   dialog->open();
 }
 
+void ClinicDialogs::choosePolicy(QWidget* window, FileChosen chosen)
+{
+  QFileDialog* dialog = sheet(window, "Clinic_choosePolicy_title", std::move(chosen));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters({QStringLiteral("TOML (*.toml)"), QStringLiteral("* (*)")});
+  dialog->open();
+}
+
 void WindowDialogs::showAlert(QWidget* window, const QString& message)
 {
   auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window);

@@ -29,6 +29,8 @@ public:
   virtual void chooseFolder(QWidget* window, FileChosen chosen);
   // Where a folder's report goes, starting from PROPOSED.
   virtual void chooseReportDestination(QWidget* window, const std::filesystem::path& proposed, FileChosen chosen);
+  // A policy file (TOML) to judge files by.
+  virtual void choosePolicy(QWidget* window, FileChosen chosen);
 };
 
 // The dialogs as sheets on the window: they return at once and call back

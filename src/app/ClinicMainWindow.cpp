@@ -18,6 +18,8 @@
 #include "app/RepairComparisonDialog.h"
 #include "app/ViewColors.h"
 #include "app/WaveformView.h"
+#include "chart/Html.h"
+#include "clinic/FileCheck.h"
 #include "chart/PageTemplate.h"
 #include "platform/FileURL.h"
 #include "platform/QORLocalizedString.h"
@@ -251,9 +253,30 @@ void ClinicMainWindow::makeMenus()
   repairMenu_ = menuBar()->addMenu(text("Application_menu_repair"));
   repairMenu_->setEnabled(false);
 
+  QMenu* policy = menuBar()->addMenu(text("Application_menu_policy"));
+  policy->addAction(text("Application_menu_loadPolicy"), this, [this] {
+    dialogs_->choosePolicy(this, [this](const std::filesystem::path& file) { loadPolicy(file); });
+  });
+
   QMenu* help = menuBar()->addMenu(text("Application_menu_help"));
   QAction* about = help->addAction(text("Application_menu_about"), this, [this] { AboutBox::openAbout(this); });
   about->setMenuRole(QAction::AboutRole);
+}
+
+bool ClinicMainWindow::loadPolicy(const std::filesystem::path& file)
+{
+  PolicyLoadError error;
+  std::optional<PolicySet> loaded = PolicySet::load({file}, error);
+  if (!loaded) {
+    showAlert(error.text());
+    return false;
+  }
+  policies_ = std::make_shared<const PolicySet>(std::move(*loaded));
+  folderView_->setPolicies(policies_);
+  if (!folderView_->folder().empty())
+    folderView_->examineFolder(folderView_->folder());
+  updateDetails();
+  return true;
 }
 
 void ClinicMainWindow::choose()
@@ -519,6 +542,33 @@ void ClinicMainWindow::fillRepairMenu()
   repairMenu_->setEnabled(!repairMenu_->isEmpty() && !clinic_.treating());
 }
 
+// PAGE with the patient's judgement by the policies in use: each policy's
+// result and the rules the file did not pass.
+std::string ClinicMainWindow::withPolicyVerdicts(const std::string& page) const
+{
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(clinic_.patientURL(), unknown);
+  FileCheck check;
+  PolicySet::record(policies_->judge(clinic_, unknown ? 0 : size), check);
+  std::string html = "<h3>" + htmlEscape(QORLocalizedString("FolderView_column_policy")) + ": " +
+                     htmlEscape(check.policyResult) + "</h3>";
+  if (!check.policyNotes.empty()) {
+    html += "<ul>";
+    for (size_t start = 0; start < check.policyNotes.size();) {
+      size_t end = check.policyNotes.find('\n', start);
+      if (end == std::string::npos)
+        end = check.policyNotes.size();
+      html += "<li>" + htmlEscape(check.policyNotes.substr(start, end - start)) + "</li>";
+      start = end + 1;
+    }
+    html += "</ul>";
+  }
+  const size_t body = page.rfind("</body>");
+  std::string joined = page;
+  joined.insert(body == std::string::npos ? joined.size() : body, html);
+  return joined;
+}
+
 void ClinicMainWindow::updateDetails()
 {
   const QModelIndexList selected = chartTable_->selectionModel()->selectedIndexes();
@@ -531,6 +581,8 @@ void ClinicMainWindow::updateDetails()
       page = entry->details().value_or(std::string());
     else
       page = pageTemplate("Clinic_noDetails");
+    if (entry != nullptr && entry->kind() == "summary" && policies_)
+      page = withPolicyVerdicts(page);
   }
   entryDetails_->setHtml(QString::fromStdString(page));
   const int row = selected.isEmpty() ? -1 : selected.front().row();

@@ -4,6 +4,7 @@
 #include "app/RepairComparisonDialog.h"
 #include "clinic/Clinic.h"
 #include "clinic/ClinicWindow.h"
+#include "policy/PolicySet.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -59,6 +60,11 @@ public:
   // Lists FOLDER's audio files beside the chart as workers check them; a
   // file selected in the list is admitted.
   void examineFolder(const std::filesystem::path& folder);
+  // Policy › Load…: judges the patient (on its summary page) and the folder
+  // list (checked again) by the policy FILE; a malformed policy is an alert
+  // naming where it is wrong, and the policy in use stays. False then.
+  bool loadPolicy(const std::filesystem::path& file);
+  const PolicySet* policies() const { return policies_.get(); }
   // The folder chooser, then the folder's list.
   void chooseFolder();
   // The save chooser for the treatment of repair button INDEX, then the repair.
@@ -148,6 +154,7 @@ private:
   // Starts the deep check of the patient just diagnosed (a file with a doctor).
   void startDeepPass();
   // The deep check of FILE has ended: its rows join the chart if FILE is still the patient.
+  std::string withPolicyVerdicts(const std::string& page) const;
   void deepPassDidEnd(const std::filesystem::path& file, DeepCheckResult result);
 
   Clinic clinic_;
@@ -157,6 +164,7 @@ private:
   QAction* openAction_ = nullptr;
   QAction* openFolderAction_ = nullptr;
   FolderView* folderView_ = nullptr;
+  std::shared_ptr<const PolicySet> policies_;
   QDockWidget* folderDock_ = nullptr;
   QListView* chartTable_ = nullptr;
   ChartModel* chartModel_ = nullptr;

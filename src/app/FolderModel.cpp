@@ -77,6 +77,8 @@ const std::string& FolderModel::key(size_t index, int column) const
     return formats_[index];
   case FindingColumn:
     return check.skipped.empty() ? check.firstFindingTitle : check.skipped;
+  case PolicyColumn:
+    return check.policyResult;
   default:
     return check.relative.native();
   }
@@ -157,6 +159,12 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
       return QString::fromStdString(check->skipped.empty() ? check->firstFindingTitle : check->skipped);
     break;
+  case PolicyColumn:
+    if (role == Qt::DisplayRole)
+      return QString::fromStdString(check->policyResult);
+    if (role == Qt::ToolTipRole && !check->policyNotes.empty())
+      return QString::fromStdString(check->policyNotes).trimmed();
+    break;
   default:
     break;
   }
@@ -174,6 +182,8 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
     return text("FolderView_column_format");
   case FindingColumn:
     return text("FolderView_column_finding");
+  case PolicyColumn:
+    return text("FolderView_column_policy");
   default:
     return {};
   }

@@ -16,7 +16,8 @@ namespace auscult {
 class FolderModel : public QAbstractTableModel {
   Q_OBJECT
 public:
-  enum Column { FileColumn, FormatColumn, FindingColumn, ColumnCount };
+  // The policy column is shown only when files are judged by policies.
+  enum Column { FileColumn, FormatColumn, FindingColumn, PolicyColumn, ColumnCount };
 
   using QAbstractTableModel::QAbstractTableModel;
 

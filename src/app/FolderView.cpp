@@ -41,6 +41,9 @@ FolderView::FolderView(QWidget* parent) : QWidget(parent)
   list_->header()->setStretchLastSection(true);
   list_->setColumnWidth(FolderModel::FileColumn, 170);
   list_->setColumnWidth(FolderModel::FormatColumn, 96);
+  // The Policy column, when shown, sits before the stretched finding.
+  list_->header()->moveSection(FolderModel::PolicyColumn, FolderModel::FindingColumn);
+  list_->setColumnHidden(FolderModel::PolicyColumn, true);
   // Sorted by a column header's click, a third click back to the walk's order.
   list_->header()->setSortIndicatorClearable(true);
   list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -96,6 +99,11 @@ void FolderView::examineFolder(const std::filesystem::path& folder, unsigned wor
   const unsigned run = ++run_;
   running_ = true;
   batch_ = std::make_unique<ExaminationBatch>(AudioFileChoice(), workers);
+  if (policies_) {
+    batch_->setInspection([policies = policies_](Clinic& clinic, FileCheck& check) {
+      PolicySet::record(policies->judge(clinic, check.size), check);
+    });
+  }
   cancelButton_->setEnabled(true);
   saveReportButton_->setEnabled(false);
   showProgress(0);
@@ -166,12 +174,18 @@ void FolderView::showProgress(size_t found)
   statusText_->setText(QString::fromStdString(QORLocalizedFormat("FolderView_checking", done, seen)));
 }
 
+void FolderView::setPolicies(std::shared_ptr<const PolicySet> policies)
+{
+  policies_ = std::move(policies);
+  list_->setColumnHidden(FolderModel::PolicyColumn, !policies_);
+}
+
 bool FolderView::saveReport(const std::filesystem::path& file) const
 {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out)
     return false;
-  CSVReport report(out);
+  CSVReport report(out, policies_ != nullptr);
   for (const FileCheck& check : model_->checks())
     report.write(check);
   out.close();

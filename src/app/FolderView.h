@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clinic/ExaminationBatch.h"
+#include "policy/PolicySet.h"
 
 #include <QWidget>
 
@@ -37,6 +38,10 @@ public:
   void cancel();
   bool running() const { return running_; }
   const std::filesystem::path& folder() const { return folder_; }
+
+  // Judges the files of the next check by POLICIES (none: by none), and
+  // shows their results in the Policy column and the report.
+  void setPolicies(std::shared_ptr<const PolicySet> policies);
 
   // Writes the list as the CSV report; false when the file cannot be written.
   bool saveReport(const std::filesystem::path& file) const;
@@ -76,6 +81,7 @@ private:
 
   std::filesystem::path folder_;
   std::unique_ptr<ExaminationBatch> batch_;
+  std::shared_ptr<const PolicySet> policies_;
   std::thread thread_;
   // Checks handed over by the run's thread and not yet listed. The window
   // takes them on a timer, so the workers never wait for the list and the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -122,6 +123,8 @@ public:
   JsonWriter& number(uint64_t value) { return digits(fmt::format_int(value)); }
   JsonWriter& signedNumber(int64_t value) { return digits(fmt::format_int(value)); }
   JsonWriter& boolean(bool value) { return literal(value ? "true" : "false"); }
+  // A number with a fraction, in the fewest digits that read back the same.
+  JsonWriter& real(double value) { return std::isfinite(value) ? literal(fmt::format("{}", value)) : null(); }
   JsonWriter& null() { return literal("null"); }
 
 private:
@@ -362,8 +365,46 @@ std::string verdictOf(const Chart& chart)
   return "failed";
 }
 
+void writePolicyValue(JsonWriter& out, const PolicyValue& value)
+{
+  if (const auto* number = std::get_if<int64_t>(&value))
+    out.signedNumber(*number);
+  else if (const auto* real = std::get_if<double>(&value))
+    out.real(*real);
+  else if (const auto* truth = std::get_if<bool>(&value))
+    out.boolean(*truth);
+  else
+    out.string(std::get<std::string>(value));
+}
+
+void writePolicies(JsonWriter& out, const std::vector<PolicyVerdict>& policies)
+{
+  out.open('[');
+  for (const PolicyVerdict& policy : policies) {
+    out.open('{');
+    out.key("name").string(policy.policy->name);
+    out.key("pass").boolean(policy.pass);
+    out.key("rules").open('[');
+    for (const RuleVerdict& rule : policy.rules) {
+      out.open('{');
+      out.key("found");
+      if (rule.found)
+        writePolicyValue(out, *rule.found);
+      else
+        out.null();
+      out.key("level").string(nameOfLevel(rule.rule->level));
+      out.key("name").string(rule.rule->name);
+      out.key("result").string(nameOfRuleResult(rule.result));
+      out.close('}');
+    }
+    out.close(']');
+    out.close('}');
+  }
+  out.close(']');
+}
+
 std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified,
-                          std::optional<std::string> sourceAudioMD5)
+                          std::optional<std::string> sourceAudioMD5, const std::vector<PolicyVerdict>* policies)
 {
   std::string text;
   text.reserve(4096);  // the chart of a clean file, grown once or never
@@ -381,6 +422,10 @@ std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int
     out.signedNumber(*modified);
   else
     out.null();
+  if (policies) {
+    out.key("policies");
+    writePolicies(out, *policies);
+  }
   out.key("repair");
   writeRepairPlan(out, clinic.repairPlan().get());
   out.key("size").number(size);

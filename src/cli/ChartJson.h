@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clinic/Clinic.h"
+#include "policy/PolicyJudge.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,9 +19,11 @@ namespace auscult {
 // by U+FFFD rather than failing. SIZE and MODIFIED (nanoseconds since the
 // epoch, null when unknown) are the file's as its admission found them.
 // "audio_md5" is the deep check's fingerprint, null without one; a repair
-// gives SOURCEAUDIOMD5, the source's, as "source_audio_md5".
+// gives SOURCEAUDIOMD5, the source's, as "source_audio_md5". POLICIES, when
+// given, are the file's judgements by the check's policies ("policies").
 std::string chartJsonText(const Clinic& clinic, uint64_t size, std::optional<int64_t> modified,
-                          std::optional<std::string> sourceAudioMD5 = {});
+                          std::optional<std::string> sourceAudioMD5 = {},
+                          const std::vector<PolicyVerdict>* policies = nullptr);
 
 // TEXT as the JSON gives it back: each malformed UTF-8 sequence one U+FFFD.
 std::string wellFormedUTF8(std::string_view text);

@@ -5,6 +5,7 @@
 #include "clinic/CSVReport.h"
 #include "clinic/Clinic.h"
 #include "clinic/ExaminationBatch.h"
+#include "cli/PolicyCommand.h"
 #include "cli/ResumedReport.h"
 #include "platform/PathList.h"
 #include "platform/FolderWalk.h"
@@ -64,7 +65,14 @@ std::string lineOf(const FileCheck& check)
     line += fmt::format("  {}", printable(check.firstFindingTitle));
   if (!check.repairedCopy.empty())
     line += fmt::format("\n{:<10}  -> {}", "", printable(check.repairedCopy));
-  return line + '\n';
+  line += '\n';
+  // The rules the file did not pass, one a line under it.
+  for (size_t start = 0; start < check.policyNotes.size();) {
+    const size_t end = check.policyNotes.find('\n', start);
+    line += fmt::format("{:<10}  {}\n", "", printable(check.policyNotes.substr(start, end - start)));
+    start = end == std::string::npos ? check.policyNotes.size() : end + 1;
+  }
+  return line;
 }
 
 // Files by verdict and by doctor, and the time since the run began.
@@ -256,6 +264,11 @@ private:
 
 int runCheck(const CommandLine& command)
 {
+  // A malformed policy is refused before any file is read.
+  std::optional<PolicySet> policies;
+  if (!command.policies.empty() && !(policies = loadPolicies(command.policies)))
+    return ExitUsage;
+
   PathListFile list(command.filesFrom);
   if (!command.filesFrom.empty() && list.get() == nullptr) {
     fmt::print(stderr, "auscult-cli: cannot read the list “{}”: {}\n", printable(command.filesFrom.string()),
@@ -294,7 +307,7 @@ int runCheck(const CommandLine& command)
       fmt::print(stderr, "auscult-cli: cannot create the report “{}”\n", printable(command.csv.string()));
       return ExitCannotCreate;
     }
-    csv.emplace(csvFile);
+    csv.emplace(csvFile, policies.has_value());
   }
 
   ResumedReport::Failure failure;
@@ -324,8 +337,13 @@ int runCheck(const CommandLine& command)
   const bool json = command.json;
   const bool charts = json || report;
   batch.setInspection([&](Clinic& clinic, FileCheck& check) {
+    std::optional<std::vector<PolicyVerdict>> verdicts;
+    if (policies) {
+      verdicts = policies->judge(clinic, check.size);
+      PolicySet::record(*verdicts, check);
+    }
     if (charts) {
-      check.chart = chartJsonText(clinic, check.size, check.modified);
+      check.chart = chartJsonText(clinic, check.size, check.modified, std::nullopt, verdicts ? &*verdicts : nullptr);
       check.chart += '\n';
     }
     if (repairs)
@@ -357,6 +375,8 @@ int runCheck(const CommandLine& command)
       csv->write(check);
     tally.count(check);
     worst = std::max<int>(worst, statusOf(check));
+    if (check.policyResult == "fail")
+      worst = std::max<int>(worst, ExitRepairable);
     progress.update(tally.files(), batch.found(), walk.currentFolder());
   }, [&report] {
     // Whatever is printed goes out before the run waits for the next file.

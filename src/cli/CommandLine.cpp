@@ -18,6 +18,27 @@ std::optional<unsigned long> positiveNumber(const std::string& text)
   return value;
 }
 
+// `policy --fields` or `policy --from FILE`.
+std::optional<CommandLine> parsePolicyCommand(const std::vector<std::string>& args, std::string& error)
+{
+  CommandLine command;
+  command.action = CommandLine::Action::Policy;
+  if (args.size() == 2 && args[1] == "--fields") {
+    command.policyFields = true;
+    return command;
+  }
+  if (args.size() == 3 && args[1] == "--from" && !args[2].empty()) {
+    command.policyFrom = args[2];
+    return command;
+  }
+  if (args.size() == 2 && (args[1] == "-h" || args[1] == "--help")) {
+    command.action = CommandLine::Action::Help;
+    return command;
+  }
+  error = "policy takes --fields or --from FILE";
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* CommandLine::usage()
@@ -27,7 +48,8 @@ const char* CommandLine::usage()
          "       auscult-cli repair FILE --dry-run [--json]\n"
          "       auscult-cli check [-j N] [--json] [--csv FILE] [--all] [--any-name]\n"
          "                         [--repair-to DIR] [--no-trials] [--deep] [--files-from LIST]\n"
-         "                         [--shard K/N] [--resume REPORT.jsonl] PATH...\n"
+         "                         [--shard K/N] [--resume REPORT.jsonl] [--policy FILE]... PATH...\n"
+         "       auscult-cli policy --fields | --from FILE\n"
          "\n"
          "Diagnoses audio files (WAV, Wave64, AIFF, AIFF-C, AU, CAF) and prints their chart.\n"
          "repair writes the repaired copy of FILE to OUT and prints the copy's chart: with the\n"
@@ -46,6 +68,9 @@ const char* CommandLine::usage()
          "--deep reads the audio itself as well: its MD5 fingerprint, the MD5 chunk checked against\n"
          "it, lost sectors inside sound and float samples that are not numbers. --add-md5 gives the\n"
          "copy of a WAVE file an MD5 chunk of its audio.\n"
+         "--policy judges each file by the rules of a policy file (TOML) besides its diagnosis.\n"
+         "policy --fields lists the fields rules can test; policy --from FILE writes a policy that\n"
+         "FILE passes, to start one from.\n"
          "\n"
          "Exit status: 0 clean, 1 repairable or flawed, 2 broken or not diagnosed, 64 usage error,\n"
          "65 the report to resume is not one, 66 a path names no file, 73 the report could not be written, 74 the repair failed.\n";
@@ -55,6 +80,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
 {
   CommandLine command;
   size_t i = 0;
+  if (!args.empty() && args[0] == "policy")
+    return parsePolicyCommand(args, error);
   if (!args.empty() && args[0] == "repair") {
     command.action = Action::Repair;
     i = 1;
@@ -80,7 +107,7 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       command.addMD5 = true;
     } else if (check && (arg == "--all" || arg == "--any-name")) {
       (arg == "--all" ? command.includeHidden : command.anyName) = true;
-    } else if (check && (arg == "--files-from" || arg == "--shard" || arg == "--resume")) {
+    } else if (check && (arg == "--files-from" || arg == "--shard" || arg == "--resume" || arg == "--policy")) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = arg + " needs a value";
         return std::nullopt;
@@ -88,6 +115,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       const std::string& value = args[++i];
       if (arg == "--files-from") {
         command.filesFrom = value;
+      } else if (arg == "--policy") {
+        command.policies.emplace_back(value);
       } else if (arg == "--resume") {
         command.resume = value;
       } else if (!(command.shard = Shard::parse(value))) {

@@ -23,7 +23,7 @@ enum ExitStatus : int {
 
 // What the command line asked for.
 struct CommandLine {
-  enum class Action { Diagnose, Repair, Check, Help, Version };
+  enum class Action { Diagnose, Repair, Check, Policy, Help, Version };
 
   Action action = Action::Diagnose;
   bool json = false;
@@ -44,6 +44,10 @@ struct CommandLine {
   std::filesystem::path filesFrom;  // a list of paths to check besides FILES ("-": standard input)
   std::optional<Shard> shard;       // only this share of the files
   std::filesystem::path resume;     // the JSON Lines report to go on with, when given
+  std::vector<std::filesystem::path> policies;  // each file is judged by each of these
+  // policy only: print the fields (--fields), or write a policy a reference file passes (--from)
+  bool policyFields = false;
+  std::filesystem::path policyFrom;
 
   // Parses ARGS (without the program name); a usage error puts its text in ERROR.
   static std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error);

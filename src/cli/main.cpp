@@ -3,6 +3,7 @@
 #include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleWindow.h"
+#include "cli/PolicyCommand.h"
 #include "cli/RepairCommand.h"
 #include "clinic/Clinic.h"
 #include "platform/FileURL.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv)
     return runRepair(*command, printRepairedChart);
   case CommandLine::Action::Check:
     return runCheck(*command);
+  case CommandLine::Action::Policy:
+    return runPolicy(*command);
   case CommandLine::Action::Diagnose:
     break;
   }

@@ -13,25 +13,37 @@ std::string numberOrEmpty(const std::optional<Number>& value)
 
 }  // namespace
 
-CSVReport::CSVReport(std::ostream& out) : out_(out)
+CSVReport::CSVReport(std::ostream& out, bool policyColumns) : out_(out), policyColumns_(policyColumns)
 {
-  writeRow(kColumns);
+  const std::array<std::string, kPolicyColumns.size()> policyHeader = {std::string(kPolicyColumns[0]),
+                                                                       std::string(kPolicyColumns[1])};
+  writeRow(kColumns, policyColumns_ ? std::span<const std::string>(policyHeader) : std::span<const std::string>());
 }
 
 void CSVReport::write(const FileCheck& check)
 {
-  writeRow(fieldsOf(check));
+  if (!policyColumns_) {
+    writeRow(fieldsOf(check));
+    return;
+  }
+  const std::array<std::string, kPolicyColumns.size()> policy = {
+      check.policyResult.empty() ? "" : (check.policyResult == "fail" ? "false" : "true"), check.policyFailed};
+  writeRow(fieldsOf(check), policy);
 }
 
-void CSVReport::writeRow(const auto& fields)
+void CSVReport::writeRow(const auto& fields, std::span<const std::string> more)
 {
   bool first = true;
-  for (const auto& field : fields) {
+  const auto writeField = [&](std::string_view field) {
     if (!first)
       out_ << ',';
     first = false;
     out_ << quoted(field);
-  }
+  };
+  for (const auto& field : fields)
+    writeField(field);
+  for (const std::string& field : more)
+    writeField(field);
   out_ << "\r\n";
 }
 

@@ -3,6 +3,7 @@
 #include "clinic/FileCheck.h"
 
 #include <array>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,8 +22,12 @@ public:
       "first_finding_title", "treatments", "best_treatment", "best_prognosis", "format", "channels",
       "sample_rate",   "bits",        "frames",         "duration",       "audio_md5"};
 
-  // Writes the header row to OUT, which must outlive the report.
-  explicit CSVReport(std::ostream& out);
+  // The columns of a check that judged the files by policies, after the others.
+  static constexpr std::array<std::string_view, 2> kPolicyColumns = {"policy_pass", "policy_failed"};
+
+  // Writes the header row to OUT, which must outlive the report; with
+  // POLICY_COLUMNS the policy columns close each row.
+  explicit CSVReport(std::ostream& out, bool policyColumns = false);
 
   void write(const FileCheck& check);
   bool good() const { return out_.good(); }
@@ -33,9 +38,10 @@ public:
   static std::string quoted(std::string_view field);
 
 private:
-  void writeRow(const auto& fields);
+  void writeRow(const auto& fields, std::span<const std::string> more = {});
 
   std::ostream& out_;
+  bool policyColumns_;
 };
 
 }  // namespace auscult

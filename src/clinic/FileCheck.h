@@ -39,6 +39,12 @@ struct FileCheck {
   std::string chart;
   std::string repairedCopy;
   std::string repairFailure;
+  // Filled by a front end that judges the file by policies: "pass", "warn"
+  // or "fail" (empty when not judged), the names of the failed rules joined
+  // by ';', and one line a rule that did not pass.
+  std::string policyResult;
+  std::string policyFailed;
+  std::string policyNotes;
 
   // The check of the clinic's last admission, whose file has SIZE bytes.
   static FileCheck of(const Clinic& clinic, uint64_t size);

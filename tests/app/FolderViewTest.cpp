@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QUrl>
 
@@ -88,6 +89,7 @@ private slots:
   void cancelStopsTheCheck();
   void aLargeFolderIsListedInBatchesAndSortsWhileItIsChecked();
   void listIsSavedAsTheReport();
+  void aPolicyJudgesTheFolderAndThePatient();
 
 private:
   // The window's folder view once its check has ended.
@@ -301,6 +303,50 @@ void FolderViewTest::listIsSavedAsTheReport()
   reportAnswer_ = *folder_ / "no-such-folder/report.csv";
   view.saveReportButton()->click();
   QCOMPARE(record_.alerts.size(), 1);
+}
+
+void FolderViewTest::aPolicyJudgesTheFolderAndThePatient()
+{
+  // A malformed policy is an alert naming its place, and nothing is judged.
+  const fs::path bad = *folder_ / "bad.toml";
+  std::ofstream(bad) << "[[rule]]\nfield = 'sample_rate'\nis = 'fast'\n";
+  QVERIFY(!window_->loadPolicy(bad));
+  QCOMPARE(record_.alerts.size(), 1);
+  QVERIFY2(record_.alerts.front().startsWith(QString::fromStdString(bad.string() + ":3:6: ")),
+           qPrintable(record_.alerts.front()));
+  QVERIFY(window_->policies() == nullptr);
+
+  window_->examineFolder(*folder_ / "card");
+  checked();
+  const fs::path policy = *folder_ / "cd.toml";
+  std::ofstream(policy) << "name = 'CD'\n[[rule]]\nname = '44.1 kHz'\nfield = 'sample_rate'\nis = 44100\n"
+                           "[[rule]]\nfield = 'chunk.LIST'\npresent = true\nlevel = 'warn'\n";
+  QVERIFY(window_->loadPolicy(policy));
+  FolderView& view = checked();  // the folder is checked again, judged this time
+  FolderModel& model = *view.model();
+  QVERIFY(!view.list()->isColumnHidden(FolderModel::PolicyColumn));
+  QCOMPARE(model.rowCount(), 3);
+  QCOMPARE(cell(model, 0, FolderModel::FileColumn), QStringLiteral("a/take1.wav"));
+  QCOMPARE(cell(model, 0, FolderModel::PolicyColumn), QStringLiteral("warn"));  // 44.1 kHz, no LIST
+  QCOMPARE(cell(model, 1, FolderModel::PolicyColumn), QStringLiteral("fail"));  // an AU of 8000 Hz
+  QVERIFY(cell(model, 1, FolderModel::PolicyColumn, Qt::ToolTipRole).contains(QStringLiteral("CD: 44.1 kHz")));
+
+  reportAnswer_ = *folder_ / "report.csv";
+  view.saveReportButton()->click();
+  std::ifstream in(*reportAnswer_, std::ios::binary);
+  std::string header, first;
+  std::getline(in, header);
+  std::getline(in, first);
+  QVERIFY(QString::fromStdString(header).endsWith(QStringLiteral(",audio_md5,policy_pass,policy_failed\r")));
+  QVERIFY2(QString::fromStdString(first).endsWith(QStringLiteral(",true,\r")), first.c_str());
+
+  // The patient's summary page tells what it did not pass.
+  window_->admitPatient(*folder_ / "card/a/take2.au");
+  const QModelIndex summary = window_->chartTable()->model()->index(window_->chartTable()->model()->rowCount() - 1, 0);
+  window_->chartTable()->selectionModel()->setCurrentIndex(summary, QItemSelectionModel::ClearAndSelect);
+  const QString page = window_->entryDetails()->toPlainText();
+  QVERIFY2(page.contains(QStringLiteral("Policy: fail")), qPrintable(page));
+  QVERIFY2(page.contains(QStringLiteral("CD: 44.1 kHz (found 8000)")), qPrintable(page));
 }
 
 }  // namespace auscult::test

@@ -27,7 +27,8 @@ struct Layer {
 // nothing to check.
 constexpr Layer kLayers[] = {
     {"platform", 0}, {"containers", 1}, {"chart", 2},  {"metadata", 3}, {"doctors", 4},
-    {"rebuild", 5},  {"repair", 6},     {"clinic", 7}, {"app", 8},      {"cli", 8},
+    {"rebuild", 5},  {"repair", 6},     {"clinic", 7}, {"policy", 8},   {"app", 9},
+    {"cli", 9},
 };
 
 // What the front ends leave to the clinic.
