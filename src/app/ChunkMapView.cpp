@@ -1,5 +1,7 @@
 #include "app/ChunkMapView.h"
 
+#include "app/CountedText.h"
+
 #include "app/ViewColors.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
@@ -168,7 +170,8 @@ QString ChunkMapView::hoverText(double x) const
          QString::fromStdString(QORLocalizedFormat(
              "Views_map_offsets", QStringLiteral("0x%1").arg(QString::number(segment.range.start, 16).toUpper()).toStdString(),
              QStringLiteral("0x%1").arg(QString::number(last, 16).toUpper()).toStdString(),
-             locale.toString(static_cast<qulonglong>(segment.range.length)).toStdString()));
+             QORLocalizedCount("Views_count_bytes", segment.range.length,
+                               locale.toString(static_cast<qulonglong>(segment.range.length)).toStdString())));
 }
 
 void ChunkMapView::resizeEvent(QResizeEvent*)

@@ -269,6 +269,7 @@ void ClinicMainWindow::makeFolderDock()
   connect(folderView_, &FolderView::fileSelected, this,
           [this](const QString& path) { admitPatient(pathFromQString(path)); });
   connect(folderView_, &FolderView::saveReportRequested, this, &ClinicMainWindow::chooseReportDestination);
+  connect(folderView_, &FolderView::repairAllRequested, this, &ClinicMainWindow::chooseCopiesFolder);
   folderDock_ = new QDockWidget;
   folderDock_->setObjectName(QStringLiteral("folderDock"));
   folderDock_->setWidget(folderView_);
@@ -304,6 +305,15 @@ void ClinicMainWindow::chooseReportDestination()
   dialogs_->chooseReportDestination(this, proposed, [this](const std::filesystem::path& file) {
     if (!folderView_->saveReport(file))
       showAlert(QORLocalizedFormat("FolderView_reportNotSaved", file.string()));
+  });
+}
+
+void ClinicMainWindow::chooseCopiesFolder()
+{
+  dialogs_->chooseCopiesFolder(this, [this](const std::filesystem::path& folder) {
+    std::string reason;
+    if (!folderView_->repairAll(folder, &reason) && !reason.empty())
+      showAlert(QORLocalizedFormat("FolderView_repairAll_refused", folder.string(), reason));
   });
 }
 
@@ -434,6 +444,7 @@ void ClinicMainWindow::reloadChart()
   }
   fillRepairMenu();
   showChunkMap();
+  header_->showContainer(clinic_.audioFacts().container);
   if (!joiningDeepCheck_) {
     inspector_->showPatient(clinic_);
     startDeepPass();

@@ -33,8 +33,15 @@ public:
   ChunkMapView* copyMap() const { return copyMap_; }
   const FileComparison& comparison() const { return comparison_; }
   QLabel* fingerprintText() const { return fingerprintText_; }
+  // Each file's name and size, and how many bytes differ in how many places.
+  QLabel* originalCaption() const { return originalCaption_; }
+  QLabel* copyCaption() const { return copyCaption_; }
+  QLabel* changesText() const { return changesText_; }
 
 private:
+  QLabel* originalCaption_ = nullptr;
+  QLabel* copyCaption_ = nullptr;
+  QLabel* changesText_ = nullptr;
   ChunkMapView* originalMap_ = nullptr;
   ChunkMapView* copyMap_ = nullptr;
   FileComparison comparison_;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "app/AudioFileIcon.h"
 #include "app/ByteView.h"
 #include "app/ChartModel.h"
 #include "app/ChunkMapView.h"
@@ -9,7 +10,9 @@
 #include "app/RecentFiles.h"
 #include "app/RepairComparisonDialog.h"
 #include "app/WaveformView.h"
+#include "support/RF64File.h"
 #include "support/RIFFFile.h"
+#include "support/Wave64File.h"
 #include "support/TemporaryFolder.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <set>
 #include <numbers>
 
 namespace auscult::test {
@@ -123,6 +127,8 @@ private slots:
   void deepCheckMarksLostSectorsOnTheWaveform();
   void deepCheckIsCancelledByCancelAndByTheNextFile();
   void comparisonShowsBothFingerprints();
+  void everyContainerHasAnIconOfItsOwn();
+  void countsOfOneAreSingular();
 
 private:
   const Chart& admit(const std::string& name, const ByteList& bytes)
@@ -509,6 +515,11 @@ void ChartViewsTest::comparisonMarksTheBytesTheRepairChanged()
   QVERIFY(!covers(100));
   QVERIFY(!dialog->originalMap()->segments().empty());
   QVERIFY(!dialog->copyMap()->segments().empty());
+  // Both files with their sizes: the copy takes the two bytes the size field left out.
+  QCOMPARE(dialog->originalCaption()->text(), QStringLiteral("Original: short.au, 224 bytes"));
+  QCOMPARE(dialog->copyCaption()->text(), QStringLiteral("Repaired copy: short repaired.au, 224 bytes"));
+  // One byte of the size field (0xC6 to 0xC8) in one place.
+  QCOMPARE(dialog->changesText()->text(), QStringLiteral("1 byte differs in 1 place."));
 
   // Another file: nothing to compare.
   admit("other.au", auFileWithShortDataSize());
@@ -591,6 +602,45 @@ void ChartViewsTest::comparisonShowsBothFingerprints()
   const QString text = dialog->fingerprintText()->text();
   QVERIFY2(text.contains(QString::fromStdString(original)), qPrintable(text));
   QVERIFY2(text.contains(QString::fromStdString(window_->clinic().deepCheck()->audioMD5Text())), qPrintable(text));
+}
+
+void ChartViewsTest::everyContainerHasAnIconOfItsOwn()
+{
+  struct Case {
+    const char* name;
+    ByteList bytes;
+    FileContainer container;
+  };
+  const ByteList sound(400, 3);
+  const Case cases[] = {
+      {"take.wav", RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", sound), FileContainer::WAVE},
+      {"take.w64", Wave64File().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", sound), FileContainer::Wave64},
+      {"take.rf64", RF64File().fmt(1, 8000, 16).data(sound), FileContainer::RF64},
+      {"take.bw64", RF64File("BW64").fmt(1, 8000, 16).data(sound), FileContainer::BW64},
+      {"take.au", auFileWithShortDataSize(), FileContainer::AU},
+  };
+  std::set<qint64> icons;
+  for (const Case& test : cases) {
+    admit(test.name, test.bytes);
+    QCOMPARE(window_->clinic().audioFacts().container, std::optional<FileContainer>(test.container));
+    const QIcon& shown = window_->iconView()->icon();
+    QCOMPARE(shown.cacheKey(), AudioFileIcon::of(test.container).cacheKey());
+    QVERIFY(!shown.pixmap(64).isNull());
+    icons.insert(shown.cacheKey());
+  }
+  QCOMPARE(icons.size(), std::size(cases));
+  for (const FileContainer container : {FileContainer::RIFX, FileContainer::AIFF, FileContainer::AIFFC, FileContainer::CAF})
+    QVERIFY(!AudioFileIcon::label(container).isEmpty());
+}
+
+void ChartViewsTest::countsOfOneAreSingular()
+{
+  // A file of one byte: too short for any format.
+  admit("one.wav", ByteList{0x52});
+  QVERIFY2(window_->patientSizeText()->text().endsWith(QStringLiteral("(1 byte)")),
+           qPrintable(window_->patientSizeText()->text()));
+  admit("two.wav", ByteList{0x52, 0x49});
+  QVERIFY(window_->patientSizeText()->text().endsWith(QStringLiteral("(2 bytes)")));
 }
 
 }  // namespace auscult::test
