@@ -6,6 +6,7 @@
 #include "app/ClinicMainWindow.h"
 #include "app/DeepPass.h"
 #include "app/DeepPassBar.h"
+#include "app/IconView.h"
 #include "app/EntryInspector.h"
 #include "app/RecentFiles.h"
 #include "app/RepairComparisonDialog.h"
