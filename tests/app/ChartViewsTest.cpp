@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <sndfile.h>
 
@@ -129,6 +131,8 @@ private slots:
   void deepCheckIsCancelledByCancelAndByTheNextFile();
   void comparisonShowsBothFingerprints();
   void everyContainerHasAnIconOfItsOwn();
+  void waveformZoomsToSingleSamples();
+  void waveformSelectionShowsItsBytes();
   void countsOfOneAreSingular();
 
 private:
@@ -642,6 +646,101 @@ void ChartViewsTest::countsOfOneAreSingular()
            qPrintable(window_->patientSizeText()->text()));
   admit("two.wav", ByteList{0x52, 0x49});
   QVERIFY(window_->patientSizeText()->text().endsWith(QStringLiteral("(2 bytes)")));
+}
+
+void ChartViewsTest::waveformZoomsToSingleSamples()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  window_->inspector()->setCurrentIndex(2);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QCOMPARE(view.shownFrames(), uint64_t{8000});
+  QVERIFY(!view.zoomed());
+  QVERIFY(!view.fitButton()->isEnabled());
+
+  // Ctrl and the wheel zoom about the pointer; the wheel alone does not.
+  QWidget& plot = *view.plot();
+  const auto wheel = [&plot](Qt::KeyboardModifiers modifiers, int delta) {
+    QWheelEvent event(QPointF(plot.width() / 2.0, 10), plot.mapToGlobal(QPointF(plot.width() / 2.0, 10)), {},
+                      QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&plot, &event);
+  };
+  wheel(Qt::NoModifier, 120);
+  QCOMPARE(view.shownFrames(), uint64_t{8000});
+  wheel(Qt::ControlModifier, 120);
+  QCOMPARE(view.shownFrames(), uint64_t{4000});
+  QCOMPARE(view.firstFrame(), uint64_t{2000});
+  QVERIFY(view.fitButton()->isEnabled());
+
+  // The keys, down to the fewest frames: each column is one sample of the file.
+  plot.setFocus();
+  for (int i = 0; i < 16; ++i)
+    QTest::keyClick(&plot, Qt::Key_Plus);
+  QCOMPARE(view.shownFrames(), WaveformView::kFewestFramesShown);
+  QVERIFY(!view.zoomInButton()->isEnabled());
+  QTest::keyClick(&plot, Qt::Key_Right);
+  const uint64_t first = view.firstFrame();
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  QVERIFY(sound != nullptr);
+  std::vector<float> samples(WaveformView::kFewestFramesShown);
+  sf_seek(sound, static_cast<sf_count_t>(first), SEEK_SET);
+  sf_readf_float(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(sound);
+  const WaveformSummary& shown = view.shownSummary();
+  QCOMPARE(shown.channels.size(), size_t{1});
+  QCOMPARE(shown.channels[0].size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    QCOMPARE(shown.channels[0][i].minimum, shown.channels[0][i].maximum);
+    QVERIFY(std::abs(shown.channels[0][i].maximum - samples[i]) < 1e-4f);
+  }
+  // Zooming out and fitting show the whole sound again.
+  QTest::keyClick(&plot, Qt::Key_Minus);
+  QCOMPARE(view.shownFrames(), 2 * WaveformView::kFewestFramesShown);
+  view.fitButton()->click();
+  QCOMPARE(view.shownFrames(), uint64_t{8000});
+  QCOMPARE(view.firstFrame(), uint64_t{0});
+  QCOMPARE(&view.shownSummary(), &view.summary());
+  QVERIFY(!plot.accessibleName().isEmpty());
+  QVERIFY(!plot.accessibleDescription().isEmpty());
+}
+
+void ChartViewsTest::waveformSelectionShowsItsBytes()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  window_->inspector()->setCurrentIndex(2);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QWidget& plot = *view.plot();
+  const auto send = [&plot](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(x, 10), plot.mapToGlobal(QPointF(x, 10)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plot, &event);
+  };
+  // A drag across the second quarter.
+  const double width = plot.width();
+  send(QEvent::MouseButtonPress, width / 4, Qt::LeftButton);
+  send(QEvent::MouseMove, width / 3, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, width / 2, Qt::NoButton);
+  QVERIFY(view.selection().has_value());
+  QVERIFY(std::abs(static_cast<double>(view.selection()->first) - 2000.0) < 8000.0 / width + 1);
+  QVERIFY(std::abs(static_cast<double>(view.selection()->frames) - 2000.0) < 2 * 8000.0 / width + 2);
+  // 16-bit mono after a 44-byte header: two bytes a frame.
+  const std::optional<ByteRange> bytes = view.selectedBytes();
+  QVERIFY(bytes.has_value());
+  QCOMPARE(bytes->start, 44 + 2 * view.selection()->first);
+  QCOMPARE(bytes->length, 2 * view.selection()->frames);
+  ByteView& byteView = *window_->inspector()->byteView();
+  QCOMPARE(byteView.shownStart(), bytes->start);
+
+  // Selected exactly, past the end: cut at the sound's end.
+  view.select(7990, 100);
+  QCOMPARE(view.selection()->frames, uint64_t{10});
+  QCOMPARE(byteView.shownStart(), uint64_t{44 + 2 * 7990});
+  QCOMPARE(view.selectedBytes()->length, uint64_t{20});
 }
 
 }  // namespace auscult::test
