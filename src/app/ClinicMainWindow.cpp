@@ -13,6 +13,7 @@
 #include "app/FolderDrop.h"
 #include "app/FolderView.h"
 #include "app/PatientHeader.h"
+#include "app/Playback.h"
 #include "app/RecentFiles.h"
 #include "app/RepairBar.h"
 #include "app/RepairComparisonDialog.h"
@@ -250,6 +251,13 @@ void ClinicMainWindow::makeMenus()
   // only the first ones.
   repairMenu_ = menuBar()->addMenu(text("Application_menu_repair"));
   repairMenu_->setEnabled(false);
+
+  // The space bar plays and pauses the file's sound wherever the focus is,
+  // but in a text field.
+  auto* play = new QAction(text("Views_playPause"), this);
+  play->setShortcut(QKeySequence(Qt::Key_Space));
+  connect(play, &QAction::triggered, this, [this] { inspector_->waveformView()->playback()->toggle(); });
+  addAction(play);
 
   QMenu* help = menuBar()->addMenu(text("Application_menu_help"));
   QAction* about = help->addAction(text("Application_menu_about"), this, [this] { AboutBox::openAbout(this); });

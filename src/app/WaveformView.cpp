@@ -1,5 +1,6 @@
 #include "app/WaveformView.h"
 
+#include "app/Playback.h"
 #include "app/ViewColors.h"
 #include "clinic/Examination.h"
 #include "platform/FourCharCode.h"
@@ -134,6 +135,14 @@ protected:
     for (int lane = 0; lane < lanes; ++lane)
       drawLane(painter, channels[static_cast<size_t>(lane)], laneHeight * (lane + 0.5), laneHeight * 0.45, width);
     drawAxis(painter, plotHeight, width);
+    // The playhead, once the sound has been played or a place chosen.
+    if (view_.playback_->canPlay() && (view_.playback_->playing() || view_.playback_->position() > 0)) {
+      const double x = xOf(static_cast<double>(view_.playback_->position()));
+      if (x >= 0 && x <= width) {
+        painter.setPen(QPen(viewColors::error(), 1.5));
+        painter.drawLine(QPointF(x, 0), QPointF(x, plotHeight));
+      }
+    }
     if (hasFocus()) {
       painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
       painter.setBrush(Qt::NoBrush);
@@ -146,6 +155,7 @@ protected:
     if (event->button() != Qt::LeftButton)
       return;
     anchor_ = frameAt(event->position().x());
+    dragged_ = false;
     view_.selection_.reset();
     update();
   }
@@ -156,16 +166,27 @@ protected:
     const uint64_t here = frameAt(event->position().x());
     const uint64_t first = std::min(*anchor_, here);
     const uint64_t last = std::max(*anchor_, here);
-    if (last > first)
+    // A few pixels of shake are still a click.
+    if (std::abs(xOf(static_cast<double>(here)) - xOf(static_cast<double>(*anchor_))) >= 3)
+      dragged_ = true;
+    if (dragged_ && last > first)
       view_.selection_ = Selection{first, last - first};
     update();
   }
   void mouseReleaseEvent(QMouseEvent* event) override
   {
+    if (!anchor_)
+      return;
     mouseMoveEvent(event);
+    const uint64_t clicked = *anchor_;
     anchor_.reset();
-    if (view_.selection_)
+    if (!dragged_) {
+      // A click moves the playhead there.
+      view_.playback_->seek(clicked);
+      update();
+    } else if (view_.selection_) {
       view_.select(view_.selection_->first, view_.selection_->frames);
+    }
   }
   void wheelEvent(QWheelEvent* event) override
   {
@@ -275,6 +296,7 @@ private:
 
   WaveformView& view_;
   std::optional<uint64_t> anchor_;
+  bool dragged_ = false;
 };
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
@@ -295,7 +317,12 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
   zoomOutButton_ = button("Views_waveform_zoomOut", QKeySequence(Qt::Key_Minus), [this] { zoomOut(); });
   zoomInButton_ = button("Views_waveform_zoomIn", QKeySequence(Qt::Key_Plus), [this] { zoomIn(); });
   fitButton_ = button("Views_waveform_fit", QKeySequence(Qt::Key_0), [this] { zoomToFit(); });
+  playback_ = new Playback(AudioSink::systemOutput(), this);
+  playButton_ = button("Views_play", QKeySequence(Qt::Key_Space), [this] { playback_->toggle(); });
+  connect(playback_, &Playback::playingChanged, this, &WaveformView::updatePlayButton);
+  connect(playback_, &Playback::positionChanged, plot_, [this] { plot_->update(); });
   auto* foot = new QHBoxLayout;
+  foot->addWidget(playButton_);
   foot->addWidget(caption_, 1);
   foot->addWidget(zoomOutButton_);
   foot->addWidget(zoomInButton_);
@@ -328,6 +355,7 @@ void WaveformView::clear()
   detail_ = {};
   audio_.reset();
   encoding_.reset();
+  playback_->unload();
   firstFrame_ = 0;
   shownFrames_ = 0;
   selection_.reset();
@@ -411,6 +439,8 @@ void WaveformView::finished(WaveformSummary summary, QString caption, std::optio
   audio_ = audio;
   firstFrame_ = 0;
   shownFrames_ = summary_.frames;
+  if (audio_ && encoding_ && summary_.failure.empty())
+    playback_->load(file_, *audio_, *encoding_, channels_, rate_, summary_.frames);
   updateControls();
   if (!summary_.failure.empty())
     caption = QString::fromStdString(QORLocalizedFormat("Views_waveform_unreadable", summary_.failure));
@@ -472,8 +502,28 @@ void WaveformView::readDetail()
   detail_ = WaveformSummary::of(file_, ByteRange{start, length}, *encoding_, channels_, rate_, columns, never);
 }
 
+void WaveformView::setAudioSink(std::unique_ptr<AudioSink> sink)
+{
+  playback_->setSink(std::move(sink));
+  updatePlayButton();
+}
+
+void WaveformView::updatePlayButton()
+{
+  const bool playing = playback_->playing();
+  playButton_->setText(text(playing ? "Views_pause" : "Views_play"));
+  playButton_->setAccessibleName(playButton_->text());
+  playButton_->setEnabled(playback_->canPlay());
+  if (!playback_->sink().available())
+    playButton_->setToolTip(QString::fromStdString(playback_->sink().unavailableReason()));
+  else
+    playButton_->setToolTip(QStringLiteral("%1 (%2)").arg(text("Views_playPause"),
+                                                          QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)));
+}
+
 void WaveformView::updateControls()
 {
+  updatePlayButton();
   const bool some = !busy_ && summary_.frames > 0;
   zoomInButton_->setEnabled(some && shownFrames_ > std::min(kFewestFramesShown, summary_.frames));
   zoomOutButton_->setEnabled(some && zoomed());

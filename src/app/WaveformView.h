@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AudioSink.h"
 #include "app/WaveformSummary.h"
 #include "chart/AudioFacts.h"
 #include "chart/ChartEntry.h"
@@ -18,12 +19,16 @@ class QToolButton;
 
 namespace auscult {
 
+class Playback;
+
 // A thumbnail of the sound: the lowest and highest sample of each pixel
 // column, one lane a channel, a time axis, and the duration under it. The
 // summary is made on a worker thread, so the window stays responsive; a new
 // file stops the one before. It zooms (Ctrl with the wheel, + and -, the
 // buttons) down to single samples, each stretch shown read afresh from the
 // file; a stretch dragged across is selected, and its bytes are offered.
+// Play plays the audio decoded the same way, a playhead follows it, and a
+// click moves it.
 class WaveformView : public QWidget {
   Q_OBJECT
 public:
@@ -78,6 +83,10 @@ public:
   void clearSelection();
 
   QWidget* plot() const;
+  Playback* playback() const { return playback_; }
+  // Plays into SINK from now on (tests bring one in memory).
+  void setAudioSink(std::unique_ptr<AudioSink> sink);
+  QToolButton* playButton() const { return playButton_; }
   QToolButton* zoomInButton() const { return zoomInButton_; }
   QToolButton* zoomOutButton() const { return zoomOutButton_; }
   QToolButton* fitButton() const { return fitButton_; }
@@ -94,6 +103,7 @@ private:
   // Reads the columns of the frames shown when zoomed in.
   void readDetail();
   void updateControls();
+  void updatePlayButton();
 
   Plot* plot_ = nullptr;
   QLabel* caption_ = nullptr;
@@ -111,6 +121,8 @@ private:
   QToolButton* zoomInButton_ = nullptr;
   QToolButton* zoomOutButton_ = nullptr;
   QToolButton* fitButton_ = nullptr;
+  QToolButton* playButton_ = nullptr;
+  Playback* playback_ = nullptr;
   std::vector<Mark> marks_;
   QColor markColor_;
   bool busy_ = false;

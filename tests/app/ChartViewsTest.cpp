@@ -1,4 +1,6 @@
 #include "AppTestSupport.h"
+#include "MemoryAudioSink.h"
+#include "app/Playback.h"
 #include "app/AudioFileIcon.h"
 #include "app/ByteView.h"
 #include "app/ChartModel.h"
@@ -32,6 +34,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <numbers>
 
@@ -133,6 +136,9 @@ private slots:
   void everyContainerHasAnIconOfItsOwn();
   void waveformZoomsToSingleSamples();
   void waveformSelectionShowsItsBytes();
+  void playsTheSamplesOfTheFileAndSeeks();
+  void playsAFileWhoseHeaderIsDamaged();
+  void playIsDisabledWithoutAnOutput();
   void countsOfOneAreSingular();
 
 private:
@@ -741,6 +747,136 @@ void ChartViewsTest::waveformSelectionShowsItsBytes()
   QCOMPARE(view.selection()->frames, uint64_t{10});
   QCOMPARE(byteView.shownStart(), uint64_t{44 + 2 * 7990});
   QCOMPARE(view.selectedBytes()->length, uint64_t{20});
+}
+
+namespace {
+
+// The samples libsndfile reads from FILE, from frame FIRST on.
+std::vector<float> samplesFrom(const std::filesystem::path& file, uint64_t first = 0)
+{
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (sound == nullptr)
+    return {};
+  sf_seek(sound, static_cast<sf_count_t>(first), SEEK_SET);
+  std::vector<float> samples(static_cast<size_t>((info.frames - static_cast<sf_count_t>(first)) * info.channels));
+  samples.resize(static_cast<size_t>(sf_readf_float(sound, samples.data(), info.frames) * info.channels));
+  sf_close(sound);
+  return samples;
+}
+
+bool sameSamples(const std::vector<float>& played, const std::vector<float>& expected)
+{
+  if (played.size() != expected.size())
+    return false;
+  for (size_t i = 0; i < played.size(); ++i) {
+    if (std::abs(played[i] - expected[i]) > 1e-4f)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ChartViewsTest::playsTheSamplesOfTheFileAndSeeks()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  window_->inspector()->setCurrentIndex(2);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  MemoryAudioSink::Record record;
+  view.setAudioSink(std::make_unique<MemoryAudioSink>(record));
+  QVERIFY(view.playButton()->isEnabled());
+  Playback& playback = *view.playback();
+
+  // The space bar plays, wherever the focus is; the whole sound reaches the sink.
+  window_->chartTable()->setFocus();
+  QTest::keyClick(window_->chartTable(), Qt::Key_Space);
+  QVERIFY(playback.playing());
+  QCOMPARE(view.playButton()->text(), QStringLiteral("Pause"));
+  QTRY_VERIFY(!playback.playing());
+  QCOMPARE(record.rate, 8000);
+  QCOMPARE(record.channels, 1);
+  QVERIFY(sameSamples(record.samples, samplesFrom(file)));
+
+  // A click on the waveform moves the playhead; playing goes on from there.
+  QWidget& plot = *view.plot();
+  const double x = plot.width() * 0.75;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 10), plot.mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&plot, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 10), plot.mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&plot, &release);
+  QVERIFY(!view.selection());
+  const uint64_t clicked = playback.position();
+  QVERIFY(std::abs(static_cast<double>(clicked) - 6000.0) < 8000.0 / plot.width() + 1);
+  record.samples.clear();
+  view.playButton()->click();
+  QTRY_VERIFY(!playback.playing());
+  QVERIFY(sameSamples(record.samples, samplesFrom(file, clicked)));
+
+  // Pause keeps the place; seeking while playing starts the sink anew there.
+  record.samples.clear();
+  playback.seek(0);
+  playback.play();
+  playback.pause();
+  const uint64_t paused = playback.position();
+  QCOMPARE(paused, uint64_t{1000});  // one feed of the sink's room
+  playback.play();
+  playback.seek(7000);
+  QTRY_VERIFY(!playback.playing());
+  std::vector<float> expected = samplesFrom(file);
+  expected.resize(2000);  // 0 to 1000, then 1000 to 2000 before the seek
+  const std::vector<float> tail = samplesFrom(file, 7000);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  QVERIFY(sameSamples(record.samples, expected));
+
+  // A new file stops the sound.
+  playback.play();
+  window_->admitPatient(file);
+  QVERIFY(!playback.playing());
+}
+
+void ChartViewsTest::playsAFileWhoseHeaderIsDamaged()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  const std::vector<float> sound = samplesFrom(file);
+  // Cut off by a power loss: the RIFF and data sizes never written.
+  {
+    std::fstream damaged(file, std::ios::in | std::ios::out | std::ios::binary);
+    damaged.seekp(4);
+    damaged.write("\0\0\0\0", 4);
+    damaged.seekp(40);
+    damaged.write("\0\0\0\0", 4);
+  }
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  MemoryAudioSink::Record record;
+  view.setAudioSink(std::make_unique<MemoryAudioSink>(record));
+  view.playButton()->click();
+  QTRY_VERIFY(!view.playback()->playing());
+  QVERIFY(sameSamples(record.samples, sound));
+}
+
+void ChartViewsTest::playIsDisabledWithoutAnOutput()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  MemoryAudioSink::Record record;
+  view.setAudioSink(std::make_unique<MemoryAudioSink>(record, false));
+  QVERIFY(!view.playButton()->isEnabled());
+  QCOMPARE(view.playButton()->toolTip(), QStringLiteral("no output here"));
+  QTest::keyClick(window_->chartTable(), Qt::Key_Space);
+  QVERIFY(!view.playback()->playing());
+  QCOMPARE(record.starts, 0);
 }
 
 }  // namespace auscult::test
