@@ -139,6 +139,7 @@ private slots:
   void playsTheSamplesOfTheFileAndSeeks();
   void playsAFileWhoseHeaderIsDamaged();
   void playIsDisabledWithoutAnOutput();
+  void customViewsTakeTheKeyboardAndAreNamed();
   void countsOfOneAreSingular();
 
 private:
@@ -877,6 +878,40 @@ void ChartViewsTest::playIsDisabledWithoutAnOutput()
   QTest::keyClick(window_->chartTable(), Qt::Key_Space);
   QVERIFY(!view.playback()->playing());
   QCOMPARE(record.starts, 0);
+}
+
+void ChartViewsTest::customViewsTakeTheKeyboardAndAreNamed()
+{
+  admit("take.wav", RIFFFile()
+                        .chunk("fmt ", fmtPCM(1, 8000, 16))
+                        .chunk("JUNK", ByteList(32, 0))
+                        .chunk("data", ByteList(400, 3)));
+  ChunkMapView& map = *window_->chunkMap();
+  QCOMPARE(map.focusPolicy(), Qt::StrongFocus);
+  map.setFocus();
+  // The rows the map shows, in file order; the arrows walk them.
+  std::vector<int> rows;
+  for (const ChunkMapSegment& segment : map.segments()) {
+    if (segment.row >= 0 && std::find(rows.begin(), rows.end(), segment.row) == rows.end())
+      rows.push_back(segment.row);
+  }
+  QVERIFY(rows.size() >= 2);
+  QTest::keyClick(&map, Qt::Key_Home);
+  QCOMPARE(window_->selectedRow(), rows.front());
+  QTest::keyClick(&map, Qt::Key_Right);
+  QCOMPARE(window_->selectedRow(), rows[1]);
+  QCOMPARE(map.selectedRow(), rows[1]);
+  QTest::keyClick(&map, Qt::Key_Left);
+  QCOMPARE(window_->selectedRow(), rows.front());
+  QTest::keyClick(&map, Qt::Key_End);
+  QCOMPARE(window_->selectedRow(), rows.back());
+
+  for (QWidget* view : {static_cast<QWidget*>(&map), static_cast<QWidget*>(window_->inspector()->byteView()->text()),
+                        window_->inspector()->waveformView()->plot()}) {
+    QVERIFY(!view->accessibleName().isEmpty());
+    QVERIFY(!view->accessibleDescription().isEmpty());
+    QVERIFY(view->focusPolicy() & Qt::TabFocus);
+  }
 }
 
 }  // namespace auscult::test
