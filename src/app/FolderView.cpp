@@ -353,6 +353,7 @@ void FolderView::repairEnded()
   summary_->setAttribute(Qt::WA_DeleteOnClose);
   connect(summary_, &QObject::destroyed, this, [this] { summary_ = nullptr; });
   summary_->open();
+  emit repairFinished();
 }
 
 std::filesystem::path FolderView::currentFile() const

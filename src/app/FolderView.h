@@ -87,6 +87,8 @@ signals:
   void repairAllRequested();
   // The check has ended, run to its end or cancelled.
   void finished();
+  // Repair All has ended and its summary is open.
+  void repairFinished();
 
 private:
   // On the window's thread: lists the checks the workers have handed over

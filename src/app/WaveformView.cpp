@@ -136,7 +136,7 @@ protected:
       drawLane(painter, channels[static_cast<size_t>(lane)], laneHeight * (lane + 0.5), laneHeight * 0.45, width);
     drawAxis(painter, plotHeight, width);
     // The playhead, once the sound has been played or a place chosen.
-    if (view_.playback_->canPlay() && (view_.playback_->playing() || view_.playback_->position() > 0)) {
+    if (view_.playback_->frames() > 0 && (view_.playback_->playing() || view_.playback_->position() > 0)) {
       const double x = xOf(static_cast<double>(view_.playback_->position()));
       if (x >= 0 && x <= width) {
         painter.setPen(QPen(viewColors::error(), 1.5));
