@@ -3,11 +3,16 @@
 #include "app/ChunkMapView.h"
 #include "app/ClinicDialogs.h"
 #include "app/CountedText.h"
+#include "app/Playback.h"
+#include "app/RawAudioEncoding.h"
 #include "platform/QORLocalizedString.h"
+
+#include <cmath>
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace auscult {
@@ -83,8 +88,36 @@ RepairComparisonDialog::RepairComparisonDialog(const Side& original, const Side&
   layout->addWidget(fingerprintText_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // The copy's sound, decoded from its audio's bytes as the waveform decodes them.
+  copyPlayback_ = new Playback(AudioSink::systemOutput(), this);
+  const std::optional<RawAudioEncoding> encoding = RawAudioEncoding::of(copy.audio);
+  if (encoding && copy.audio.audioOffset && copy.audio.audioLength && copy.audio.channels && copy.audio.sampleRate &&
+      copy.audio.frames)
+    copyPlayback_->load(copy.file, ByteRange{*copy.audio.audioOffset, *copy.audio.audioLength}, *encoding,
+                        static_cast<int>(*copy.audio.channels), static_cast<int>(std::lround(*copy.audio.sampleRate)),
+                        *copy.audio.frames);
+  playCopyButton_ = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
+  connect(playCopyButton_, &QPushButton::clicked, copyPlayback_, &Playback::toggle);
+  connect(copyPlayback_, &Playback::playingChanged, this, &RepairComparisonDialog::updatePlayButton);
+  updatePlayButton();
   layout->addWidget(buttons);
   resize(900, 220);
+}
+
+void RepairComparisonDialog::setAudioSink(std::unique_ptr<AudioSink> sink)
+{
+  copyPlayback_->setSink(std::move(sink));
+  updatePlayButton();
+}
+
+void RepairComparisonDialog::updatePlayButton()
+{
+  playCopyButton_->setText(
+      QString::fromStdString(QORLocalizedString(copyPlayback_->playing() ? "Views_compare_pauseCopy" : "Views_compare_playCopy")));
+  playCopyButton_->setEnabled(copyPlayback_->canPlay());
+  playCopyButton_->setToolTip(copyPlayback_->sink().available()
+                                  ? QString()
+                                  : QString::fromStdString(copyPlayback_->sink().unavailableReason()));
 }
 
 }  // namespace auscult

@@ -41,6 +41,32 @@
 namespace auscult::test {
 namespace {
 
+// The samples libsndfile reads from FILE, from frame FIRST on.
+std::vector<float> samplesFrom(const std::filesystem::path& file, uint64_t first = 0)
+{
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (sound == nullptr)
+    return {};
+  sf_seek(sound, static_cast<sf_count_t>(first), SEEK_SET);
+  std::vector<float> samples(static_cast<size_t>((info.frames - static_cast<sf_count_t>(first)) * info.channels));
+  samples.resize(static_cast<size_t>(sf_readf_float(sound, samples.data(), info.frames) * info.channels));
+  sf_close(sound);
+  return samples;
+}
+
+bool sameSamples(const std::vector<float>& played, const std::vector<float>& expected)
+{
+  if (played.size() != expected.size())
+    return false;
+  for (size_t i = 0; i < played.size(); ++i) {
+    if (std::abs(played[i] - expected[i]) > 1e-4f)
+      return false;
+  }
+  return true;
+}
+
+
 // Mono 16-bit WAVE written by libsndfile: SECONDS of a sine of FREQUENCY at
 // AMPLITUDE (0 for silence) at RATE.
 void writeSine(const std::filesystem::path& path, double seconds, double frequency, double amplitude, int rate = 8000,
@@ -532,6 +558,15 @@ void ChartViewsTest::comparisonMarksTheBytesTheRepairChanged()
   QCOMPARE(dialog->copyCaption()->text(), QStringLiteral("Repaired copy: short repaired.au, 224 bytes"));
   // One byte of the size field (0xC6 to 0xC8) in one place.
   QCOMPARE(dialog->changesText()->text(), QStringLiteral("1 byte differs in 1 place."));
+  // The copy plays: its 100 frames, as libsndfile reads them.
+  MemoryAudioSink::Record record;
+  dialog->setAudioSink(std::make_unique<MemoryAudioSink>(record));
+  QVERIFY(dialog->playCopyButton()->isEnabled());
+  dialog->playCopyButton()->click();
+  QTRY_VERIFY(!dialog->copyPlayback()->playing());
+  std::vector<float> copySamples = samplesFrom(*folder_ / "short repaired.au");
+  QCOMPARE(record.samples.size(), size_t{100});
+  QVERIFY(sameSamples(record.samples, copySamples));
 
   // Another file: nothing to compare.
   admit("other.au", auFileWithShortDataSize());
@@ -750,34 +785,6 @@ void ChartViewsTest::waveformSelectionShowsItsBytes()
   QCOMPARE(view.selectedBytes()->length, uint64_t{20});
 }
 
-namespace {
-
-// The samples libsndfile reads from FILE, from frame FIRST on.
-std::vector<float> samplesFrom(const std::filesystem::path& file, uint64_t first = 0)
-{
-  SF_INFO info{};
-  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
-  if (sound == nullptr)
-    return {};
-  sf_seek(sound, static_cast<sf_count_t>(first), SEEK_SET);
-  std::vector<float> samples(static_cast<size_t>((info.frames - static_cast<sf_count_t>(first)) * info.channels));
-  samples.resize(static_cast<size_t>(sf_readf_float(sound, samples.data(), info.frames) * info.channels));
-  sf_close(sound);
-  return samples;
-}
-
-bool sameSamples(const std::vector<float>& played, const std::vector<float>& expected)
-{
-  if (played.size() != expected.size())
-    return false;
-  for (size_t i = 0; i < played.size(); ++i) {
-    if (std::abs(played[i] - expected[i]) > 1e-4f)
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void ChartViewsTest::playsTheSamplesOfTheFileAndSeeks()
 {
