@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QScreen>
 #include <QListView>
 #include <QTimer>
 
@@ -73,8 +74,12 @@ int main(int argc, char** argv)
   const QStringList files = parser.positionalArguments();
   if (!files.isEmpty())
     window.admitPatient(auscult::pathFromQString(QFileInfo(files.front()).absoluteFilePath()));
-  if (parser.isSet(folder))
+  if (parser.isSet(folder)) {
     window.examineFolder(auscult::pathFromQString(QFileInfo(parser.value(folder)).absoluteFilePath()));
+    // The list widens the window, which the screen's size bounds in a picture.
+    if (parser.isSet(screenshot) && window.screen() != nullptr)
+      window.resize(window.screen()->availableGeometry().size());
+  }
   if (parser.isSet(select)) {
     const QModelIndex row = window.chartTable()->model()->index(parser.value(select).toInt(), 0);
     window.chartTable()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
