@@ -293,6 +293,8 @@ void ClinicMainWindow::chooseFolder()
 
 void ClinicMainWindow::examineFolder(const std::filesystem::path& folder)
 {
+  if (folderView_->repairing())
+    return;  // the list is the one Repair All works through
   folderDock_->setWindowTitle(qStringFromPath(folder.filename().empty() ? folder : folder.filename()));
   if (folderDock_->isHidden()) {
     // The list comes in beside the chart rather than taking its room.
