@@ -1,7 +1,10 @@
 // The window's views of a 4 GB sparse WAVE file: what admission with its
 // chunk map costs, and what the waveform's sparse reading costs. Both should
-// stay well under a second whatever the file's size.
+// stay well under a second whatever the file's size. And the folder's list
+// of 100,000 files: what a sort, a filter and the batches that arrive cost
+// the window's thread.
 #include "app/ChunkMapSegments.h"
+#include "app/FolderModel.h"
 #include "app/WaveformSummary.h"
 #include "clinic/Clinic.h"
 
@@ -85,7 +88,59 @@ void BM_WaveformOfSparse4GB(benchmark::State& state)
   }
 }
 
+constexpr int kListedFiles = 100'000;
+
+// A card's checks: every tenth file repairable, the names and sizes spread out.
+std::vector<FileCheck> listedChecks(int first, int count)
+{
+  std::vector<FileCheck> checks;
+  checks.reserve(static_cast<size_t>(count));
+  for (int i = first; i < first + count; ++i) {
+    FileCheck check;
+    check.relative = "day " + std::to_string(i % 37) + "/take " + std::to_string(i * 7919 % kListedFiles) + ".wav";
+    check.path = "/card" / check.relative;
+    check.size = static_cast<uint64_t>(i) * 104729 % 1'000'000'000;
+    check.verdict = i % 10 == 0 ? "repairable" : "done";
+    check.facts.container = FileContainer::WAVE;
+    check.facts.sampleKind = SampleKind::signedInteger;
+    check.facts.bitsPerSample = i % 2 == 0 ? 16 : 24;
+    check.facts.sampleRate = 48000;
+    check.facts.channels = 2;
+    check.facts.frames = check.size / 6;
+    checks.push_back(std::move(check));
+  }
+  return checks;
+}
+
+// 100,000 files arriving in batches of 1000 into a list sorted by size.
+void BM_FolderListArrivesSorted100k(benchmark::State& state)
+{
+  for (auto _ : state) {
+    FolderModel model;
+    model.sort(FolderModel::SizeColumn, Qt::DescendingOrder);
+    for (int first = 0; first < kListedFiles; first += 1000)
+      model.append(listedChecks(first, 1000));
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+
+// A click on a column's header and a filter typed over 100,000 files.
+void BM_FolderListSortAndFilter100k(benchmark::State& state)
+{
+  FolderModel model;
+  model.append(listedChecks(0, kListedFiles));
+  for (auto _ : state) {
+    model.sort(FolderModel::FormatColumn, Qt::AscendingOrder);
+    model.setFilter(FolderModel::Show::needsAttention, QStringLiteral("day 3"));
+    model.setFilter(FolderModel::Show::all, QString());
+    model.sort(FolderModel::FileColumn, Qt::AscendingOrder);
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+
 BENCHMARK(BM_AdmitAndMapSparse4GB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderListArrivesSorted100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderListSortAndFilter100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveformOfSparse4GB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

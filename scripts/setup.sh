@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
   libsndfile1-dev libfmt-dev nlohmann-json3-dev
   libpugixml-dev libtag1-dev zlib1g-dev libssl-dev
   libtomlplusplus-dev libpcre2-dev

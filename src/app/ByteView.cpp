@@ -42,6 +42,8 @@ ByteView::ByteView(QWidget* parent) : QWidget(parent)
   caption_ = new QLabel;
   text_ = new QPlainTextEdit;
   text_->setReadOnly(true);
+  text_->setAccessibleName(QString::fromStdString(QORLocalizedString("Views_bytes_accessibleName")));
+  text_->setAccessibleDescription(QString::fromStdString(QORLocalizedString("Views_bytes_accessibleDescription")));
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -1,11 +1,14 @@
 #include "app/ChunkMapView.h"
 
+#include "app/CountedText.h"
+
 #include "app/ViewColors.h"
 #include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
 
 #include <QHelpEvent>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -53,6 +56,54 @@ ChunkMapView::ChunkMapView(QWidget* parent) : QWidget(parent)
 {
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(QString::fromStdString(QORLocalizedString("Views_map_accessibleName")));
+  setAccessibleDescription(QString::fromStdString(QORLocalizedString("Views_map_accessibleDescription")));
+}
+
+std::vector<int> ChunkMapView::rowsInOrder() const
+{
+  std::vector<int> rows;
+  for (const ChunkMapSegment& segment : segments_) {
+    if (segment.row >= 0 && std::find(rows.begin(), rows.end(), segment.row) == rows.end())
+      rows.push_back(segment.row);
+  }
+  return rows;
+}
+
+void ChunkMapView::keyPressEvent(QKeyEvent* event)
+{
+  const std::vector<int> rows = rowsInOrder();
+  if (rows.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const auto at = std::find(rows.begin(), rows.end(), selectedRow_);
+  const auto here = at == rows.end() ? -1 : static_cast<std::ptrdiff_t>(at - rows.begin());
+  const auto last = static_cast<std::ptrdiff_t>(rows.size()) - 1;
+  std::ptrdiff_t next = here;
+  switch (event->key()) {
+  case Qt::Key_Left: next = here < 0 ? 0 : std::max<std::ptrdiff_t>(0, here - 1); break;
+  case Qt::Key_Right: next = std::min(last, here + 1); break;
+  case Qt::Key_Home: next = 0; break;
+  case Qt::Key_End: next = last; break;
+  default: QWidget::keyPressEvent(event); return;
+  }
+  if (next != here)
+    emit rowClicked(rows[static_cast<size_t>(next)]);
+  event->accept();
+}
+
+void ChunkMapView::focusInEvent(QFocusEvent* event)
+{
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void ChunkMapView::focusOutEvent(QFocusEvent* event)
+{
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 QSize ChunkMapView::sizeHint() const
@@ -168,7 +219,8 @@ QString ChunkMapView::hoverText(double x) const
          QString::fromStdString(QORLocalizedFormat(
              "Views_map_offsets", QStringLiteral("0x%1").arg(QString::number(segment.range.start, 16).toUpper()).toStdString(),
              QStringLiteral("0x%1").arg(QString::number(last, 16).toUpper()).toStdString(),
-             locale.toString(static_cast<qulonglong>(segment.range.length)).toStdString()));
+             QORLocalizedCount("Views_count_bytes", segment.range.length,
+                               locale.toString(static_cast<qulonglong>(segment.range.length)).toStdString())));
 }
 
 void ChunkMapView::resizeEvent(QResizeEvent*)
@@ -250,6 +302,11 @@ void ChunkMapView::paintEvent(QPaintEvent*)
   painter.setPen(QPen(palette().color(QPalette::Mid), 1.0));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(strip.adjusted(0.5, 0.5, -0.5, -0.5));
+  // The keyboard's focus: a dotted frame round the strip.
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::Text), 1.0, Qt::DotLine));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
 }
 
 }  // namespace auscult

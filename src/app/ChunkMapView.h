@@ -12,7 +12,8 @@ namespace auscult {
 // header, data and pad, the file header, audio no row covers and stray
 // bytes, findings in their level's colour. Every segment keeps a minimum
 // width, so a 1-byte chunk stays visible beside gigabytes of audio. Marks
-// (changed bytes) are drawn as ticks over the strip.
+// (changed bytes) are drawn as ticks over the strip. It takes the keyboard
+// focus: the arrows move from row to row.
 class ChunkMapView : public QWidget {
   Q_OBJECT
 public:
@@ -51,10 +52,16 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // Left and Right (Home, End) step to the row before or after the selected one.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
 
 private:
   void layOut();
+  // The rows the segments belong to, in file order, each once.
+  std::vector<int> rowsInOrder() const;
   QRectF stripRect() const;
   double xOfOffset(uint64_t offset) const;
 

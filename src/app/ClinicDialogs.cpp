@@ -59,6 +59,15 @@ void ClinicDialogs::chooseFolder(QWidget* window, FileChosen chosen)
   dialog->open();
 }
 
+void ClinicDialogs::chooseCopiesFolder(QWidget* window, FileChosen chosen)
+{
+  QFileDialog* dialog = sheet(window, "Clinic_chooseCopiesFolder_title", std::move(chosen));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->open();
+}
+
 void ClinicDialogs::chooseReportDestination(QWidget* window, const std::filesystem::path& proposed, FileChosen chosen)
 {
   QFileDialog* dialog = sheet(window, "Clinic_chooseReport_title", std::move(chosen));

@@ -27,6 +27,8 @@ public:
   virtual void showAlert(QWidget* window, const QString& message) = 0;
   // A folder to check; CHOSEN is called unless the user cancels.
   virtual void chooseFolder(QWidget* window, FileChosen chosen);
+  // The folder Repair All writes its copies under; CHOSEN is called unless the user cancels.
+  virtual void chooseCopiesFolder(QWidget* window, FileChosen chosen);
   // Where a folder's report goes, starting from PROPOSED.
   virtual void chooseReportDestination(QWidget* window, const std::filesystem::path& proposed, FileChosen chosen);
   // A policy file (TOML) to judge files by.

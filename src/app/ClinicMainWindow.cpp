@@ -13,6 +13,7 @@
 #include "app/FolderDrop.h"
 #include "app/FolderView.h"
 #include "app/PatientHeader.h"
+#include "app/Playback.h"
 #include "app/RecentFiles.h"
 #include "app/RepairBar.h"
 #include "app/RepairComparisonDialog.h"
@@ -258,6 +259,13 @@ void ClinicMainWindow::makeMenus()
     dialogs_->choosePolicy(this, [this](const std::filesystem::path& file) { loadPolicy(file); });
   });
 
+  // The space bar plays and pauses the file's sound wherever the focus is,
+  // but in a text field.
+  auto* play = new QAction(text("Views_playPause"), this);
+  play->setShortcut(QKeySequence(Qt::Key_Space));
+  connect(play, &QAction::triggered, this, [this] { inspector_->waveformView()->playback()->toggle(); });
+  addAction(play);
+
   QMenu* help = menuBar()->addMenu(text("Application_menu_help"));
   QAction* about = help->addAction(text("Application_menu_about"), this, [this] { AboutBox::openAbout(this); });
   about->setMenuRole(QAction::AboutRole);
@@ -292,6 +300,7 @@ void ClinicMainWindow::makeFolderDock()
   connect(folderView_, &FolderView::fileSelected, this,
           [this](const QString& path) { admitPatient(pathFromQString(path)); });
   connect(folderView_, &FolderView::saveReportRequested, this, &ClinicMainWindow::chooseReportDestination);
+  connect(folderView_, &FolderView::repairAllRequested, this, &ClinicMainWindow::chooseCopiesFolder);
   folderDock_ = new QDockWidget;
   folderDock_->setObjectName(QStringLiteral("folderDock"));
   folderDock_->setWidget(folderView_);
@@ -307,6 +316,8 @@ void ClinicMainWindow::chooseFolder()
 
 void ClinicMainWindow::examineFolder(const std::filesystem::path& folder)
 {
+  if (folderView_->repairing())
+    return;  // the list is the one Repair All works through
   folderDock_->setWindowTitle(qStringFromPath(folder.filename().empty() ? folder : folder.filename()));
   if (folderDock_->isHidden()) {
     // The list comes in beside the chart rather than taking its room.
@@ -327,6 +338,15 @@ void ClinicMainWindow::chooseReportDestination()
   dialogs_->chooseReportDestination(this, proposed, [this](const std::filesystem::path& file) {
     if (!folderView_->saveReport(file))
       showAlert(QORLocalizedFormat("FolderView_reportNotSaved", file.string()));
+  });
+}
+
+void ClinicMainWindow::chooseCopiesFolder()
+{
+  dialogs_->chooseCopiesFolder(this, [this](const std::filesystem::path& folder) {
+    std::string reason;
+    if (!folderView_->repairAll(folder, &reason) && !reason.empty())
+      showAlert(QORLocalizedFormat("FolderView_repairAll_refused", folder.string(), reason));
   });
 }
 
@@ -457,6 +477,7 @@ void ClinicMainWindow::reloadChart()
   }
   fillRepairMenu();
   showChunkMap();
+  header_->showContainer(clinic_.audioFacts().container);
   if (!joiningDeepCheck_) {
     inspector_->showPatient(clinic_);
     startDeepPass();

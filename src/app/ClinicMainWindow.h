@@ -140,6 +140,8 @@ private:
   void makeMenus();
   void makeFolderDock();
   void chooseReportDestination();
+  // The folder for Repair All's copies, then the repairs.
+  void chooseCopiesFolder();
   void fillRepairMenu();
   // Asks where the copy goes, then repairs with TREATMENT.
   void chooseDestinationFor(const std::shared_ptr<const Treatment>& treatment);

@@ -62,6 +62,9 @@ EntryInspector::EntryInspector(QTextBrowser* page, QWidget* parent) : QTabWidget
   addTab(byteView_, text("Views_tab_bytes"));
   addTab(sound, text("Views_tab_waveform"));
   setDocumentMode(true);
+  // A stretch selected on the waveform: its bytes on the Bytes tab.
+  connect(waveformView_, &WaveformView::selectionMade, this,
+          [this](const std::filesystem::path& file, ByteRange bytes) { byteView_->showBytes(file, bytes, {}, {}); });
 }
 
 void EntryInspector::showPatient(const Clinic& clinic)

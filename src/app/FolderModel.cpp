@@ -1,11 +1,14 @@
 #include "app/FolderModel.h"
 
 #include "app/ClinicDialogs.h"
+#include "app/FormatDescription.h"
 #include "platform/QORLocalizedString.h"
 
 #include <QIcon>
+#include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace auscult {
@@ -16,6 +19,28 @@ QString text(const char* key)
   return QString::fromStdString(QORLocalizedString(key));
 }
 
+// The verdicts from the best to the worst, the order a sort by verdict takes.
+int rankOfVerdict(const std::string& verdict)
+{
+  static const char* const kOrder[] = {"done", "flawed", "repairable", "broken", "failed", "skipped"};
+  for (int rank = 0; rank < static_cast<int>(std::size(kOrder)); ++rank) {
+    if (verdict == kOrder[rank])
+      return rank;
+  }
+  return static_cast<int>(std::size(kOrder));
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+const std::string& findingOf(const FileCheck& check)
+{
+  return check.skipped.empty() ? check.firstFindingTitle : check.skipped;
+}
+
 }  // namespace
 
 void FolderModel::clear()
@@ -23,6 +48,7 @@ void FolderModel::clear()
   beginResetModel();
   checks_.clear();
   formats_.clear();
+  names_.clear();
   rows_.clear();
   endResetModel();
 }
@@ -36,57 +62,106 @@ void FolderModel::append(FileCheck check)
 
 void FolderModel::append(std::vector<FileCheck> checks)
 {
-  if (checks.empty())
-    return;
-  const auto first = static_cast<uint32_t>(checks_.size());
-  const int row = static_cast<int>(rows_.size());
-  beginInsertRows({}, row, row + static_cast<int>(checks.size()) - 1);
+  std::vector<uint32_t> added;
   for (FileCheck& check : checks) {
-    rows_.push_back(static_cast<uint32_t>(checks_.size()));
-    formats_.push_back(check.format());
+    const auto index = static_cast<uint32_t>(checks_.size());
+    formats_.push_back(FormatDescription::of(check.facts));
+    names_.push_back(qStringFromPath(check.relative));
     checks_.push_back(std::move(check));
+    if (passes(index))
+      added.push_back(index);
   }
+  if (added.empty())
+    return;
+  const auto first = static_cast<std::ptrdiff_t>(rows_.size());
+  const int row = static_cast<int>(rows_.size());
+  beginInsertRows({}, row, row + static_cast<int>(added.size()) - 1);
+  rows_.insert(rows_.end(), added.begin(), added.end());
   endInsertRows();
   if (sortColumn_ < 0)
     return;
   // The new rows sorted among themselves, then merged in: linear in the rows.
   std::vector<uint32_t> order = rows_;
-  const auto tail = order.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto tail = order.begin() + first;
   const auto compare = [this](uint32_t a, uint32_t b) { return before(a, b); };
   std::sort(tail, order.end(), compare);
   std::inplace_merge(order.begin(), tail, order.end(), compare);
   showInOrder(std::move(order));
 }
 
+bool FolderModel::shows(Show show, const FileCheck& check)
+{
+  const std::string& verdict = check.verdict;
+  switch (show) {
+  case Show::all: return true;
+  case Show::needsAttention:
+    return verdict == "flawed" || verdict == "repairable" || verdict == "broken" || verdict == "failed";
+  case Show::done: return verdict == "done";
+  case Show::flawed: return verdict == "flawed";
+  case Show::repairable: return verdict == "repairable";
+  case Show::broken: return verdict == "broken";
+  case Show::failed: return verdict == "failed";
+  case Show::skipped: return verdict == "skipped";
+  }
+  return true;
+}
+
+bool FolderModel::passes(uint32_t index) const
+{
+  return shows(show_, checks_[index]) &&
+         (search_.isEmpty() || names_[index].contains(search_, Qt::CaseInsensitive));
+}
+
+void FolderModel::setFilter(Show show, const QString& search)
+{
+  if (show == show_ && search == search_)
+    return;
+  beginResetModel();
+  show_ = show;
+  search_ = search;
+  rows_.clear();
+  for (uint32_t index = 0; index < checks_.size(); ++index) {
+    if (passes(index))
+      rows_.push_back(index);
+  }
+  sortRows(rows_);
+  endResetModel();
+}
+
 void FolderModel::sort(int column, Qt::SortOrder order)
 {
   sortColumn_ = column >= 0 && column < ColumnCount ? column : -1;
   sortOrder_ = order;
-  std::vector<uint32_t> rows(checks_.size());
-  std::iota(rows.begin(), rows.end(), 0u);
-  if (sortColumn_ >= 0)
-    std::stable_sort(rows.begin(), rows.end(), [this](uint32_t a, uint32_t b) { return before(a, b); });
+  std::vector<uint32_t> rows = rows_;
+  std::sort(rows.begin(), rows.end());  // the walk's order, the ties' order
+  sortRows(rows);
   showInOrder(std::move(rows));
 }
 
-const std::string& FolderModel::key(size_t index, int column) const
+void FolderModel::sortRows(std::vector<uint32_t>& rows) const
 {
-  const FileCheck& check = checks_[index];
+  if (sortColumn_ >= 0)
+    std::stable_sort(rows.begin(), rows.end(), [this](uint32_t a, uint32_t b) { return before(a, b); });
+}
+
+int FolderModel::compare(uint32_t a, uint32_t b, int column) const
+{
+  const FileCheck& first = checks_[a];
+  const FileCheck& second = checks_[b];
   switch (column) {
-  case FormatColumn:
-    return formats_[index];
-  case FindingColumn:
-    return check.skipped.empty() ? check.firstFindingTitle : check.skipped;
-  case PolicyColumn:
-    return check.policyResult;
-  default:
-    return check.relative.native();
+  case VerdictColumn: return threeWay(rankOfVerdict(first.verdict), rankOfVerdict(second.verdict));
+  case FormatColumn: return formats_[a].compare(formats_[b]);
+  case DurationColumn: return threeWay(first.facts.duration(), second.facts.duration());  // unknown first
+  case SizeColumn: return threeWay(first.size, second.size);
+  case FindingColumn: return findingOf(first).compare(findingOf(second));
+  case PolicyColumn: return first.policyResult.compare(second.policyResult);
+  default: return first.relative.native().compare(second.relative.native());
   }
 }
 
 bool FolderModel::before(uint32_t a, uint32_t b) const
 {
-  const int compared = key(a, sortColumn_).compare(key(b, sortColumn_));
+  const int compared = compare(a, b, sortColumn_);
   if (compared != 0)
     return sortOrder_ == Qt::AscendingOrder ? compared < 0 : compared > 0;
   return a < b;
@@ -95,7 +170,7 @@ bool FolderModel::before(uint32_t a, uint32_t b) const
 void FolderModel::showInOrder(std::vector<uint32_t> order)
 {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<int> rowOf(checks_.size());
+  std::vector<int> rowOf(checks_.size(), -1);
   for (size_t row = 0; row < order.size(); ++row)
     rowOf[order[row]] = static_cast<int>(row);
   const QModelIndexList before = persistentIndexList();
@@ -111,9 +186,21 @@ void FolderModel::showInOrder(std::vector<uint32_t> order)
 
 const FileCheck* FolderModel::checkAt(int row) const
 {
+  const int index = checkIndexAt(row);
+  return index < 0 ? nullptr : &checks_[static_cast<size_t>(index)];
+}
+
+int FolderModel::checkIndexAt(int row) const
+{
   if (row < 0 || static_cast<size_t>(row) >= rows_.size())
-    return nullptr;
-  return &checks_[rows_[static_cast<size_t>(row)]];
+    return -1;
+  return static_cast<int>(rows_[static_cast<size_t>(row)]);
+}
+
+int FolderModel::rowOfCheck(int index) const
+{
+  const auto found = std::find(rows_.begin(), rows_.end(), static_cast<uint32_t>(index));
+  return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
 QIcon FolderModel::iconOfVerdict(const std::string& verdict)
@@ -127,9 +214,31 @@ QIcon FolderModel::iconOfVerdict(const std::string& verdict)
   return QIcon(QStringLiteral(":/icons/ChartEntryTableView_error.svg"));  // broken, failed
 }
 
+QString FolderModel::verdictWord(const std::string& verdict)
+{
+  const std::string key = "FolderView_verdict_" + verdict;
+  return hasLocalizedString(key) ? QString::fromStdString(QORLocalizedString(key)) : QString::fromStdString(verdict);
+}
+
+QString FolderModel::durationText(const std::optional<double>& seconds)
+{
+  if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+    return {};
+  // Tenths below an hour, whole seconds above.
+  const auto tenths = static_cast<uint64_t>(std::llround(*seconds * 10.0));
+  const uint64_t minutes = tenths / 600;
+  if (minutes < 60)
+    return QStringLiteral("%1:%2.%3").arg(minutes).arg(tenths / 10 % 60, 2, 10, QLatin1Char('0')).arg(tenths % 10);
+  const auto whole = static_cast<uint64_t>(std::llround(*seconds));
+  return QStringLiteral("%1:%2:%3")
+      .arg(whole / 3600)
+      .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
 int FolderModel::rowCount(const QModelIndex& parent) const
 {
-  return parent.isValid() ? 0 : static_cast<int>(checks_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int FolderModel::columnCount(const QModelIndex& parent) const
@@ -139,31 +248,49 @@ int FolderModel::columnCount(const QModelIndex& parent) const
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const
 {
-  const FileCheck* check = checkAt(index.row());
-  if (check == nullptr)
+  const int checkIndex = checkIndexAt(index.row());
+  if (checkIndex < 0)
     return {};
+  const FileCheck& check = checks_[static_cast<size_t>(checkIndex)];
+  const bool shown = role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole;
   switch (index.column()) {
-  case FileColumn:
-    if (role == Qt::DisplayRole)
-      return qStringFromPath(check->relative);
-    if (role == Qt::ToolTipRole)
-      return QStringLiteral("%1 (%2)").arg(qStringFromPath(check->path), QString::fromStdString(check->verdict));
+  case VerdictColumn:
+    if (shown)
+      return verdictWord(check.verdict);
     if (role == Qt::DecorationRole)
-      return iconOfVerdict(check->verdict);
+      return iconOfVerdict(check.verdict);
+    break;
+  case FileColumn:
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+      return names_[static_cast<size_t>(checkIndex)];
+    if (role == Qt::ToolTipRole)
+      return qStringFromPath(check.path);
     break;
   case FormatColumn:
-    if (role == Qt::DisplayRole)
-      return QString::fromStdString(key(rows_[static_cast<size_t>(index.row())], FormatColumn));
+    if (shown)
+      return QString::fromStdString(formats_[static_cast<size_t>(checkIndex)]);
+    break;
+  case DurationColumn:
+    if (shown)
+      return durationText(check.facts.duration());
+    if (role == Qt::TextAlignmentRole)
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    break;
+  case SizeColumn:
+    if (check.skipped.empty() && shown)
+      return QLocale().formattedDataSize(static_cast<qint64>(check.size));
+    if (role == Qt::TextAlignmentRole)
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     break;
   case FindingColumn:
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-      return QString::fromStdString(check->skipped.empty() ? check->firstFindingTitle : check->skipped);
+    if (shown)
+      return QString::fromStdString(findingOf(check));
     break;
   case PolicyColumn:
-    if (role == Qt::DisplayRole)
-      return QString::fromStdString(check->policyResult);
-    if (role == Qt::ToolTipRole && !check->policyNotes.empty())
-      return QString::fromStdString(check->policyNotes).trimmed();
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+      return QString::fromStdString(check.policyResult);
+    if (role == Qt::ToolTipRole && !check.policyNotes.empty())
+      return QString::fromStdString(check.policyNotes).trimmed();
     break;
   default:
     break;
@@ -176,16 +303,14 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
     return {};
   switch (section) {
-  case FileColumn:
-    return text("FolderView_column_file");
-  case FormatColumn:
-    return text("FolderView_column_format");
-  case FindingColumn:
-    return text("FolderView_column_finding");
-  case PolicyColumn:
-    return text("FolderView_column_policy");
-  default:
-    return {};
+  case VerdictColumn: return text("FolderView_column_verdict");
+  case FileColumn: return text("FolderView_column_file");
+  case FormatColumn: return text("FolderView_column_format");
+  case DurationColumn: return text("FolderView_column_duration");
+  case SizeColumn: return text("FolderView_column_size");
+  case FindingColumn: return text("FolderView_column_finding");
+  case PolicyColumn: return text("FolderView_column_policy");
+  default: return {};
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/Application.h"
 #include "app/ClinicDialogs.h"
+#include "app/AudioFileIcon.h"
+#include "app/CountedText.h"
 #include "app/IconView.h"
 #include "platform/QORLocalizedString.h"
 
@@ -93,7 +95,8 @@ QString formattedSize(uint64_t size)
   const QString human = locale.formattedDataSize(static_cast<qint64>(size));
   const QString bytes = locale.toString(static_cast<qulonglong>(size));
   return QString::fromStdString(
-      QORLocalizedFormat("Clinic_sizeFormat", human.toStdString(), bytes.toStdString()));
+      QORLocalizedFormat("Clinic_sizeFormat", human.toStdString(),
+                         QORLocalizedCount("Views_count_bytes", size, bytes.toStdString())));
 }
 
 }  // namespace
@@ -138,6 +141,12 @@ PatientHeader::PatientHeader(Clinic& clinic, QWidget* parent) : HeaderBackground
 
   chooseButton_ = new QPushButton(text("Clinic_choose"));
   layout->addWidget(chooseButton_, 0, Qt::AlignVCenter);
+}
+
+void PatientHeader::showContainer(std::optional<FileContainer> container)
+{
+  if (container)
+    iconView_->setIcon(AudioFileIcon::of(*container));
 }
 
 void PatientHeader::showParticulars(const PatientParticulars& particulars)

@@ -2,8 +2,10 @@
 
 #include "app/HeaderBackgroundView.h"
 #include "clinic/ClinicWindow.h"
+#include "containers/FileContainer.h"
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -23,6 +25,8 @@ public:
 
   // Shows PARTICULARS; those of no path show the hint.
   void showParticulars(const PatientParticulars& particulars);
+  // Once diagnosed: the icon of the file's CONTAINER, when a doctor knew it.
+  void showContainer(std::optional<FileContainer> container);
 
   IconView* iconView() const { return iconView_; }
   QLabel* nameText() const { return nameText_; }

@@ -7,16 +7,21 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class QLabel;
+class QPushButton;
 
 namespace auscult {
 
+class AudioSink;
 class ChunkMapView;
+class Playback;
 
 // A repaired copy beside its original: both chunk maps, the original above,
-// with the bytes that differ at the same offsets marked on each.
+// with the bytes that differ at the same offsets marked on each, both
+// files' sizes, and the copy's sound to play.
 class RepairComparisonDialog : public QDialog {
   Q_OBJECT
 public:
@@ -33,8 +38,22 @@ public:
   ChunkMapView* copyMap() const { return copyMap_; }
   const FileComparison& comparison() const { return comparison_; }
   QLabel* fingerprintText() const { return fingerprintText_; }
+  // Each file's name and size, and how many bytes differ in how many places.
+  QLabel* originalCaption() const { return originalCaption_; }
+  QLabel* copyCaption() const { return copyCaption_; }
+  QLabel* changesText() const { return changesText_; }
+  // Plays and pauses the copy's audio.
+  QPushButton* playCopyButton() const { return playCopyButton_; }
+  Playback* copyPlayback() const { return copyPlayback_; }
+  void setAudioSink(std::unique_ptr<AudioSink> sink);
 
 private:
+  QLabel* originalCaption_ = nullptr;
+  QLabel* copyCaption_ = nullptr;
+  QLabel* changesText_ = nullptr;
+  QPushButton* playCopyButton_ = nullptr;
+  Playback* copyPlayback_ = nullptr;
+  void updatePlayButton();
   ChunkMapView* originalMap_ = nullptr;
   ChunkMapView* copyMap_ = nullptr;
   FileComparison comparison_;

@@ -1,95 +1,24 @@
 #include "app/WaveformSummary.h"
 
-#include "app/ClinicDialogs.h"
-
-#include <QFile>
-
-#include <sndfile.h>
+#include "app/RawAudioReader.h"
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 
 namespace auscult {
-namespace {
-
-// The audio's bytes as a file of their own, for libsndfile's virtual I/O.
-struct AudioWindow {
-  QFile file;
-  ByteRange range;
-  sf_count_t position = 0;
-};
-
-sf_count_t windowLength(void* user)
-{
-  return static_cast<sf_count_t>(static_cast<AudioWindow*>(user)->range.length);
-}
-
-sf_count_t windowSeek(sf_count_t offset, int whence, void* user)
-{
-  auto* window = static_cast<AudioWindow*>(user);
-  sf_count_t base = 0;
-  if (whence == SEEK_CUR)
-    base = window->position;
-  else if (whence == SEEK_END)
-    base = static_cast<sf_count_t>(window->range.length);
-  window->position = std::clamp<sf_count_t>(base + offset, 0, static_cast<sf_count_t>(window->range.length));
-  return window->position;
-}
-
-sf_count_t windowRead(void* buffer, sf_count_t count, void* user)
-{
-  auto* window = static_cast<AudioWindow*>(user);
-  const sf_count_t left = static_cast<sf_count_t>(window->range.length) - window->position;
-  const sf_count_t wanted = std::clamp<sf_count_t>(count, 0, left);
-  if (wanted == 0 || !window->file.seek(static_cast<qint64>(window->range.start) + window->position))
-    return 0;
-  const qint64 got = window->file.read(static_cast<char*>(buffer), wanted);
-  if (got <= 0)
-    return 0;
-  window->position += got;
-  return got;
-}
-
-sf_count_t windowWrite(const void*, sf_count_t, void*)
-{
-  return 0;
-}
-
-sf_count_t windowTell(void* user)
-{
-  return static_cast<AudioWindow*>(user)->position;
-}
-
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-
-}  // namespace
 
 WaveformSummary WaveformSummary::of(const std::filesystem::path& file, ByteRange audio,
                                     const RawAudioEncoding& encoding, int channels, int rate, int columns,
                                     const std::atomic<bool>& stop)
 {
   WaveformSummary summary;
-  AudioWindow window;
-  window.file.setFileName(qStringFromPath(file));
-  window.range = audio;
-  if (!window.file.open(QIODevice::ReadOnly)) {
-    summary.failure = window.file.errorString().toStdString();
+  RawAudioReader sound(file, audio, encoding, channels, rate);
+  if (!sound.isOpen()) {
+    summary.failure = sound.failure();
     return summary;
   }
-  SF_VIRTUAL_IO io{windowLength, windowSeek, windowRead, windowWrite, windowTell};
-  SF_INFO info{};
-  info.format = encoding.sndfileFormat;
-  info.channels = channels;
-  info.samplerate = rate > 0 ? rate : 8000;
-  const std::unique_ptr<SNDFILE, SndfileCloser> sound(sf_open_virtual(&io, SFM_READ, &info, &window));
-  if (!sound) {
-    summary.failure = sf_strerror(nullptr);
-    return summary;
-  }
-  summary.frames = static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
+  summary.frames = sound.frames();
   summary.channels.assign(static_cast<size_t>(channels), std::vector<Column>(static_cast<size_t>(columns)));
   if (summary.frames == 0 || columns <= 0)
     return summary;
@@ -101,25 +30,25 @@ WaveformSummary WaveformSummary::of(const std::filesystem::path& file, ByteRange
       summary.failure = "stopped";
       return summary;
     }
-    const auto first = static_cast<sf_count_t>(frames * column / columns);
-    const auto end = std::max<sf_count_t>(first + 1, static_cast<sf_count_t>(frames * (column + 1) / columns));
-    const sf_count_t span = end - first;
+    const auto first = static_cast<int64_t>(frames * column / columns);
+    const auto end = std::max<int64_t>(first + 1, static_cast<int64_t>(frames * (column + 1) / columns));
+    const int64_t span = end - first;
     // A short column is read whole; a long one in blocks spread over it.
     const int blocks = span <= kFramesPerBlock * kBlocksPerColumn ? 1 : kBlocksPerColumn;
     std::vector<Column>* lanes = summary.channels.data();
     std::vector<float> lows(static_cast<size_t>(channels), std::numeric_limits<float>::max());
     std::vector<float> highs(static_cast<size_t>(channels), std::numeric_limits<float>::lowest());
     for (int b = 0; b < blocks; ++b) {
-      const sf_count_t start = first + span * b / blocks;
-      sf_count_t wanted = blocks == 1 ? span : std::min<sf_count_t>(kFramesPerBlock, end - start);
-      if (sf_seek(sound.get(), start, SEEK_SET) < 0)
+      const int64_t start = first + span * b / blocks;
+      int64_t wanted = blocks == 1 ? span : std::min<int64_t>(kFramesPerBlock, end - start);
+      if (!sound.seek(static_cast<uint64_t>(start)))
         break;
       while (wanted > 0) {
-        const sf_count_t chunk = std::min<sf_count_t>(wanted, kFramesPerBlock);
-        const sf_count_t got = sf_readf_float(sound.get(), block.data(), chunk);
+        const auto chunk = static_cast<uint64_t>(std::min<int64_t>(wanted, kFramesPerBlock));
+        const auto got = static_cast<int64_t>(sound.read(block.data(), chunk));
         if (got <= 0)
           break;
-        for (sf_count_t f = 0; f < got; ++f) {
+        for (int64_t f = 0; f < got; ++f) {
           for (int c = 0; c < channels; ++c) {
             const float sample = block[static_cast<size_t>(f * channels + c)];
             lows[static_cast<size_t>(c)] = std::min(lows[static_cast<size_t>(c)], sample);

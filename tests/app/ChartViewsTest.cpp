@@ -1,15 +1,21 @@
 #include "AppTestSupport.h"
+#include "MemoryAudioSink.h"
+#include "app/Playback.h"
+#include "app/AudioFileIcon.h"
 #include "app/ByteView.h"
 #include "app/ChartModel.h"
 #include "app/ChunkMapView.h"
 #include "app/ClinicMainWindow.h"
 #include "app/DeepPass.h"
 #include "app/DeepPassBar.h"
+#include "app/IconView.h"
 #include "app/EntryInspector.h"
 #include "app/RecentFiles.h"
 #include "app/RepairComparisonDialog.h"
 #include "app/WaveformView.h"
+#include "support/RF64File.h"
 #include "support/RIFFFile.h"
+#include "support/Wave64File.h"
 #include "support/TemporaryFolder.h"
 
 #include <QAction>
@@ -22,14 +28,44 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
+#include <set>
 #include <numbers>
 
 namespace auscult::test {
 namespace {
+
+// The samples libsndfile reads from FILE, from frame FIRST on.
+std::vector<float> samplesFrom(const std::filesystem::path& file, uint64_t first = 0)
+{
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (sound == nullptr)
+    return {};
+  sf_seek(sound, static_cast<sf_count_t>(first), SEEK_SET);
+  std::vector<float> samples(static_cast<size_t>((info.frames - static_cast<sf_count_t>(first)) * info.channels));
+  samples.resize(static_cast<size_t>(sf_readf_float(sound, samples.data(), info.frames) * info.channels));
+  sf_close(sound);
+  return samples;
+}
+
+bool sameSamples(const std::vector<float>& played, const std::vector<float>& expected)
+{
+  if (played.size() != expected.size())
+    return false;
+  for (size_t i = 0; i < played.size(); ++i) {
+    if (std::abs(played[i] - expected[i]) > 1e-4f)
+      return false;
+  }
+  return true;
+}
+
 
 // Mono 16-bit WAVE written by libsndfile: SECONDS of a sine of FREQUENCY at
 // AMPLITUDE (0 for silence) at RATE.
@@ -123,6 +159,14 @@ private slots:
   void deepCheckMarksLostSectorsOnTheWaveform();
   void deepCheckIsCancelledByCancelAndByTheNextFile();
   void comparisonShowsBothFingerprints();
+  void everyContainerHasAnIconOfItsOwn();
+  void waveformZoomsToSingleSamples();
+  void waveformSelectionShowsItsBytes();
+  void playsTheSamplesOfTheFileAndSeeks();
+  void playsAFileWhoseHeaderIsDamaged();
+  void playIsDisabledWithoutAnOutput();
+  void customViewsTakeTheKeyboardAndAreNamed();
+  void countsOfOneAreSingular();
 
 private:
   const Chart& admit(const std::string& name, const ByteList& bytes)
@@ -509,6 +553,20 @@ void ChartViewsTest::comparisonMarksTheBytesTheRepairChanged()
   QVERIFY(!covers(100));
   QVERIFY(!dialog->originalMap()->segments().empty());
   QVERIFY(!dialog->copyMap()->segments().empty());
+  // Both files with their sizes: the copy takes the two bytes the size field left out.
+  QCOMPARE(dialog->originalCaption()->text(), QStringLiteral("Original: short.au, 224 bytes"));
+  QCOMPARE(dialog->copyCaption()->text(), QStringLiteral("Repaired copy: short repaired.au, 224 bytes"));
+  // One byte of the size field (0xC6 to 0xC8) in one place.
+  QCOMPARE(dialog->changesText()->text(), QStringLiteral("1 byte differs in 1 place."));
+  // The copy plays: its 100 frames, as libsndfile reads them.
+  MemoryAudioSink::Record record;
+  dialog->setAudioSink(std::make_unique<MemoryAudioSink>(record));
+  QVERIFY(dialog->playCopyButton()->isEnabled());
+  dialog->playCopyButton()->click();
+  QTRY_VERIFY(!dialog->copyPlayback()->playing());
+  std::vector<float> copySamples = samplesFrom(*folder_ / "short repaired.au");
+  QCOMPARE(record.samples.size(), size_t{100});
+  QVERIFY(sameSamples(record.samples, copySamples));
 
   // Another file: nothing to compare.
   admit("other.au", auFileWithShortDataSize());
@@ -591,6 +649,276 @@ void ChartViewsTest::comparisonShowsBothFingerprints()
   const QString text = dialog->fingerprintText()->text();
   QVERIFY2(text.contains(QString::fromStdString(original)), qPrintable(text));
   QVERIFY2(text.contains(QString::fromStdString(window_->clinic().deepCheck()->audioMD5Text())), qPrintable(text));
+}
+
+void ChartViewsTest::everyContainerHasAnIconOfItsOwn()
+{
+  struct Case {
+    const char* name;
+    ByteList bytes;
+    FileContainer container;
+  };
+  const ByteList sound(400, 3);
+  const Case cases[] = {
+      {"take.wav", RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", sound), FileContainer::WAVE},
+      {"take.w64", Wave64File().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", sound), FileContainer::Wave64},
+      {"take.rf64", RF64File().fmt(1, 8000, 16).data(sound), FileContainer::RF64},
+      {"take.bw64", RF64File("BW64").fmt(1, 8000, 16).data(sound), FileContainer::BW64},
+      {"take.au", auFileWithShortDataSize(), FileContainer::AU},
+  };
+  std::set<qint64> icons;
+  for (const Case& test : cases) {
+    admit(test.name, test.bytes);
+    QCOMPARE(window_->clinic().audioFacts().container, std::optional<FileContainer>(test.container));
+    const QIcon& shown = window_->iconView()->icon();
+    QCOMPARE(shown.cacheKey(), AudioFileIcon::of(test.container).cacheKey());
+    QVERIFY(!shown.pixmap(64).isNull());
+    icons.insert(shown.cacheKey());
+  }
+  QCOMPARE(icons.size(), std::size(cases));
+  for (const FileContainer container : {FileContainer::RIFX, FileContainer::AIFF, FileContainer::AIFFC, FileContainer::CAF})
+    QVERIFY(!AudioFileIcon::label(container).isEmpty());
+}
+
+void ChartViewsTest::countsOfOneAreSingular()
+{
+  // A file of one byte: too short for any format.
+  admit("one.wav", ByteList{0x52});
+  QVERIFY2(window_->patientSizeText()->text().endsWith(QStringLiteral("(1 byte)")),
+           qPrintable(window_->patientSizeText()->text()));
+  admit("two.wav", ByteList{0x52, 0x49});
+  QVERIFY(window_->patientSizeText()->text().endsWith(QStringLiteral("(2 bytes)")));
+}
+
+void ChartViewsTest::waveformZoomsToSingleSamples()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  window_->inspector()->setCurrentIndex(2);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QCOMPARE(view.shownFrames(), uint64_t{8000});
+  QVERIFY(!view.zoomed());
+  QVERIFY(!view.fitButton()->isEnabled());
+
+  // Ctrl and the wheel zoom about the pointer; the wheel alone does not.
+  QWidget& plot = *view.plot();
+  const auto wheel = [&plot](Qt::KeyboardModifiers modifiers, int delta) {
+    QWheelEvent event(QPointF(plot.width() / 2.0, 10), plot.mapToGlobal(QPointF(plot.width() / 2.0, 10)), {},
+                      QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&plot, &event);
+  };
+  wheel(Qt::NoModifier, 120);
+  QCOMPARE(view.shownFrames(), uint64_t{8000});
+  wheel(Qt::ControlModifier, 120);
+  QCOMPARE(view.shownFrames(), uint64_t{4000});
+  QCOMPARE(view.firstFrame(), uint64_t{2000});
+  QVERIFY(view.fitButton()->isEnabled());
+
+  // The keys, down to the fewest frames: each column is one sample of the file.
+  plot.setFocus();
+  for (int i = 0; i < 16; ++i)
+    QTest::keyClick(&plot, Qt::Key_Plus);
+  QCOMPARE(view.shownFrames(), WaveformView::kFewestFramesShown);
+  QVERIFY(!view.zoomInButton()->isEnabled());
+  QTest::keyClick(&plot, Qt::Key_Right);
+  const uint64_t first = view.firstFrame();
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  QVERIFY(sound != nullptr);
+  std::vector<float> samples(WaveformView::kFewestFramesShown);
+  sf_seek(sound, static_cast<sf_count_t>(first), SEEK_SET);
+  sf_readf_float(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(sound);
+  const WaveformSummary& shown = view.shownSummary();
+  QCOMPARE(shown.channels.size(), size_t{1});
+  QCOMPARE(shown.channels[0].size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    QCOMPARE(shown.channels[0][i].minimum, shown.channels[0][i].maximum);
+    QVERIFY(std::abs(shown.channels[0][i].maximum - samples[i]) < 1e-4f);
+  }
+  // Zooming out and fitting show the whole sound again.
+  QTest::keyClick(&plot, Qt::Key_Minus);
+  QCOMPARE(view.shownFrames(), 2 * WaveformView::kFewestFramesShown);
+  view.fitButton()->click();
+  QCOMPARE(view.shownFrames(), uint64_t{8000});
+  QCOMPARE(view.firstFrame(), uint64_t{0});
+  QCOMPARE(&view.shownSummary(), &view.summary());
+  QVERIFY(!plot.accessibleName().isEmpty());
+  QVERIFY(!plot.accessibleDescription().isEmpty());
+}
+
+void ChartViewsTest::waveformSelectionShowsItsBytes()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  window_->inspector()->setCurrentIndex(2);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  QWidget& plot = *view.plot();
+  const auto send = [&plot](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(x, 10), plot.mapToGlobal(QPointF(x, 10)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plot, &event);
+  };
+  // A drag across the second quarter.
+  const double width = plot.width();
+  send(QEvent::MouseButtonPress, width / 4, Qt::LeftButton);
+  send(QEvent::MouseMove, width / 3, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, width / 2, Qt::NoButton);
+  QVERIFY(view.selection().has_value());
+  QVERIFY(std::abs(static_cast<double>(view.selection()->first) - 2000.0) < 8000.0 / width + 1);
+  QVERIFY(std::abs(static_cast<double>(view.selection()->frames) - 2000.0) < 2 * 8000.0 / width + 2);
+  // 16-bit mono after a 44-byte header: two bytes a frame.
+  const std::optional<ByteRange> bytes = view.selectedBytes();
+  QVERIFY(bytes.has_value());
+  QCOMPARE(bytes->start, 44 + 2 * view.selection()->first);
+  QCOMPARE(bytes->length, 2 * view.selection()->frames);
+  ByteView& byteView = *window_->inspector()->byteView();
+  QCOMPARE(byteView.shownStart(), bytes->start);
+
+  // Selected exactly, past the end: cut at the sound's end.
+  view.select(7990, 100);
+  QCOMPARE(view.selection()->frames, uint64_t{10});
+  QCOMPARE(byteView.shownStart(), uint64_t{44 + 2 * 7990});
+  QCOMPARE(view.selectedBytes()->length, uint64_t{20});
+}
+
+
+void ChartViewsTest::playsTheSamplesOfTheFileAndSeeks()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  window_->inspector()->setCurrentIndex(2);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  MemoryAudioSink::Record record;
+  view.setAudioSink(std::make_unique<MemoryAudioSink>(record));
+  QVERIFY(view.playButton()->isEnabled());
+  Playback& playback = *view.playback();
+
+  // The space bar plays, wherever the focus is; the whole sound reaches the sink.
+  window_->chartTable()->setFocus();
+  QTest::keyClick(window_->chartTable(), Qt::Key_Space);
+  QVERIFY(playback.playing());
+  QCOMPARE(view.playButton()->text(), QStringLiteral("Pause"));
+  QTRY_VERIFY(!playback.playing());
+  QCOMPARE(record.rate, 8000);
+  QCOMPARE(record.channels, 1);
+  QVERIFY(sameSamples(record.samples, samplesFrom(file)));
+
+  // A click on the waveform moves the playhead; playing goes on from there.
+  QWidget& plot = *view.plot();
+  const double x = plot.width() * 0.75;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 10), plot.mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&plot, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 10), plot.mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&plot, &release);
+  QVERIFY(!view.selection());
+  const uint64_t clicked = playback.position();
+  QVERIFY(std::abs(static_cast<double>(clicked) - 6000.0) < 8000.0 / plot.width() + 1);
+  record.samples.clear();
+  view.playButton()->click();
+  QTRY_VERIFY(!playback.playing());
+  QVERIFY(sameSamples(record.samples, samplesFrom(file, clicked)));
+
+  // Pause keeps the place; seeking while playing starts the sink anew there.
+  record.samples.clear();
+  playback.seek(0);
+  playback.play();
+  playback.pause();
+  const uint64_t paused = playback.position();
+  QCOMPARE(paused, uint64_t{1000});  // one feed of the sink's room
+  playback.play();
+  playback.seek(7000);
+  QTRY_VERIFY(!playback.playing());
+  std::vector<float> expected = samplesFrom(file);
+  expected.resize(2000);  // 0 to 1000, then 1000 to 2000 before the seek
+  const std::vector<float> tail = samplesFrom(file, 7000);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  QVERIFY(sameSamples(record.samples, expected));
+
+  // A new file stops the sound.
+  playback.play();
+  window_->admitPatient(file);
+  QVERIFY(!playback.playing());
+}
+
+void ChartViewsTest::playsAFileWhoseHeaderIsDamaged()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  const std::vector<float> sound = samplesFrom(file);
+  // Cut off by a power loss: the RIFF and data sizes never written.
+  {
+    std::fstream damaged(file, std::ios::in | std::ios::out | std::ios::binary);
+    damaged.seekp(4);
+    damaged.write("\0\0\0\0", 4);
+    damaged.seekp(40);
+    damaged.write("\0\0\0\0", 4);
+  }
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  MemoryAudioSink::Record record;
+  view.setAudioSink(std::make_unique<MemoryAudioSink>(record));
+  view.playButton()->click();
+  QTRY_VERIFY(!view.playback()->playing());
+  QVERIFY(sameSamples(record.samples, sound));
+}
+
+void ChartViewsTest::playIsDisabledWithoutAnOutput()
+{
+  const auto file = *folder_ / "sine.wav";
+  writeSine(file, 1, 440, 0.8);
+  window_->admitPatient(file);
+  WaveformView& view = *window_->inspector()->waveformView();
+  QTRY_VERIFY(!view.busy());
+  MemoryAudioSink::Record record;
+  view.setAudioSink(std::make_unique<MemoryAudioSink>(record, false));
+  QVERIFY(!view.playButton()->isEnabled());
+  QCOMPARE(view.playButton()->toolTip(), QStringLiteral("no output here"));
+  QTest::keyClick(window_->chartTable(), Qt::Key_Space);
+  QVERIFY(!view.playback()->playing());
+  QCOMPARE(record.starts, 0);
+}
+
+void ChartViewsTest::customViewsTakeTheKeyboardAndAreNamed()
+{
+  admit("take.wav", RIFFFile()
+                        .chunk("fmt ", fmtPCM(1, 8000, 16))
+                        .chunk("JUNK", ByteList(32, 0))
+                        .chunk("data", ByteList(400, 3)));
+  ChunkMapView& map = *window_->chunkMap();
+  QCOMPARE(map.focusPolicy(), Qt::StrongFocus);
+  map.setFocus();
+  // The rows the map shows, in file order; the arrows walk them.
+  std::vector<int> rows;
+  for (const ChunkMapSegment& segment : map.segments()) {
+    if (segment.row >= 0 && std::find(rows.begin(), rows.end(), segment.row) == rows.end())
+      rows.push_back(segment.row);
+  }
+  QVERIFY(rows.size() >= 2);
+  QTest::keyClick(&map, Qt::Key_Home);
+  QCOMPARE(window_->selectedRow(), rows.front());
+  QTest::keyClick(&map, Qt::Key_Right);
+  QCOMPARE(window_->selectedRow(), rows[1]);
+  QCOMPARE(map.selectedRow(), rows[1]);
+  QTest::keyClick(&map, Qt::Key_Left);
+  QCOMPARE(window_->selectedRow(), rows.front());
+  QTest::keyClick(&map, Qt::Key_End);
+  QCOMPARE(window_->selectedRow(), rows.back());
+
+  for (QWidget* view : {static_cast<QWidget*>(&map), static_cast<QWidget*>(window_->inspector()->byteView()->text()),
+                        window_->inspector()->waveformView()->plot()}) {
+    QVERIFY(!view->accessibleName().isEmpty());
+    QVERIFY(!view->accessibleDescription().isEmpty());
+    QVERIFY(view->focusPolicy() & Qt::TabFocus);
+  }
 }
 
 }  // namespace auscult::test

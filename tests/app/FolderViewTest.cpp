@@ -7,15 +7,27 @@
 #include "app/ClinicMainWindow.h"
 #include "app/FolderModel.h"
 #include "app/FolderView.h"
+#include "app/ChartRowChoice.h"
+#include "app/ChunkMapView.h"
+#include "app/FormatDescription.h"
+#include "app/EntryInspector.h"
+#include "app/RepairAllSummary.h"
 #include "clinic/CSVReport.h"
 #include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QDockWidget>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +35,8 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QUrl>
+
+#include <sndfile.h>
 
 #include <fstream>
 #include <sstream>
@@ -63,6 +77,11 @@ public:
     if (report_)
       chosen(*report_);
   }
+  void chooseCopiesFolder(QWidget*, FileChosen chosen) override
+  {
+    if (report_)  // the one answer for a place to write
+      chosen(*report_);
+  }
 
 private:
   std::optional<fs::path>& folder_;
@@ -90,6 +109,13 @@ private slots:
   void aLargeFolderIsListedInBatchesAndSortsWhileItIsChecked();
   void listIsSavedAsTheReport();
   void aPolicyJudgesTheFolderAndThePatient();
+  void formatsDurationsAndVerdictsReadAsWords();
+  void sortsByEveryColumn();
+  void filtersByVerdictAndSearchesNames();
+  void keysMoveTheSelectionAndEachFileOpensAsItWouldAlone();
+  void contextMenuCopiesThePathAndRevealsTheFile();
+  void repairAllWritesEveryRepairableFilesCopy();
+  void repairAllCanBeCancelledAndRefusesTheCheckedFolder();
 
 private:
   // The window's folder view once its check has ended.
@@ -149,8 +175,8 @@ void FolderViewTest::openFolderListsAndChecksItsAudioFiles()
     bool finding;
   };
   const Row rows[] = {
-      {"a/take1.wav", "WAVE 0x0001", "done", false},
-      {"a/take2.au", "AU 3", "repairable", true},
+      {"a/take1.wav", "WAVE · 16-bit PCM · 44.1 kHz · 2 ch", "done", false},
+      {"a/take2.au", "AU · 16-bit PCM · 8 kHz · 1 ch", "repairable", true},
       {"b/take3.wav", "", "failed", true},
   };
   QCOMPARE(model.rowCount(), static_cast<int>(std::size(rows)));
@@ -159,14 +185,25 @@ void FolderViewTest::openFolderListsAndChecksItsAudioFiles()
     QCOMPARE(cell(model, i, FolderModel::FileColumn), QString::fromUtf8(row.file));
     QCOMPARE(cell(model, i, FolderModel::FormatColumn), QString::fromUtf8(row.format));
     QCOMPARE(QString::fromStdString(model.checkAt(i)->verdict), QString::fromUtf8(row.verdict));
+    QCOMPARE(cell(model, i, FolderModel::VerdictColumn), FolderModel::verdictWord(row.verdict));
     QCOMPARE(cell(model, i, FolderModel::FindingColumn).isEmpty(), !row.finding);
-    const QIcon icon = qvariant_cast<QIcon>(model.data(model.index(i, FolderModel::FileColumn), Qt::DecorationRole));
+    const QIcon icon = qvariant_cast<QIcon>(model.data(model.index(i, FolderModel::VerdictColumn), Qt::DecorationRole));
     QVERIFY(!icon.isNull());
+    QVERIFY(!cell(model, i, FolderModel::SizeColumn).isEmpty());
   }
+  // 400 bytes of 16-bit stereo at 44.1 kHz; 198 bytes of 16-bit mono at 8 kHz.
+  QCOMPARE(cell(model, 0, FolderModel::DurationColumn), QStringLiteral("0:00.0"));
+  QCOMPARE(cell(model, 2, FolderModel::DurationColumn), QString());
   QCOMPARE(view.progressBar()->value(), view.progressBar()->maximum());
+  // Done: the bar in the platform's colour, not the window's accent.
+  QCOMPARE(view.progressBar()->palette().color(QPalette::Highlight),
+           QApplication::palette().color(QPalette::Highlight));
+  QVERIFY(view.progressBar()->palette().color(QPalette::Highlight) !=
+          window_->palette().color(QPalette::Highlight));
   QVERIFY(!view.cancelButton()->isEnabled());
   QVERIFY(view.saveReportButton()->isEnabled());
-  QVERIFY(view.statusText()->text().contains(QLatin1String("3")));
+  QVERIFY(view.repairAllButton()->isEnabled());
+  QCOMPARE(view.statusText()->text(), QStringLiteral("3 files checked"));
 }
 
 void FolderViewTest::selectingAFileShowsItsChart()
@@ -219,8 +256,9 @@ void FolderViewTest::cancelStopsTheCheck()
   FolderView& view = checked();
   QVERIFY(view.model()->rowCount() < kFiles);
   QVERIFY(!view.cancelButton()->isEnabled());
+  const int listed = view.model()->rowCount();
   QCOMPARE(view.statusText()->text(),
-           QString::fromStdString(QORLocalizedFormat("FolderView_cancelled", view.model()->rowCount())));
+           QStringLiteral("Cancelled after %1 %2").arg(listed).arg(listed == 1 ? "file" : "files"));
   // The rows that were listed are the first files, in order.
   for (int i = 0; i < view.model()->rowCount(); ++i)
     QCOMPARE(cell(*view.model(), i, FolderModel::FileColumn), QStringLiteral("%1.wav").arg(10000 + i));
@@ -347,6 +385,296 @@ void FolderViewTest::aPolicyJudgesTheFolderAndThePatient()
   const QString page = window_->entryDetails()->toPlainText();
   QVERIFY2(page.contains(QStringLiteral("Policy: fail")), qPrintable(page));
   QVERIFY2(page.contains(QStringLiteral("CD: 44.1 kHz (found 8000)")), qPrintable(page));
+}
+
+void FolderViewTest::formatsDurationsAndVerdictsReadAsWords()
+{
+  struct Duration {
+    std::optional<double> seconds;
+    const char* text;
+  };
+  const Duration durations[] = {
+      {std::nullopt, ""}, {0.0, "0:00.0"}, {4.24, "0:04.2"}, {59.96, "1:00.0"},
+      {723.0, "12:03.0"}, {3723.4, "1:02:03"}, {-1.0, ""},
+  };
+  for (const Duration& duration : durations)
+    QCOMPARE(FolderModel::durationText(duration.seconds), QString::fromUtf8(duration.text));
+
+  struct Format {
+    AudioFacts facts;
+    const char* text;
+  };
+  const auto facts = [](FileContainer container, std::optional<uint32_t> encoding, std::optional<SampleKind> kind,
+                        std::optional<uint32_t> bits, std::optional<double> rate, std::optional<uint32_t> channels) {
+    AudioFacts made;
+    made.container = container;
+    made.encoding = encoding;
+    made.sampleKind = kind;
+    made.bitsPerSample = bits;
+    made.sampleRate = rate;
+    made.channels = channels;
+    return made;
+  };
+  const Format formats[] = {
+      {facts(FileContainer::WAVE, 1, SampleKind::signedInteger, 24, 48000, 2), "WAVE · 24-bit PCM · 48 kHz · 2 ch"},
+      {facts(FileContainer::Wave64, 3, SampleKind::floatingPoint, 32, 96000, 6), "Wave64 · 32-bit float · 96 kHz · 6 ch"},
+      {facts(FileContainer::AIFFC, 0x756C6177, SampleKind::muLaw, 8, 22050, 1), "AIFF-C · µ-law · 22.05 kHz · 1 ch"},
+      {facts(FileContainer::WAVE, 0x11, SampleKind::other, 4, 44100, 2), "WAVE · IMA ADPCM · 44.1 kHz · 2 ch"},
+      {facts(FileContainer::CAF, 0x6F707573, std::nullopt, std::nullopt, 48000, 2), "CAF · “opus” · 48 kHz · 2 ch"},
+      {facts(FileContainer::RF64, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt), "RF64"},
+      {AudioFacts{}, ""},
+  };
+  for (const Format& format : formats)
+    QCOMPARE(QString::fromStdString(FormatDescription::of(format.facts)), QString::fromUtf8(format.text));
+}
+
+void FolderViewTest::sortsByEveryColumn()
+{
+  // Three clean files of different lengths and rates, a damaged one and no audio file.
+  write(*folder_ / "sorts/a.wav", RIFFFile().chunk("fmt ", fmtPCM(1, 8000, 16)).chunk("data", std::vector<uint8_t>(16000, 1)));
+  write(*folder_ / "sorts/b.wav", RIFFFile().chunk("fmt ", fmtPCM(2, 48000, 16)).chunk("data", std::vector<uint8_t>(1920, 1)));
+  write(*folder_ / "sorts/c.au", auFileWithShortDataSize());
+  write(*folder_ / "sorts/d.wav", std::vector<uint8_t>(64, 'x'));
+  write(*folder_ / "sorts/e.wav", RIFFFile().chunk("fmt ", fmtPCM(1, 44100, 16)).chunk("data", std::vector<uint8_t>(88200, 1)));
+  window_->examineFolder(*folder_ / "sorts");
+  FolderView& view = checked();
+  FolderModel& model = *view.model();
+  QCOMPARE(model.rowCount(), 5);
+  struct Sort {
+    int column;
+    Qt::SortOrder order;
+    const char* files;  // the first letters of the names, top to bottom
+  };
+  const Sort sorts[] = {
+      {FolderModel::FileColumn, Qt::DescendingOrder, "edcba"},
+      {FolderModel::VerdictColumn, Qt::AscendingOrder, "abecd"},   // done, repairable, failed; ties by name
+      {FolderModel::DurationColumn, Qt::AscendingOrder, "dbcae"},  // none, 0.01 s, 0.012 s, 1 s, 1 s
+      {FolderModel::SizeColumn, Qt::DescendingOrder, "eabcd"},
+      {FolderModel::SizeColumn, Qt::AscendingOrder, "dcbae"},
+      {-1, Qt::AscendingOrder, "abcde"},
+  };
+  for (const Sort& sort : sorts) {
+    view.list()->sortByColumn(sort.column, sort.order);
+    QString order;
+    for (int row = 0; row < model.rowCount(); ++row)
+      order += cell(model, row, FolderModel::FileColumn).front();
+    QCOMPARE(order, QString::fromUtf8(sort.files));
+  }
+}
+
+void FolderViewTest::filtersByVerdictAndSearchesNames()
+{
+  for (int i = 0; i < 20; ++i)
+    write(*folder_ / "card/c" / (std::to_string(100 + i) + ".wav"), i % 5 == 0 ? auFileWithShortDataSize() : cleanWave());
+  window_->examineFolder(*folder_ / "card");
+  FolderView& view = checked();
+  FolderModel& model = *view.model();
+  QCOMPARE(model.rowCount(), 23);
+  view.list()->sortByColumn(FolderModel::FileColumn, Qt::AscendingOrder);
+  // An AU file named .wav is still an AU file: the extension only chooses it.
+  const int first = 3;  // a/take1.wav, a/take2.au, b/take3.wav, then c/...
+  view.list()->selectionModel()->select(model.index(first, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "card/c/100.wav");
+  int admissions = 0;
+  connect(&view, &FolderView::fileSelected, &view, [&admissions] { ++admissions; });
+
+  struct Filter {
+    FolderModel::Show show;
+    const char* search;
+    int rows;
+  };
+  const Filter filters[] = {
+      {FolderModel::Show::needsAttention, "", 6},  // take2, take3 and four AU takes
+      {FolderModel::Show::repairable, "", 5},
+      {FolderModel::Show::failed, "", 1},
+      {FolderModel::Show::done, "", 17},
+      {FolderModel::Show::all, "C/11", 10},  // any case
+      {FolderModel::Show::needsAttention, "c/", 4},
+      {FolderModel::Show::all, "no such name", 0},
+      {FolderModel::Show::all, "", 23},
+  };
+  for (const Filter& filter : filters) {
+    const int choice = view.verdictFilter()->findData(static_cast<int>(filter.show));
+    QVERIFY(choice >= 0);
+    view.verdictFilter()->setCurrentIndex(choice);
+    view.searchBox()->setText(QString::fromUtf8(filter.search));
+    QCOMPARE(model.rowCount(), filter.rows);
+    for (int row = 0; row < model.rowCount(); ++row) {
+      QVERIFY(FolderModel::shows(filter.show, *model.checkAt(row)));
+      QVERIFY(cell(model, row, FolderModel::FileColumn).contains(QString::fromUtf8(filter.search), Qt::CaseInsensitive));
+    }
+    // Still sorted by name.
+    for (int row = 1; row < model.rowCount(); ++row)
+      QVERIFY(cell(model, row - 1, FolderModel::FileColumn) < cell(model, row, FolderModel::FileColumn));
+    // The selected file is selected whenever it is shown, and not admitted again.
+    const QModelIndexList selected = view.list()->selectionModel()->selectedRows();
+    bool listed = false;
+    for (int row = 0; row < model.rowCount(); ++row)
+      listed = listed || model.checkAt(row)->path == *folder_ / "card/c/100.wav";
+    QVERIFY2(selected.size() == (listed ? 1 : 0), filter.search);
+    if (listed)
+      QCOMPARE(model.checkAt(selected.front().row())->path, *folder_ / "card/c/100.wav");
+  }
+  QCOMPARE(admissions, 0);
+  QVERIFY(view.statusText()->text().startsWith(QStringLiteral("23 files checked")));
+
+  // Files that arrive while a filter is on are filtered too.
+  view.verdictFilter()->setCurrentIndex(view.verdictFilter()->findData(static_cast<int>(FolderModel::Show::repairable)));
+  window_->examineFolder(*folder_ / "card");
+  QCOMPARE(checked().model()->rowCount(), 5);
+  QCOMPARE(model.checks().size(), size_t{23});
+}
+
+void FolderViewTest::keysMoveTheSelectionAndEachFileOpensAsItWouldAlone()
+{
+  window_->examineFolder(*folder_ / "card");
+  FolderView& view = checked();
+  QTreeView& list = *view.list();
+  list.setFocus();
+  list.setCurrentIndex(view.model()->index(0, 0));
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "card/a/take1.wav");
+  window_->inspector()->setCurrentIndex(1);  // the Bytes tab
+  QTest::keyClick(&list, Qt::Key_Down);
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "card/a/take2.au");
+
+  // As when the file is opened by itself: the chunk map, the first finding
+  // selected, and the tab that was chosen.
+  const int selected = window_->selectedRow();
+  QCOMPARE(selected, ChartRowChoice::choose(window_->chartModel()->chart(), std::nullopt));
+  QCOMPARE(window_->chartModel()->entryAt(selected)->kind(), std::string("error"));
+  QVERIFY(!window_->chunkMap()->segments().empty());
+  QCOMPARE(window_->chunkMap()->selectedRow(), selected);
+  QCOMPARE(window_->inspector()->currentIndex(), 1);
+  const size_t segments = window_->chunkMap()->segments().size();
+  ClinicMainWindow alone;
+  alone.admitPatient(*folder_ / "card/a/take2.au");
+  QCOMPARE(alone.selectedRow(), selected);
+  QCOMPARE(alone.chunkMap()->segments().size(), segments);
+
+  QTest::keyClick(&list, Qt::Key_End);
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "card/b/take3.wav");
+  QTest::keyClick(&list, Qt::Key_Up);
+  QCOMPARE(window_->clinic().patientURL(), *folder_ / "card/a/take2.au");
+
+  // Ctrl+F goes to the search; Return back to the list.
+  QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(view.searchBox()->hasFocus());
+  QTest::keyClicks(view.searchBox(), QStringLiteral("take3"));
+  QTest::keyClick(view.searchBox(), Qt::Key_Return);
+  QVERIFY(list.hasFocus());
+  QCOMPARE(view.model()->rowCount(), 1);
+}
+
+void FolderViewTest::contextMenuCopiesThePathAndRevealsTheFile()
+{
+  window_->examineFolder(*folder_ / "card");
+  FolderView& view = checked();
+  std::vector<fs::path> revealed;
+  view.setReveal([&revealed](const fs::path& path) { revealed.push_back(path); });
+  view.list()->setCurrentIndex(view.model()->index(1, FolderModel::FileColumn));
+  QVERIFY(view.contextMenu()->actions().contains(view.revealAction()));
+  QVERIFY(view.contextMenu()->actions().contains(view.copyPathAction()));
+  view.copyPathAction()->trigger();
+  QCOMPARE(QApplication::clipboard()->text(), qStringFromPath(*folder_ / "card/a/take2.au"));
+  view.revealAction()->trigger();
+  QCOMPARE(revealed, std::vector<fs::path>{*folder_ / "card/a/take2.au"});
+}
+
+namespace {
+
+std::vector<uint8_t> read(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The 16-bit samples libsndfile reads from FILE; none when it cannot open it.
+std::vector<short> samplesOf(const fs::path& file)
+{
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (sound == nullptr)
+    return {};
+  std::vector<short> samples(static_cast<size_t>(info.frames * info.channels));
+  sf_read_short(sound, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(sound);
+  return samples;
+}
+
+}  // namespace
+
+void FolderViewTest::repairAllWritesEveryRepairableFilesCopy()
+{
+  write(*folder_ / "card/b/deep/take4.au", auFileWithShortDataSize());
+  window_->examineFolder(*folder_ / "card");
+  FolderView& view = checked();
+  const std::vector<uint8_t> before = read(*folder_ / "card/a/take2.au");
+  std::vector<fs::path> revealed;
+  view.setReveal([&revealed](const fs::path& path) { revealed.push_back(path); });
+  reportAnswer_ = *folder_ / "copies";
+  view.repairAllButton()->click();
+  QVERIFY(view.repairing());
+  QVERIFY(!view.repairAllButton()->isEnabled());
+  QVERIFY(view.cancelButton()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!view.repairing(), kCheckTimeout);
+  QVERIFY(record_.alerts.isEmpty());
+
+  // Each repairable file's copy at its path below the folder, read back by
+  // libsndfile sample for sample against the source's audio bytes. The
+  // sources are as they were.
+  for (const char* name : {"a/take2.au", "b/deep/take4.au"}) {
+    const fs::path copy = *folder_ / "copies" / name;
+    QVERIFY2(fs::exists(copy), name);
+    const std::vector<short> samples = samplesOf(copy);
+    QVERIFY(samples.size() >= 99);
+    const std::vector<uint8_t> source = read(*folder_ / "card" / name);
+    const size_t audio = source.size() - 200;
+    for (size_t i = 0; i < samples.size(); ++i)
+      QCOMPARE(samples[i], static_cast<short>(source[audio + 2 * i] << 8 | source[audio + 2 * i + 1]));
+  }
+  QCOMPARE(read(*folder_ / "card/a/take2.au"), before);
+  QVERIFY(!fs::exists(*folder_ / "copies/a/take1.wav"));  // done: no copy
+  QVERIFY(!fs::exists(*folder_ / "copies/b/take3.wav"));  // failed: nothing to repair
+
+  RepairAllSummary* summary = view.repairSummary();
+  QVERIFY(summary != nullptr);
+  QCOMPARE(summary->headlineText()->text(), QStringLiteral("2 repaired copies written, 0 files failed, 2 files left alone."));
+  QVERIFY(summary->report()->toPlainText().contains(QStringLiteral("deep/take4.au")));
+  summary->showFolderButton()->click();
+  QCOMPARE(revealed, std::vector<fs::path>{*folder_ / "copies"});
+}
+
+void FolderViewTest::repairAllCanBeCancelledAndRefusesTheCheckedFolder()
+{
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i)
+    write(*folder_ / "many" / (std::to_string(10000 + i) + ".au"), auFileWithShortDataSize());
+  window_->examineFolder(*folder_ / "many");
+  FolderView& view = checked();
+  QCOMPARE(view.model()->rowCount(), kFiles);
+
+  // Not into the folder checked.
+  reportAnswer_ = *folder_ / "many";
+  view.repairAllButton()->click();
+  QVERIFY(!view.repairing());
+  QCOMPARE(record_.alerts.size(), 1);
+
+  reportAnswer_ = *folder_ / "copies";
+  view.repairAllButton()->click();
+  QVERIFY(view.repairing());
+  view.cancelButton()->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!view.repairing(), kCheckTimeout);
+  RepairAllSummary* summary = view.repairSummary();
+  QVERIFY(summary != nullptr);
+  QVERIFY2(summary->headlineText()->text().contains(QStringLiteral("Cancelled before")),
+           qPrintable(summary->headlineText()->text()));
+  size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(*folder_ / "copies")) {
+    QVERIFY(!samplesOf(entry.path()).empty());  // every copy written is whole
+    ++copies;
+  }
+  QVERIFY(copies < kFiles);
+  QVERIFY(view.repairAllButton()->isEnabled());
 }
 
 }  // namespace auscult::test
