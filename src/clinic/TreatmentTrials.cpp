@@ -79,6 +79,18 @@ void TreatmentTrials::run(Examination& examination)
       recordOutcome(*trial);
 }
 
+// Where the file's audio could not be located, it holds at least the most
+// of it any copy kept: no outcome claims to keep more than the file holds.
+uint64_t TreatmentTrials::audioBytesInSource() const
+{
+  if (sourceAudioKnown_)
+    return sourceAudio_.length;
+  uint64_t most = 0;
+  for (const auto& trial : trials_)
+    most = std::max(most, trial->audioBytesKept);
+  return most;
+}
+
 std::unique_ptr<TreatmentTrials::Trial> TreatmentTrials::tryTreatment(const std::shared_ptr<Treatment>& treatment,
                                                                       const Trial* parent, size_t first)
 {
@@ -197,7 +209,7 @@ void TreatmentTrials::recordOutcome(const Trial& trial) const
   outcome.tried = true;
   outcome.verdict = trial.examination.verdict();
   outcome.audioBytesKept = trial.audioBytesKept;
-  outcome.audioBytesInSource = sourceAudio_.length;
+  outcome.audioBytesInSource = audioBytesInSource();
   outcome.audioBytesInCopy = trial.audioBytes;
   if (outcome.verdict == Verdict::done)
     outcome.frames = trial.examination.facts.frames;
@@ -239,7 +251,7 @@ std::shared_ptr<Treatment> TreatmentTrials::bestPlan() const
   outcome.tried = true;
   outcome.verdict = Verdict::done;
   outcome.audioBytesKept = best->audioBytesKept;
-  outcome.audioBytesInSource = sourceAudio_.length;
+  outcome.audioBytesInSource = audioBytesInSource();
   outcome.audioBytesInCopy = best->audioBytes;
   outcome.frames = best->examination.facts.frames;
   outcome.steps = best->steps;

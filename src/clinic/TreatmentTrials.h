@@ -59,6 +59,7 @@ private:
   bool isWorse(const Trial& trial, Verdict before, uint64_t audioBefore) const;
   bool equalsPatient(const CopyPlan& plan) const;
   uint64_t audioBytesKept(const CopyPlan& plan, const AudioByteRange& audio) const;
+  uint64_t audioBytesInSource() const;
   void searchFurtherSteps();
   bool timeLeft() const { return trialCount_ < kMostTrials && Clock::now() < deadline_; }
   // Clean, with every audio byte of the patient and nothing more: no plan can do better.

@@ -76,6 +76,7 @@ bool AIFFDoctor::diagnose()
   requestedMarkers_.clear();
   soundBytesRecorded_ = false;
   commFramesPosition_.reset();
+  lastChunkEnd_ = 0;
   const uint32_t formSize = readBigEndianIntAt(4);  // S
   const Place walkStart = place();
   bool walked = false;
@@ -85,8 +86,9 @@ bool AIFFDoctor::diagnose()
       facts().container = FileContainer::AIFFC;
     walked = checkFormType(formType) && walkChunks(formType);
   }
+  const bool padLeftOut = walked && noteFormSizeLeavingOutPad(formSize);
   const Place afterWalk = place();
-  checkFormSize(formSize);
+  checkFormSize(formSize, padLeftOut);
   moveAhead(afterWalk, walkStart);
   completeMetadata();
   return walked;
@@ -101,15 +103,33 @@ bool AIFFDoctor::walksAfter(uint32_t formSize) const
   return fileLength >= kFirstChunkPosition || formSize + uint64_t{8} == fileLength;
 }
 
-// The FORM size S counts every byte after its field: L − 8.
-void AIFFDoctor::checkFormSize(uint32_t formSize)
+// The FORM size S counts every byte after its field: L − 8. One byte more
+// counts the pad byte an odd last chunk left out, one byte less leaves out
+// the zero pad byte the file holds (PAD_LEFT_OUT): readers read the file as
+// it is.
+void AIFFDoctor::checkFormSize(uint32_t formSize, bool padLeftOut)
 {
   // L − 8 wraps for a file under 8 bytes, which then counts as too small.
   const uint64_t sizeOfWholeFile = patient()->length() - 8;
-  if (formSize > sizeOfWholeFile)
+  const bool countsAbsentPad = formSize == sizeOfWholeFile + 1 && lastPadFoundMissing();
+  if (formSize > sizeOfWholeFile && !countsAbsentPad)
     appendIffSizeTooBigFinding(formSize);
-  else if (formSize < sizeOfWholeFile)
+  else if (formSize < sizeOfWholeFile && !padLeftOut)
     appendIffSizeTooSmallFinding(formSize);
+}
+
+// A FORM size one byte short of a file whose odd last chunk ends one byte
+// before the end, on a zero byte: only the pad byte is left out, as it is
+// by some writers, and a note says so.
+bool AIFFDoctor::noteFormSizeLeavingOutPad(uint32_t formSize)
+{
+  const uint64_t fileLength = patient()->length();
+  if (formSize + uint64_t{9} != fileLength || lastChunkEnd_ % 2 == 0 || lastChunkEnd_ + 1 != fileLength ||
+      !lastByteIsZero())
+    return false;
+  appendEntry(makeNote("AIFFDoctor_note_sizeLeavesOutPad_title",
+                       localizedFormat("AIFFDoctor_note_sizeLeavesOutPad_description", formSize)));
+  return true;
 }
 
 bool AIFFDoctor::checkFormType(uint32_t formType)
@@ -159,6 +179,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
       return false;
     }
     patient()->setPosition(chunk->dataOffset);
+    lastChunkEnd_ = chunk->dataOffset + size;  // without the pad byte
     std::shared_ptr<ChartEntry> entry = readChunk(code, size);
     locateRow(*entry, position, size);
     appendEntry(entry);

@@ -40,7 +40,8 @@ protected:
 private:
   // -- The header, the walk and its structural findings (AIFFDoctor.cpp).
   bool walksAfter(uint32_t formSize) const;
-  void checkFormSize(uint32_t formSize);
+  void checkFormSize(uint32_t formSize, bool padLeftOut);
+  bool noteFormSizeLeavingOutPad(uint32_t formSize);
   bool checkFormType(uint32_t formType);
   bool walkChunks(uint32_t formType);
   bool checkRequiredChunks(uint32_t formType);
@@ -86,6 +87,7 @@ private:
   std::vector<int16_t> requestedMarkers_;
   bool soundBytesRecorded_ = false;
   std::optional<uint64_t> commFramesPosition_;  // the first COMM's frame count field  // only the first SSND chunk gives the audio's bytes
+  uint64_t lastChunkEnd_ = 0;  // the end of the last chunk's data, without its pad byte
 };
 
 }  // namespace auscult

@@ -231,7 +231,7 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
     return nullptr;
   if (outcome == LengthOutcome::lastPadMissing) {
     lastPadFoundMissing_ = true;
-    appendAfterNextEntry(lastPadMissingFinding(position + length));
+    appendAfterNextEntry(lastPadMissingNote());
     return nullptr;
   }
   if (outcome == LengthOutcome::padMissingMidFile) {
@@ -318,20 +318,13 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_vi
   return entry;
 }
 
-// The chunk is read as usual; the copy gets the zero byte at the end, and a
-// container size that does not count it yet is set to.
-std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fileLength)
+// Nothing follows the chunk for a reader to misplace: a note, and no
+// treatment. Recorders write such files on every take of odd data size.
+std::shared_ptr<ChartEntry> ChunkDoctor::lastPadMissingNote()
 {
-  auto finding = makeFinding("Doctor_padMissing_lastChunk_title", localized("Doctor_padMissing_lastChunk_description"),
-                             ChartEntryLevelWarning);
-  finding->setIndented(true);
-  auto treatment = makeTreatment("Doctor_padMissing_lastChunk_treatment_name",
-                                 "Doctor_padMissing_lastChunk_treatment_description", TreatmentPrognosisGood);
-  treatment->setFileLength(fileLength + 1);  // the added byte is zero
-  if (auto patch = containerSizePatch(fileLength + 1))
-    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
-  addTreatment(treatment, *finding);
-  return finding;
+  auto note = makeNote("Doctor_note_lastPadMissing_title", localized("Doctor_note_lastPadMissing_description"));
+  note->setIndented(true);
+  return note;
 }
 
 std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(uint64_t position) const
@@ -637,6 +630,38 @@ uint64_t ChunkDoctor::patientPosition() const
   uint64_t position = 0;
   patient()->getPosition(position);
   return position;
+}
+
+// Bytes after the last chunk, too few for a chunk header: the cut ends the
+// copy where the chunks end, with SIZE_PATCH (none when null) for the
+// container's size.
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::appendStrayBytesFinding(uint64_t endOfChunks,
+                                                                      std::shared_ptr<DataTreatment> sizePatch)
+{
+  auto finding = makeFinding("Doctor_strayBytes_title",
+                             localizedFormat("Doctor_strayBytes_description", patient()->length() - endOfChunks),
+                             ChartEntryLevelWarning);
+  appendEntry(finding);
+  auto cut = makeTreatment("Doctor_strayBytes_treatment_name", "Doctor_strayBytes_treatment_description",
+                           TreatmentPrognosisGood);
+  cut->setFileLength(endOfChunks);
+  if (sizePatch)
+    cut->insertObjectInDataTreatmentsAtIndex(std::move(sizePatch), 0);
+  addTreatment(cut, *finding);
+  return finding;
+}
+
+// The pad byte of an odd last chunk, which some writers leave out of the
+// container's size.
+bool ChunkDoctor::lastByteIsZero() const
+{
+  const uint64_t at = patientPosition();
+  uint8_t last = 0xFF;
+  const uint64_t fileLength = patient()->length();
+  if (fileLength != 0 && patient()->setPosition(fileLength - 1))
+    patient()->getCharValue(last);
+  patient()->setPosition(at);
+  return last == 0;
 }
 
 std::vector<uint8_t> ChunkDoctor::firstBytesOfChunk(uint64_t length)

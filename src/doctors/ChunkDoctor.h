@@ -186,7 +186,12 @@ protected:
   // formats whose size lives elsewhere (RF64's ds64) override it.
   virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
   // The walk over the patient's chunks, on this doctor's layout with POLICY.
-  ChunkWalk chunkWalk(ChunkWalkPolicy policy = {}) const { return ChunkWalk(*patient(), chunkLayout(), policy); }
+  // An odd last chunk without its pad byte ends the file as readers read it.
+  ChunkWalk chunkWalk(ChunkWalkPolicy policy = {}) const
+  {
+    policy.lastPadMayBeMissing = true;
+    return ChunkWalk(*patient(), chunkLayout(), policy);
+  }
   // Tells WALK where it goes on after the chunk just read, when its reader
   // found its pad byte missing: right after its data.
   void steerWalk(ChunkWalk& walk);
@@ -215,6 +220,12 @@ protected:
                                                        LocalizedText treatmentDescription,
                                                        std::shared_ptr<DataTreatment> patch);
 
+  // The finding on fewer bytes than a chunk header after the last chunk,
+  // ending at END_OF_CHUNKS, and its cut there with SIZE_PATCH.
+  std::shared_ptr<ErrorChartEntry> appendStrayBytesFinding(uint64_t endOfChunks,
+                                                           std::shared_ptr<DataTreatment> sizePatch = nullptr);
+  // Whether the file's last byte is zero.
+  bool lastByteIsZero() const;
   // The patient's read position, 0 when it cannot be had.
   uint64_t patientPosition() const;
   // The chunk's first min(LENGTH, kChunkPreviewLength) bytes from the current
@@ -230,7 +241,7 @@ private:
   std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
   std::shared_ptr<ChartEntry> entryForID3Tag(const ChunkKind& kind, uint64_t length);
 
-  std::shared_ptr<ErrorChartEntry> lastPadMissingFinding(uint64_t fileLength);
+  std::shared_ptr<ChartEntry> lastPadMissingNote();
   std::shared_ptr<ErrorChartEntry> padMissingFinding(std::string_view name);
 
   MetadataFacts metadata_;

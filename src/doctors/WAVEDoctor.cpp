@@ -256,18 +256,6 @@ bool WAVEDoctor::noteSizeLeavingOutPad()
   return true;
 }
 
-// The file's last byte is zero: the pad byte of an odd last chunk, which
-// some writers leave out of the RIFF size.
-bool WAVEDoctor::lastByteIsZero()
-{
-  uint8_t last = 0xFF;
-  const uint64_t fileLength = patient()->length();
-  if (fileLength == 0 || !patient()->setPosition(fileLength - 1))
-    return false;
-  patient()->getCharValue(last);
-  return last == 0;
-}
-
 // The walk covers the file, whatever the RIFF size declares; the form type
 // was read, so L ≥ 12 and the first chunk is always read (a header the file
 // cannot hold reads as code 0, which is not valid). Fewer than 8 bytes left

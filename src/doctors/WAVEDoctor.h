@@ -81,7 +81,6 @@ private:
   RIFFSizeFit riffSizeFit();
   bool walksAfter(RIFFSizeFit fit) const;
   void checkRIFFSize(RIFFSizeFit fit, bool walked, bool padLeftOut);
-  bool lastByteIsZero();
   bool noteSizeLeavingOutPad();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooSmallFinding(uint32_t riffSize, uint64_t fileLength);

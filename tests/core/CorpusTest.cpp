@@ -33,6 +33,22 @@ const Exception kExceptions[] = {
      "COMM declares 68546 frames; no audio is there"},
     {"AudioKit__AudioKit/guitar.wav",
      "an AIFF named .wav (it starts with \"FORM\"...\"AIFF\"); as the AIFF it is, it is sound"},
+    // The source calls an odd last chunk that ends the file without its pad
+    // byte a defect: nothing follows it for a reader to misplace, and readers
+    // read every frame. A note says so, and the verdict is done.
+    {"ebu__ebu_adm_renderer/24bit_missing_padding.wav",
+     "the odd data chunk ends the file without its pad byte; the source's reader warns and reads it"},
+    {"cryptix__wav/24bit.wav", "a 3-byte data chunk ends the file without its pad byte, which the RIFF size counts"},
+    {"cryptix__wav/u8bit.wav", "a 1-byte data chunk ends the file without its pad byte, which the RIFF size counts"},
+    {"ealva-com__ealvatag/test126.wav",
+     "the last chunk, id3 of 25 bytes, ends the file without its pad byte, which the RIFF size counts"},
+    {"adium__adium/Knock-Knock.aif",
+     "the last chunk, ID3 of 2077 bytes, ends the file without its pad byte, which the FORM size counts; "
+     "shipped and played as a working sound"},
+    {"ddiakopoulos__libnyquist/test.wav",
+     "the odd data chunk of a recorder's take ends the file without its pad byte, which the RIFF size counts"},
+    {"CareDailyAI__caredaily-cocoa/camera_shutter.wav",
+     "the odd data chunk ends the file without its pad byte, which the RIFF size counts"},
     // Defects not yet found.
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-above-valid-ascii.wav",
      "the last 8 bytes are a chunk header with the ID \"BAD\\x7F\", taken as trailing bytes"},

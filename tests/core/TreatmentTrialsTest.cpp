@@ -29,7 +29,7 @@ namespace {
 //        4     1  faults left: 0 is clean, kBeyondRepair a fault no treatment mends
 //        5     1  the further treatments offered (StepFile::Offer bits)
 //        6     1  how many alike treatments mend one fault (0 and 1: one)
-//        7     1  reserved
+//        7     1  1: the audio is located only once no fault is left
 //        8     -  the audio
 //
 // While faults are left, one finding offers: "fix one" (byte 4 less one),
@@ -52,10 +52,10 @@ public:
   }
   static std::unique_ptr<Doctor> create() { return std::make_unique<StepDoctor>(); }
   static constexpr DoctorClass doctorClass() { return {"StepDoctor", &canDiagnosePatient, &create}; }
-  static std::vector<uint8_t> file(uint8_t faults, uint8_t offers = 0, uint8_t alike = 1)
+  static std::vector<uint8_t> file(uint8_t faults, uint8_t offers = 0, uint8_t alike = 1, bool audioHidden = false)
   {
     Bytes bytes;
-    bytes.text("STEP").u8(faults).u8(offers).u8(alike).u8(0);
+    bytes.text("STEP").u8(faults).u8(offers).u8(alike).u8(audioHidden ? 1 : 0);
     for (uint64_t i = 0; i < kAudioLength; ++i)
       bytes.u8(0x5A);
     return bytes.data();
@@ -69,9 +69,11 @@ public:
     file.setPositionToBeginning();
     if (!file.getData(header, kAudioOffset))
       return false;
-    facts().audioOffset = kAudioOffset;
-    facts().audioLength = file.length() - kAudioOffset;
     const uint8_t faults = header[4];
+    if (faults == 0 || header[7] != 1) {
+      facts().audioOffset = kAudioOffset;
+      facts().audioLength = file.length() - kAudioOffset;
+    }
     if (faults == 0)
       return true;
     auto finding = ErrorChartEntry::entry();
@@ -186,6 +188,36 @@ TEST(TreatmentTrials, WithdrawKeepPlanAndStopAtTheirLimits)
     }
     EXPECT_EQ(steps, c.plan);
     EXPECT_EQ(trials.trialCount(), c.trials);
+  }
+}
+
+// Where the file's audio cannot be located, no outcome claims to keep more
+// of it than the file holds: the file holds at least what a copy kept of it.
+TEST(TreatmentTrials, NoOutcomeKeepsMoreAudioThanTheFileHolds)
+{
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"the audio located", StepDoctor::file(2, StepDoctor::fixAll)},
+      {"the audio located only in the copies", StepDoctor::file(2, StepDoctor::fixAll, 1, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<QORFileReader> patient = QORFileReader::fromBytes(c.file);
+    Examination examination = Examination::of(*patient, kStepDoctors);
+    TreatmentTrials trials(*patient, kStepDoctors, TreatmentTrials::Clock::now() + std::chrono::minutes(1));
+    trials.run(examination);
+    ASSERT_FALSE(examination.treatments.empty());
+    for (const auto& treatment : examination.treatments) {
+      SCOPED_TRACE(treatment->plainName());
+      EXPECT_LE(treatment->outcome().audioBytesKept, treatment->outcome().audioBytesInSource);
+      EXPECT_EQ(treatment->outcome().audioBytesInSource, StepDoctor::kAudioLength);
+    }
+    const std::shared_ptr<Treatment> plan = trials.bestPlan();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->outcome().audioBytesKept, StepDoctor::kAudioLength);
+    EXPECT_EQ(plan->outcome().audioBytesInSource, StepDoctor::kAudioLength);
   }
 }
 
