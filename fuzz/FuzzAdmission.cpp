@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // what the library's tree gives for the same chart.
   const std::string text = auscult::chartJsonText(clinic, size, std::nullopt);
   const std::string tree =
-      auscult::test::chartJson(clinic, size).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      auscult::test::chartJson(clinic, size, std::nullopt).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text != tree)
     __builtin_trap();
   return 0;
