@@ -51,6 +51,7 @@ private:
   std::shared_ptr<ErrorChartEntry> appendIffSizeTooBigFinding(uint32_t formSize);
   std::shared_ptr<ErrorChartEntry> appendIffSizeTooSmallFinding(uint32_t formSize);
   std::shared_ptr<ErrorChartEntry> appendBadFORMTypeFinding(uint32_t formType);
+  std::shared_ptr<Treatment> restoreIDTreatment(uint32_t code, uint64_t position) const;
   std::shared_ptr<ErrorChartEntry> appendBadChunkNameFinding(uint32_t code, uint64_t chunkPosition,
                                                              uint64_t previousPosition);
   std::shared_ptr<ErrorChartEntry> appendLastChunkTooShortFinding(uint64_t chunkPosition, uint64_t endPosition);
@@ -81,6 +82,7 @@ private:
   std::shared_ptr<ChartEntry> entryForTextChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
   std::shared_ptr<ChartEntry> entryForDataChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
   void recordSoundBytes(uint64_t length);
+  void appendSSNDOffsetFinding(uint64_t start, uint32_t offset, uint64_t length);
   void requestMarker(int16_t marker);
 
   std::vector<int16_t> existingMarkers_;

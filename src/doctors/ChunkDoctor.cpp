@@ -664,6 +664,39 @@ bool ChunkDoctor::lastByteIsZero() const
   return last == 0;
 }
 
+std::optional<uint64_t> ChunkDoctor::chunkSizeAt(uint64_t position) const
+{
+  const ChunkLayout& layout = chunkLayout();
+  const uint64_t fileLength = patient()->length();
+  if (position > fileLength || fileLength - position < layout.headerSize() || layout.idWidth != 4)
+    return std::nullopt;
+  const uint64_t at = patientPosition();
+  uint32_t field = 0;
+  patient()->setPosition(position + layout.idWidth);
+  const bool read = patient()->getIntValue(field);
+  patient()->setPosition(at);
+  if (!read)
+    return std::nullopt;
+  return layout.byteOrder == ByteOrder::big ? byteReversed(field) : field;
+}
+
+std::shared_ptr<Treatment> ChunkDoctor::restoreChunkIDTreatment(uint32_t code, uint64_t position,
+                                                                const char (&kind)[5]) const
+{
+  const uint32_t restored = fourCharCode(kind);
+  int differing = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    differing += ((code >> shift) & 0xFF) != ((restored >> shift) & 0xFF);
+  if (differing == 0 || differing > 2 || metChunk(restored))
+    return nullptr;
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setPrognosis(TreatmentPrognosisFair);
+  treatment->setName(localizedFormat("Doctor_restoreChunkID_treatment_name", escapedCode(restored)));
+  treatment->setDescription(localizedFormat("Doctor_restoreChunkID_treatment_description", escapedCode(restored)));
+  addPatch(*treatment, position, {uint8_t(kind[0]), uint8_t(kind[1]), uint8_t(kind[2]), uint8_t(kind[3])});
+  return treatment;
+}
+
 std::vector<uint8_t> ChunkDoctor::firstBytesOfChunk(uint64_t length)
 {
   std::vector<uint8_t> bytes;

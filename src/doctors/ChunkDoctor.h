@@ -226,6 +226,13 @@ protected:
                                                            std::shared_ptr<DataTreatment> sizePatch = nullptr);
   // Whether the file's last byte is zero.
   bool lastByteIsZero() const;
+  // The patch that writes KIND's ID over the chunk at POSITION whose ID
+  // CODE differs from it in one or two bytes, where the doctor has met no
+  // chunk of that kind; null otherwise. The caller has checked that the
+  // chunk's size and content fit the kind.
+  std::shared_ptr<Treatment> restoreChunkIDTreatment(uint32_t code, uint64_t position, const char (&kind)[5]) const;
+  // The 32-bit size field of the chunk at POSITION, where the file holds its header.
+  std::optional<uint64_t> chunkSizeAt(uint64_t position) const;
   // The patient's read position, 0 when it cannot be had.
   uint64_t patientPosition() const;
   // The chunk's first min(LENGTH, kChunkPreviewLength) bytes from the current

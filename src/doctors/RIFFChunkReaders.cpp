@@ -142,6 +142,12 @@ void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
   const uint32_t byteRateField = fields.u32(wave::kAverageBytesPerSecondOffset);
   if (!fits || (blockAlignField == blockAlign && byteRateField == byteRate))
     return;
+  if (const std::optional<uint64_t> width = containerWidth(fields)) {
+    doctor_.appendAfterNextEntry(Doctor::makeNote(
+        "Doctor_fmtChunk_note_widerContainer_title",
+        localizedFormat("Doctor_fmtChunk_note_widerContainer_description", bits, *width)));
+    return;
+  }
   auto finding = Doctor::makeFinding(
       "Doctor_fmtChunk_error_frameFields_title",
       localizedFormat("Doctor_fmtChunk_error_frameFields_description", blockAlignField, byteRateField, blockAlign,
@@ -166,6 +172,24 @@ bool RIFFChunkReaders::storesSamples(ChunkFieldReader& fields)
 {
   const uint16_t tag = formatTagOf(fields);
   return storesFramedSamples(tag) || tag == kFormatExtensible;
+}
+
+// Plain PCM samples stored each in a wider container than their bits take
+// (24 bits in 4 bytes, say): the block alignment gives every channel a whole
+// width of 2, 3 or 4 bytes that holds the bits, and the bytes per second
+// count that width. Readers take the width from the block alignment.
+std::optional<uint64_t> RIFFChunkReaders::containerWidth(ChunkFieldReader& fields)
+{
+  const uint16_t channels = fields.u16(wave::kChannelsOffset);
+  const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
+  const uint16_t blockAlign = fields.u16(wave::kBlockAlignOffset);
+  if (fields.u16(wave::kFormatTagOffset) != wave::kFormatPCM || channels == 0 || blockAlign % channels != 0)
+    return std::nullopt;
+  const uint64_t width = blockAlign / channels;
+  const uint64_t byteRate = uint64_t{fields.u32(wave::kSampleRateOffset)} * blockAlign;
+  if (width < 2 || width > 4 || bits > 8 * width || fields.u32(wave::kAverageBytesPerSecondOffset) != byteRate)
+    return std::nullopt;
+  return width;
 }
 
 // PCM samples of more than 32 bits, floating-point ones of other than 32 or

@@ -77,6 +77,7 @@ private:
   // The facts of the first fmt chunk read, and the place of the first data
   // chunk met, clamped to the file.
   static bool depthImpossibleForEncoding(ChunkFieldReader& fields);
+  static std::optional<uint64_t> containerWidth(ChunkFieldReader& fields);
   static bool storesSamples(ChunkFieldReader& fields);
   void checkExtension(ChartEntry& entry, ChunkFieldReader& fields);
   void checkFrameFields(ChunkFieldReader& fields);

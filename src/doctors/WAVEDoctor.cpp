@@ -4,6 +4,8 @@
 #include "chart/Html.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/Encodings.h"
+#include "containers/FormatChunks.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/WAVEChunkKinds.h"
 #include "metadata/ChunkRecordCap.h"
@@ -298,6 +300,35 @@ bool WAVEDoctor::walkChunks()
   return true;
 }
 
+// A damaged ID whose chunk holds what a format chunk holds (a plain format
+// of sample encoding whose fields agree) or, after the format, whole frames
+// of audio: the ID is written back, and the trials judge the copy.
+std::shared_ptr<Treatment> WAVEDoctor::restoreIDTreatment(uint32_t code, uint64_t position) const
+{
+  const std::optional<uint64_t> size = chunkSizeAt(position);
+  if (!size || !chunkWalk().leadsOn(position, *size))
+    return nullptr;
+  if (*size >= wave::kPlainFormatSize && *size <= wave::kExtensibleFormatSize) {
+    const uint64_t at = patientPosition();
+    ChunkFieldReader fields(*patient(), position + kChunkHeaderSize, *size, chunkLayout().byteOrder);
+    const uint16_t tag = fields.u16(wave::kFormatTagOffset);
+    const uint16_t channels = fields.u16(wave::kChannelsOffset);
+    const uint32_t rate = fields.u32(wave::kSampleRateOffset);
+    const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
+    const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);
+    const bool fits = (wave::storesFramedSamples(tag) || tag == wave::kFormatExtensible) && channels > 0 &&
+                      rate > 0 && bits >= 8 && bits <= 64 && fields.u16(wave::kBlockAlignOffset) == blockAlign &&
+                      fields.u32(wave::kAverageBytesPerSecondOffset) == uint64_t{rate} * blockAlign;
+    patient()->setPosition(at);
+    if (fits)
+      return restoreChunkIDTreatment(code, position, "fmt ");
+  }
+  const std::optional<uint64_t> frame = audioFacts().blockAlignment;
+  if (metChunk(fourCharCode("fmt ")) && frame && *frame != 0 && *size > 0 && *size % *frame == 0)
+    return restoreChunkIDTreatment(code, position, "data");
+  return nullptr;
+}
+
 std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t code, uint64_t position,
                                                                        uint64_t previousPosition)
 {
@@ -307,6 +338,8 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
       localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
       ChartEntryLevelError);
   appendEntry(finding);
+  if (auto restore = restoreIDTreatment(code, position))
+    addTreatment(restore, *finding);
   if (auto rename = renameChunkTreatment(position))
     addTreatment(rename, *finding);
   // Cut the copy just before the bad chunk; the RIFF size then counts

@@ -37,18 +37,21 @@ const Exception kExceptions[] = {
     // byte a defect: nothing follows it for a reader to misplace, and readers
     // read every frame. A note says so, and the verdict is done.
     {"ebu__ebu_adm_renderer/24bit_missing_padding.wav",
-     "the odd data chunk ends the file without its pad byte; the source's reader warns and reads it"},
-    {"cryptix__wav/24bit.wav", "a 3-byte data chunk ends the file without its pad byte, which the RIFF size counts"},
-    {"cryptix__wav/u8bit.wav", "a 1-byte data chunk ends the file without its pad byte, which the RIFF size counts"},
+     "the odd data chunk (3 bytes at 38) ends the file at 49 without its pad byte, and the RIFF size 41 is the file's length less 8; the source's reader warns and reads it"},
+    {"cryptix__wav/24bit.wav", "a 3-byte data chunk at 36 ends the 47-byte file without its pad byte; the RIFF size 39 is the file's length less 8"},
+    {"cryptix__wav/u8bit.wav", "a 1-byte data chunk at 36 ends the 45-byte file without its pad byte; the RIFF size 37 is the file's length less 8"},
     {"ealva-com__ealvatag/test126.wav",
-     "the last chunk, id3 of 25 bytes, ends the file without its pad byte, which the RIFF size counts"},
+     "the last chunk, id3 of 25 bytes at 926264, ends the file without its pad byte; the RIFF size 926289 is the "
+     "file's length less 8"},
     {"adium__adium/Knock-Knock.aif",
-     "the last chunk, ID3 of 2077 bytes, ends the file without its pad byte, which the FORM size counts; "
-     "shipped and played as a working sound"},
+     "the last chunk, ID3 of 2077 bytes at 14110, ends the file without its pad byte; the FORM size 16187 is "
+     "the file's length less 8; shipped and played as a working sound"},
     {"ddiakopoulos__libnyquist/test.wav",
-     "the odd data chunk of a recorder's take ends the file without its pad byte, which the RIFF size counts"},
+     "a recorder's take (bext): the odd data chunk, 224091 bytes at 646, ends the file without its pad byte; "
+     "the RIFF size 224737 is the file's length less 8"},
     {"CareDailyAI__caredaily-cocoa/camera_shutter.wav",
-     "the odd data chunk ends the file without its pad byte, which the RIFF size counts"},
+     "an afconvert file: the odd data chunk, 24957 bytes at 4088, ends the file without its pad byte; the "
+     "RIFF size 29045 is the file's length less 8"},
     // Defects not yet found.
     {"openpreserve__jhove/wf-pcm-44khz-8bit-mono-chunk-id-above-valid-ascii.wav",
      "the last 8 bytes are a chunk header with the ID \"BAD\\x7F\", taken as trailing bytes"},

@@ -190,7 +190,8 @@ TEST(WAVEChunkReaders, BitsImpossibleForTheEncodingAreAnErrorWithOrWithoutFrames
 }
 
 // The block alignment and the bytes per second are checked against the
-// channels and the bits only where those are valid themselves.
+// channels and the bits only where those are valid themselves, and plain
+// PCM stored in a wider container than its bits is read so, with a note.
 TEST(WAVEChunkReaders, FrameFieldsAreCheckedOnlyAgainstValidChannelsAndBits)
 {
   const auto withFields = [](ByteList fmt, uint16_t blockAlign, uint32_t byteRate) {
@@ -203,23 +204,38 @@ TEST(WAVEChunkReaders, FrameFieldsAreCheckedOnlyAgainstValidChannelsAndBits)
     fmt[11] = static_cast<uint8_t>(byteRate >> 24);
     return fmt;
   };
+  constexpr uint16_t kFloat = 3;
   const struct {
     const char* what;
     std::vector<uint8_t> fmt;
     bool finding;
+    bool widerContainer = false;  // the note on samples stored wider than their bits
   } cases[] = {
       {"65535 channels of 8 bits, fields of one channel", withFields(fmtPCM(0xFFFF, 8000, 8), 1, 8000), false},
       {"PCM of 33 bits, fields of 4 bytes", withFields(fmtPCM(1, 8000, 33), 4, 32000), false},
-      {"float of 24 bits, fields of 4 bytes", withFields(fmtPCM(1, 8000, 24, 3), 4, 32000), false},
-      {"one channel of 16 bits, a block alignment of 4", withFields(fmtPCM(1, 8000, 16), 4, 32000), true},
+      {"float of 24 bits, fields of 4 bytes", withFields(fmtPCM(1, 8000, 24, kFloat), 4, 32000), false},
+      // Plain PCM in a wider container: every channel a whole width of 2 to
+      // 4 bytes that holds the bits, and bytes per second of that width.
+      {"two channels of 24 bits in 4 bytes each", withFields(fmtPCM(2, 8000, 24), 8, 64000), false, true},
+      {"one channel of 12 bits in 4 bytes", withFields(fmtPCM(1, 8000, 12), 4, 32000), false, true},
+      {"one channel of 16 bits, a block alignment of 4", withFields(fmtPCM(1, 8000, 16), 4, 32000), false, true},
+      {"two channels of 24 bits in 4 bytes, bytes per second of 3", withFields(fmtPCM(2, 8000, 24), 8, 48000), true},
+      {"two channels of 24 bits, a block alignment of 10", withFields(fmtPCM(2, 8000, 24), 10, 80000), true},
+      {"two channels of 16 bits, a block alignment of 7", withFields(fmtPCM(2, 8000, 16), 7, 56000), true},
+      {"two channels of 24 bits in 2 bytes each", withFields(fmtPCM(2, 8000, 24), 4, 32000), true},
+      {"one channel of 8 bits, a block alignment of 1, bytes per second of 2", withFields(fmtPCM(1, 8000, 8), 1, 16000),
+       true},
+      {"float of 32 bits, a block alignment of 8", withFields(fmtPCM(1, 8000, 32, kFloat), 8, 64000), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadChunk read(joined({chunk("fmt ", c.fmt), dataChunk()}), 0);
-    const bool found = std::any_of(read.diagnosis.chart.begin(), read.diagnosis.chart.end(), [](const auto& entry) {
-      return entry->title().key == "Doctor_fmtChunk_error_frameFields_title";
-    });
-    EXPECT_EQ(found, c.finding);
+    const auto has = [&](const char* titleKey) {
+      return std::any_of(read.diagnosis.chart.begin(), read.diagnosis.chart.end(),
+                         [&](const auto& entry) { return entry->title().key == titleKey; });
+    };
+    EXPECT_EQ(has("Doctor_fmtChunk_error_frameFields_title"), c.finding);
+    EXPECT_EQ(has("Doctor_fmtChunk_note_widerContainer_title"), c.widerContainer);
   }
 }
 
