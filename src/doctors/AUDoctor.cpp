@@ -195,10 +195,11 @@ void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
   audio.setFramesFromLength();
 }
 
-// The most audio a reading of the file supports: every whole frame from
-// the header to the end of the file, whatever the data size declares; from
-// 24 where the declared data ends the file after the fixed header, so that
-// the header size alone disagrees.
+// The most audio a reading of the file supports: a data size that ends
+// inside a frame is short of the frame it cuts into, which the file may hold
+// (one of whole frames is believed); where the declared data ends the file
+// after the fixed header, the header size alone disagrees, and the audio
+// starts at 24. Never past the whole frames the file holds.
 void AUDoctor::setHeldAudio(const Header& header, uint64_t fileLength)
 {
   if (!header.wasRead(au::kDataSizePosition))
@@ -209,8 +210,13 @@ void AUDoctor::setHeldAudio(const Header& header, uint64_t fileLength)
     offset = kFixedHeaderSize;
   if (offset < kFixedHeaderSize || offset > fileLength)
     return;
+  uint64_t length = wholeFrames(fileLength - offset);
+  if (sizeDeclared && offset == header.headerSize) {
+    const uint64_t frame = frameSize();
+    length = std::min(length, (uint64_t{header.dataSize} + frame - 1) / frame * frame);
+  }
   facts().heldAudioOffset = offset;
-  facts().heldAudioLength = wholeFrames(fileLength - offset);
+  facts().heldAudioLength = length;
 }
 
 // Any data offset from the fixed header's end to the end of the file will

@@ -519,8 +519,9 @@ TEST(AUDoctor, TellsTheAudioFactsOfTheHeaderWhateverItFinds)
 }
 
 // The most audio a reading of the file supports, which the trials measure
-// copies against: every whole frame from the header to the end of the file,
-// from 24 where the declared data ends the file after the fixed header.
+// copies against: a data size of whole frames as it says, one that ends
+// inside a frame up to that frame's end where the file holds it, and from
+// 24 where the declared data ends the file after the fixed header.
 TEST(AUDoctor, TellsTheMostAudioTheFileHolds)
 {
   const ByteList annotation = text(std::string_view("abc\0", 4));
@@ -533,6 +534,11 @@ TEST(AUDoctor, TellsTheMostAudioTheFileHolds)
       {"a clean file", AUFile(), 24, 8},
       {"a data size one byte short", AUFile().soundBytes(12).dataSize(11), 24, 12},
       {"a data size of a frame, 5 bytes after the header", AUFile().soundBytes(5).dataSize(4), 24, 4},
+      {"a data size of a frame, 9 bytes after the header", AUFile().soundBytes(9).dataSize(4), 24, 4},
+      {"a data size of a frame and a byte, 5 bytes after the header", AUFile().soundBytes(5).dataSize(5), 24, 4},
+      {"a data size one byte short, stray bytes after the frame", AUFile().soundBytes(14).dataSize(7), 24, 8},
+      {"a data size too big", AUFile().dataSize(100), 24, 8},
+      {"an unspecified data size", AUFile().dataSize(0xFFFFFFFF).soundBytes(12), 24, 12},
       {"a header of 28 bytes, as the data size agrees", AUFile().headerSize(28).annotation(annotation), 28, 8},
       {"a header size of 28 where 24 and the data size end the file",
        AUFile().headerSize(28).annotation(annotation).soundBytes(8).dataSize(12), 24, 12},
