@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   auscult::ConsoleWindow window;
   auscult::Clinic clinic(window);
+  // Plans of three steps: the trials stay well inside the fuzzer's timeout.
+  clinic.setTrialLimits({.trials = 27, .steps = 3});
   clinic.admitPatient(file);
   // The command line writes its JSON directly; it must be, byte for byte,
   // what the library's tree gives for the same chart.

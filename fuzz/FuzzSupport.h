@@ -57,6 +57,8 @@ inline void admit(const uint8_t* data, size_t size, std::string_view only = {})
     return;
   SilentWindow window;
   Clinic clinic(window, doctorsNamed(only));
+  // Plans of three steps: the trials stay well inside the fuzzer's timeout.
+  clinic.setTrialLimits({.trials = 27, .steps = 3});
   clinic.diagnosePatient(*patient);
   volatile size_t sink = render(clinic);
   (void)sink;

@@ -34,6 +34,12 @@ struct AudioFacts {
   std::optional<uint64_t> audioOffset;
   std::optional<uint64_t> audioLength;
   std::optional<uint64_t> frames;
+  // The most audio a reading of the file supports, where it is more than the
+  // headers declare (an AU data size short of the end of the file, say):
+  // the trials measure what a copy keeps against it. Empty where the audio
+  // above is all there is.
+  std::optional<uint64_t> heldAudioOffset = std::nullopt;
+  std::optional<uint64_t> heldAudioLength = std::nullopt;
   // The checksum of its audio a file stores: the 16 bytes of a WAVE MD5
   // chunk as they lie in the file, whichever byte order its writer chose.
   std::optional<std::array<uint8_t, 16>> storedAudioMD5 = std::nullopt;

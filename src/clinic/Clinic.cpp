@@ -91,7 +91,7 @@ void Clinic::diagnose(QORFileReader& patient)
   const auto start = TreatmentTrials::Clock::now();
   Examination examination = Examination::of(patient, doctors_);
   if (trialsEnabled_ && !examination.treatments.empty()) {
-    TreatmentTrials trials(patient, doctors_, start + kTrialBudget);
+    TreatmentTrials trials(patient, doctors_, start + kTrialBudget, trialLimits_);
     trials.run(examination);
     repairPlan_ = trials.bestPlan();
   }

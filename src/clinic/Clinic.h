@@ -6,6 +6,7 @@
 #include "clinic/ClinicRepair.h"
 #include "clinic/ClinicWindow.h"
 #include "clinic/DeepCheck.h"
+#include "clinic/TreatmentTrials.h"
 #include "doctors/DoctorTable.h"
 #include "platform/QORFileReader.h"
 
@@ -60,6 +61,9 @@ public:
   // measure what they cost); without them prognoses are the tables' and
   // there is no repair plan.
   void setTrialsEnabled(bool enabled) { trialsEnabled_ = enabled; }
+  // Fewer trials or plan steps than the defaults (where many files must go
+  // fast, as under a fuzzer).
+  void setTrialLimits(TreatmentTrials::Limits limits) { trialLimits_ = limits; }
 
   // The name of the doctor that diagnosed the last patient, or empty.
   const std::string& doctorName() const { return doctorName_; }
@@ -98,6 +102,7 @@ private:
   std::vector<std::shared_ptr<Treatment>> treatments_;
   std::shared_ptr<Treatment> repairPlan_;
   bool trialsEnabled_ = true;
+  TreatmentTrials::Limits trialLimits_;
   std::string doctorName_;
   AudioFacts audioFacts_;
   std::optional<DeepCheckResult> deepCheck_;

@@ -104,4 +104,12 @@ std::optional<AudioByteRange> AudioByteRange::of(QORFileReader& file, const Audi
   return std::nullopt;
 }
 
+std::optional<AudioByteRange> AudioByteRange::heldBy(QORFileReader& file, const AudioFacts& facts)
+{
+  std::optional<AudioByteRange> range = of(file, facts);
+  if (facts.heldAudioOffset && facts.heldAudioLength && (!range || *facts.heldAudioLength > range->length))
+    range = AudioByteRange{*facts.heldAudioOffset, *facts.heldAudioLength};
+  return range;
+}
+
 }  // namespace auscult

@@ -40,6 +40,9 @@ struct AudioByteRange {
   static std::optional<AudioByteRange> lenientlyRead(QORFileReader& file);
   // The lenient reader's range, else where FACTS (FILE's doctor's) put it.
   static std::optional<AudioByteRange> of(QORFileReader& file, const AudioFacts& facts);
+  // The range of, or the most audio a reading of FILE supports where FACTS
+  // hold more: what a copy may keep of the file's audio.
+  static std::optional<AudioByteRange> heldBy(QORFileReader& file, const AudioFacts& facts);
 };
 
 }  // namespace auscult

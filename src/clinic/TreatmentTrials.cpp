@@ -58,7 +58,9 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<Treatment>>& 
 
 void TreatmentTrials::run(Examination& examination)
 {
-  const std::optional<AudioByteRange> audio = AudioByteRange::of(patient_, examination.facts);
+  // The most audio the file holds, not only what a damaged header declares:
+  // a copy that drops some of it never keeps exactly the audio.
+  const std::optional<AudioByteRange> audio = AudioByteRange::heldBy(patient_, examination.facts);
   sourceAudioKnown_ = audio.has_value();
   sourceAudio_ = audio.value_or(AudioByteRange{});
   const Verdict before = examination.verdict();
@@ -74,9 +76,37 @@ void TreatmentTrials::run(Examination& examination)
     trials_.push_back(std::move(trial));
   }
   searchFurtherSteps();
-  for (const auto& trial : trials_)
-    if (trial->parent == nullptr)
+  for (const auto& trial : trials_) {
+    if (trial->parent != nullptr)
+      continue;
+    if (holdsNothingOfWorth(*trial))
+      examination.withdraw(trial->treatment.get());
+    else
       recordOutcome(*trial);
+  }
+}
+
+// A copy from which no further step reached a clean copy is never offered
+// where it is broken itself (the file was too: a fatal defect no treatment
+// mends), or where the file's audio could not be located and the copy holds
+// none (a clean copy holds audio then, as isWorse made sure).
+bool TreatmentTrials::holdsNothingOfWorth(const Trial& trial) const
+{
+  const bool empty = !sourceAudioKnown_ && trial.audioBytes == 0;
+  const bool broken = trial.examination.verdict() == Verdict::broken;
+  return (empty || broken) && bestDescendantOf(trial.first) == nullptr;
+}
+
+// Where the file's audio could not be located, it holds at least the most
+// of it any copy kept: no outcome claims to keep more than the file holds.
+uint64_t TreatmentTrials::audioBytesInSource() const
+{
+  if (sourceAudioKnown_)
+    return sourceAudio_.length;
+  uint64_t most = 0;
+  for (const auto& trial : trials_)
+    most = std::max(most, trial->audioBytesKept);
+  return most;
 }
 
 std::unique_ptr<TreatmentTrials::Trial> TreatmentTrials::tryTreatment(const std::shared_ptr<Treatment>& treatment,
@@ -107,10 +137,13 @@ std::unique_ptr<TreatmentTrials::Trial> TreatmentTrials::tryTreatment(const std:
 
 // A copy is worse than what it was made from when it loses all the audio,
 // when it cannot be read where the file could be repaired, or when it is the
-// same bytes.
+// same bytes. Where the file's audio could not be located, a copy that
+// holds none and that no further step can mend holds nothing of worth.
 bool TreatmentTrials::isWorse(const Trial& trial, Verdict before, uint64_t audioBefore) const
 {
   if (audioBefore > 0 && trial.audioBytes == 0)
+    return true;
+  if (!sourceAudioKnown_ && trial.audioBytes == 0 && trial.examination.verdict() != Verdict::repairable)
     return true;
   if (trial.examination.verdict() == Verdict::broken && before != Verdict::broken)
     return true;
@@ -149,7 +182,7 @@ void TreatmentTrials::searchFurtherSteps()
 {
   for (size_t index = 0; index < trials_.size(); ++index) {
     const Trial& trial = *trials_[index];
-    if (trial.steps >= kMostSteps || trial.examination.verdict() != Verdict::repairable)
+    if (trial.steps >= limits_.steps || trial.examination.verdict() != Verdict::repairable)
       continue;
     for (const auto& next : trial.examination.treatments) {
       if (!timeLeft())
@@ -197,7 +230,7 @@ void TreatmentTrials::recordOutcome(const Trial& trial) const
   outcome.tried = true;
   outcome.verdict = trial.examination.verdict();
   outcome.audioBytesKept = trial.audioBytesKept;
-  outcome.audioBytesInSource = sourceAudio_.length;
+  outcome.audioBytesInSource = audioBytesInSource();
   outcome.audioBytesInCopy = trial.audioBytes;
   if (outcome.verdict == Verdict::done)
     outcome.frames = trial.examination.facts.frames;
@@ -239,7 +272,7 @@ std::shared_ptr<Treatment> TreatmentTrials::bestPlan() const
   outcome.tried = true;
   outcome.verdict = Verdict::done;
   outcome.audioBytesKept = best->audioBytesKept;
-  outcome.audioBytesInSource = sourceAudio_.length;
+  outcome.audioBytesInSource = audioBytesInSource();
   outcome.audioBytesInCopy = best->audioBytes;
   outcome.frames = best->examination.facts.frames;
   outcome.steps = best->steps;

@@ -14,20 +14,31 @@
 
 namespace auscult {
 
+// How far the trials of one diagnosis go: enough trials for a plan of four
+// steps where each copy offers one treatment fewer than the last (a rename
+// for each of four duplicate chunks: 4 + 4·3 + 4·3·2 + 4), all within the
+// time the clinic gives.
+struct TrialLimits {
+  int trials = 48;
+  uint32_t steps = 4;
+};
+
 // Tries each treatment of a diagnosis before it is offered: the copy it
 // would write is laid out as a plan over the file, read as a file without
 // being written, and diagnosed by the same doctors. The outcome replaces the
 // fixed prognosis; a treatment whose copy would be worse than the file is
 // withdrawn. Where a copy still needs repair, its own treatments are tried
-// in turn, which finds the best repair plan of up to three steps.
+// in turn, which finds the best repair plan of up to four steps.
 class TreatmentTrials {
 public:
   using Clock = std::chrono::steady_clock;
-  static constexpr int kMostTrials = 27;
-  static constexpr uint32_t kMostSteps = 3;
+  using Limits = TrialLimits;
+  static constexpr int kMostTrials = TrialLimits{}.trials;
+  static constexpr uint32_t kMostSteps = TrialLimits{}.steps;
 
-  TreatmentTrials(QORFileReader& patient, std::span<const DoctorClass> doctors, Clock::time_point deadline)
-      : patient_(patient), doctors_(doctors), deadline_(deadline)
+  TreatmentTrials(QORFileReader& patient, std::span<const DoctorClass> doctors, Clock::time_point deadline,
+                  Limits limits = {})
+      : patient_(patient), doctors_(doctors), deadline_(deadline), limits_(limits)
   {
   }
 
@@ -59,8 +70,10 @@ private:
   bool isWorse(const Trial& trial, Verdict before, uint64_t audioBefore) const;
   bool equalsPatient(const CopyPlan& plan) const;
   uint64_t audioBytesKept(const CopyPlan& plan, const AudioByteRange& audio) const;
+  uint64_t audioBytesInSource() const;
+  bool holdsNothingOfWorth(const Trial& trial) const;
   void searchFurtherSteps();
-  bool timeLeft() const { return trialCount_ < kMostTrials && Clock::now() < deadline_; }
+  bool timeLeft() const { return trialCount_ < limits_.trials && Clock::now() < deadline_; }
   // Clean, with every audio byte of the patient and nothing more: no plan can do better.
   bool reachesAll(const Trial& trial) const
   {
@@ -74,6 +87,7 @@ private:
   QORFileReader& patient_;
   std::span<const DoctorClass> doctors_;
   Clock::time_point deadline_;
+  Limits limits_;
   AudioByteRange sourceAudio_;
   bool sourceAudioKnown_ = false;
   int trialCount_ = 0;

@@ -3,11 +3,15 @@
 #include "chart/Html.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/AIFFChunkKinds.h"
+#include "containers/FormatChunks.h"
+#include "platform/QORExtended80.h"
 #include "platform/ByteOrder.h"
 #include "metadata/ChunkRecordCap.h"
 #include "platform/FourCharCode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace auscult {
 namespace {
@@ -20,6 +24,7 @@ constexpr uint64_t kFirstChunkPosition = kIFFLayout.firstChunkOffset;
 // A chunk's ID and size field.
 constexpr uint64_t kChunkHeaderSize = kIFFLayout.headerSize();
 constexpr uint64_t kLargestSize = 0xFFFFFFFF;
+constexpr const ChunkKind& kCOMM = chunkKindWithID(kAIFFChunkKinds, "COMM");
 
 // The text of a code as it enters a page: it comes from the file.
 std::string escapedCode(uint32_t code)
@@ -76,6 +81,7 @@ bool AIFFDoctor::diagnose()
   requestedMarkers_.clear();
   soundBytesRecorded_ = false;
   commFramesPosition_.reset();
+  lastChunkEnd_ = 0;
   const uint32_t formSize = readBigEndianIntAt(4);  // S
   const Place walkStart = place();
   bool walked = false;
@@ -85,8 +91,9 @@ bool AIFFDoctor::diagnose()
       facts().container = FileContainer::AIFFC;
     walked = checkFormType(formType) && walkChunks(formType);
   }
+  const bool padLeftOut = walked && noteFormSizeLeavingOutPad(formSize);
   const Place afterWalk = place();
-  checkFormSize(formSize);
+  checkFormSize(formSize, padLeftOut);
   moveAhead(afterWalk, walkStart);
   completeMetadata();
   return walked;
@@ -101,15 +108,33 @@ bool AIFFDoctor::walksAfter(uint32_t formSize) const
   return fileLength >= kFirstChunkPosition || formSize + uint64_t{8} == fileLength;
 }
 
-// The FORM size S counts every byte after its field: L − 8.
-void AIFFDoctor::checkFormSize(uint32_t formSize)
+// The FORM size S counts every byte after its field: L − 8. One byte more
+// counts the pad byte an odd last chunk left out, one byte less leaves out
+// the zero pad byte the file holds (PAD_LEFT_OUT): readers read the file as
+// it is.
+void AIFFDoctor::checkFormSize(uint32_t formSize, bool padLeftOut)
 {
   // L − 8 wraps for a file under 8 bytes, which then counts as too small.
   const uint64_t sizeOfWholeFile = patient()->length() - 8;
-  if (formSize > sizeOfWholeFile)
+  const bool countsAbsentPad = formSize == sizeOfWholeFile + 1 && lastPadFoundMissing();
+  if (formSize > sizeOfWholeFile && !countsAbsentPad)
     appendIffSizeTooBigFinding(formSize);
-  else if (formSize < sizeOfWholeFile)
+  else if (formSize < sizeOfWholeFile && !padLeftOut)
     appendIffSizeTooSmallFinding(formSize);
+}
+
+// A FORM size one byte short of a file whose odd last chunk ends one byte
+// before the end, on a zero byte: only the pad byte is left out, as it is
+// by some writers, and a note says so.
+bool AIFFDoctor::noteFormSizeLeavingOutPad(uint32_t formSize)
+{
+  const uint64_t fileLength = patient()->length();
+  if (formSize + uint64_t{9} != fileLength || lastChunkEnd_ % 2 == 0 || lastChunkEnd_ + 1 != fileLength ||
+      !lastByteIsZero())
+    return false;
+  appendEntry(makeNote("AIFFDoctor_note_sizeLeavesOutPad_title",
+                       localizedFormat("AIFFDoctor_note_sizeLeavesOutPad_description", formSize)));
+  return true;
 }
 
 bool AIFFDoctor::checkFormType(uint32_t formType)
@@ -159,6 +184,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
       return false;
     }
     patient()->setPosition(chunk->dataOffset);
+    lastChunkEnd_ = chunk->dataOffset + size;  // without the pad byte
     std::shared_ptr<ChartEntry> entry = readChunk(code, size);
     locateRow(*entry, position, size);
     appendEntry(entry);
@@ -312,12 +338,42 @@ std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadFORMTypeFinding(uint32_t f
   return entry;
 }
 
+// A damaged ID whose chunk holds what a COMM chunk holds (channels, a
+// sample size and a sample rate that make sense) or, after COMM, an offset
+// and block size followed by exactly COMM's frames: the ID is written back,
+// and the trials judge the copy.
+std::shared_ptr<Treatment> AIFFDoctor::restoreIDTreatment(uint32_t code, uint64_t position) const
+{
+  const std::optional<uint64_t> size = chunkSizeAt(position);
+  if (!size || !chunkWalk().leadsOn(position, *size))
+    return nullptr;
+  const uint64_t at = patientPosition();
+  ChunkFieldReader fields(*patient(), position + kIFFLayout.headerSize(), *size, ByteOrder::big);
+  std::shared_ptr<Treatment> restore;
+  if (*size >= kCOMM.sizes.minimum && *size <= kCOMM.sizes.maximum) {
+    const std::vector<uint8_t> rate = fields.bytes(iff::kSampleRateOffset, iff::kSampleRateSize);
+    const double hertz = rate.size() == iff::kSampleRateSize ? QORDoubleFromExtended80(rate.data()) : 0.0;
+    const int16_t depth = fields.s16be(iff::kSampleSizeOffset);
+    if (fields.s16be(iff::kChannelsOffset) > 0 && depth > 0 && depth <= 64 && std::isfinite(hertz) && hertz >= 1.0)
+      restore = restoreChunkIDTreatment(code, position, "COMM");
+  }
+  const AudioFacts& audio = audioFacts();
+  if (!restore && metChunk(fourCharCode("COMM")) && audio.frames && audio.blockAlignment &&
+      *audio.blockAlignment != 0 && fields.holds(0, 8) && fields.u32be(0) <= *size - 8 &&
+      (*size - 8 - fields.u32be(0)) / *audio.blockAlignment == *audio.frames)
+    restore = restoreChunkIDTreatment(code, position, "SSND");
+  patient()->setPosition(at);
+  return restore;
+}
+
 std::shared_ptr<ErrorChartEntry> AIFFDoctor::appendBadChunkNameFinding(uint32_t code, uint64_t chunkPosition,
                                                                        uint64_t previousPosition)
 {
   auto entry = appendFinding("AIFFDoctor_error_badChunkName_title",
                              localizedFormat("AIFFDoctor_error_badChunkName_description", escapedCode(code)),
                              ChartEntryLevelError);
+  if (auto restore = restoreIDTreatment(code, chunkPosition))
+    addTreatment(restore, *entry);
   if (auto rename = renameChunkTreatment(chunkPosition))
     addTreatment(rename, *entry);
   auto truncate = makeTreatment("AIFFDoctor_treatment_badChunkName_truncate_name",

@@ -40,7 +40,8 @@ protected:
 private:
   // -- The header, the walk and its structural findings (AIFFDoctor.cpp).
   bool walksAfter(uint32_t formSize) const;
-  void checkFormSize(uint32_t formSize);
+  void checkFormSize(uint32_t formSize, bool padLeftOut);
+  bool noteFormSizeLeavingOutPad(uint32_t formSize);
   bool checkFormType(uint32_t formType);
   bool walkChunks(uint32_t formType);
   bool checkRequiredChunks(uint32_t formType);
@@ -50,6 +51,7 @@ private:
   std::shared_ptr<ErrorChartEntry> appendIffSizeTooBigFinding(uint32_t formSize);
   std::shared_ptr<ErrorChartEntry> appendIffSizeTooSmallFinding(uint32_t formSize);
   std::shared_ptr<ErrorChartEntry> appendBadFORMTypeFinding(uint32_t formType);
+  std::shared_ptr<Treatment> restoreIDTreatment(uint32_t code, uint64_t position) const;
   std::shared_ptr<ErrorChartEntry> appendBadChunkNameFinding(uint32_t code, uint64_t chunkPosition,
                                                              uint64_t previousPosition);
   std::shared_ptr<ErrorChartEntry> appendLastChunkTooShortFinding(uint64_t chunkPosition, uint64_t endPosition);
@@ -80,12 +82,14 @@ private:
   std::shared_ptr<ChartEntry> entryForTextChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
   std::shared_ptr<ChartEntry> entryForDataChunk(const ChunkKind& kind, std::string_view itemKey, uint64_t length);
   void recordSoundBytes(uint64_t length);
+  void appendSSNDOffsetFinding(uint64_t start, uint32_t offset, uint64_t length);
   void requestMarker(int16_t marker);
 
   std::vector<int16_t> existingMarkers_;
   std::vector<int16_t> requestedMarkers_;
   bool soundBytesRecorded_ = false;
   std::optional<uint64_t> commFramesPosition_;  // the first COMM's frame count field  // only the first SSND chunk gives the audio's bytes
+  uint64_t lastChunkEnd_ = 0;  // the end of the last chunk's data, without its pad byte
 };
 
 }  // namespace auscult

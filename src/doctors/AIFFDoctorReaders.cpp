@@ -295,8 +295,10 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t len
 
   const bool badOffset = offset > length;
   entry->addContentItemWithUnsignedIntValue(localized("AIFFDoctor_SSNDChunk_contentItem_offset"), offset, badOffset);
-  if (badOffset)
+  if (badOffset) {
     flag(*entry, "AIFFDoctor_COMMChunk_contentItem_offset_error_outOfRange", ChartEntryLevelWarning);
+    appendSSNDOffsetFinding(fields.start(), offset, length);
+  }
   const bool badBlockSize = blockSize > length;
   entry->addContentItemWithUnsignedIntValue(localized("AIFFDoctor_SSNDChunk_contentItem_blockSize"), blockSize,
                                             badBlockSize);
@@ -308,6 +310,29 @@ std::shared_ptr<ChartEntry> AIFFDoctor::entryForSSNDChunkWithLength(uint64_t len
   if (emptyRecording)
     appendAfterNextEntry(makeNote("Doctor_note_noAudioFrames_title", localized("Doctor_note_noAudioFrames_description")));
   return entry;
+}
+
+// An offset past the chunk, where the bytes after the offset and block size
+// fields hold exactly the frames COMM gives: the offset is wrong, not the
+// sound, and writing 0 there gives the frames back to readers.
+void AIFFDoctor::appendSSNDOffsetFinding(uint64_t start, uint32_t offset, uint64_t length)
+{
+  const AudioFacts& audio = facts();
+  const uint64_t fileLength = patient()->length();
+  const uint64_t held = std::min(length, fileLength - std::min(start, fileLength));
+  if (held < 8 || !audio.frames || !audio.blockAlignment || *audio.blockAlignment == 0 ||
+      (held - 8) / *audio.blockAlignment != *audio.frames)
+    return;
+  auto finding = makeFinding("AIFFDoctor_error_SSNDOffsetPastChunk_title",
+                             localizedFormat("AIFFDoctor_error_SSNDOffsetPastChunk_description", offset, length,
+                                             *audio.frames),
+                             ChartEntryLevelWarning);
+  finding->setIndented(true);
+  auto treatment = makeTreatment("AIFFDoctor_treatment_SSNDOffset_name", "AIFFDoctor_treatment_SSNDOffset_description",
+                                 TreatmentPrognosisGood);
+  addPatch(*treatment, start, bigEndianBytes(0));  // 0: offset
+  addTreatment(treatment, *finding);
+  appendAfterNextEntry(finding);
 }
 
 std::shared_ptr<ChartEntry> AIFFDoctor::entryForINSTChunkWithLength(uint64_t length)

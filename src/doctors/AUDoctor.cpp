@@ -86,8 +86,13 @@ bool AUDoctor::diagnose()
   const uint64_t fileLength = patient()->length();
   const Header header = readHeader();
   setFacts(header, fileLength);  // whatever the checks find
-  if (!checkHeaderSize(header, fileLength) || !checkDataSize(header, fileLength) || !checkEncoding(header) ||
-      !checkChannels(header))
+  if (!checkHeaderSize(header, fileLength) || !checkDataSize(header, fileLength)) {
+    // What no treatment mends is named too, after what one does: it is why
+    // the file cannot be repaired.
+    appendFatalFindings(header);
+    return false;
+  }
+  if (!checkEncoding(header) || !checkChannels(header))
     return false;
   appendHeaderEntry(header);
   appendPartialFrameFinding(header);
@@ -173,6 +178,7 @@ void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
     if (audio.bitsPerSample && header.channels != 0)
       audio.blockAlignment = uint64_t{header.channels} * (*audio.bitsPerSample / 8);
   }
+  setHeldAudio(header, fileLength);
   if (!header.wasRead(au::kDataOffsetPosition) || header.headerSize > fileLength)
     return;
   audio.audioOffset = header.headerSize;
@@ -187,6 +193,30 @@ void AUDoctor::setFacts(const Header& header, uint64_t fileLength)
   // rebuild's reader does in the chunk formats.
   audio.audioLength = wholeFrames(bytes);
   audio.setFramesFromLength();
+}
+
+// The most audio a reading of the file supports: a data size that ends
+// inside a frame is short of the frame it cuts into, which the file may hold
+// (one of whole frames is believed); where the declared data ends the file
+// after the fixed header, the header size alone disagrees, and the audio
+// starts at 24. Never past the whole frames the file holds.
+void AUDoctor::setHeldAudio(const Header& header, uint64_t fileLength)
+{
+  if (!header.wasRead(au::kDataSizePosition))
+    return;
+  const bool sizeDeclared = header.dataSize != kUnspecifiedDataSize && header.dataSize != 0;
+  uint64_t offset = header.headerSize;
+  if (sizeDeclared && header.headerSize != kFixedHeaderSize && kFixedHeaderSize + uint64_t{header.dataSize} == fileLength)
+    offset = kFixedHeaderSize;
+  if (offset < kFixedHeaderSize || offset > fileLength)
+    return;
+  uint64_t length = wholeFrames(fileLength - offset);
+  if (sizeDeclared && offset == header.headerSize) {
+    const uint64_t frame = frameSize();
+    length = std::min(length, (uint64_t{header.dataSize} + frame - 1) / frame * frame);
+  }
+  facts().heldAudioOffset = offset;
+  facts().heldAudioLength = length;
 }
 
 // Any data offset from the fixed header's end to the end of the file will
@@ -299,6 +329,16 @@ void AUDoctor::appendPartialFrameNote(const Header& header, uint64_t fileLength)
   if (partialFrame > 0)
     appendEntry(makeNote("AUDoctor_note_partialFrame_title",
                          localizedFormat("AUDoctor_note_partialFrame_description", partialFrame, frameSize())));
+}
+
+// The encoding and the channels, as far as the header holds them, after a
+// finding on the sizes.
+void AUDoctor::appendFatalFindings(const Header& header)
+{
+  if (header.wasRead(au::kEncodingPosition))
+    checkEncoding(header);
+  if (header.wasRead(au::kChannelsPosition))
+    checkChannels(header);
 }
 
 bool AUDoctor::checkEncoding(const Header& header)

@@ -50,6 +50,8 @@ private:
   // finding that ends it.
   bool checkHeaderSize(const Header& header, uint64_t fileLength);
   bool checkDataSize(const Header& header, uint64_t fileLength);
+  void appendFatalFindings(const Header& header);
+  void setHeldAudio(const Header& header, uint64_t fileLength);
   bool checkEncoding(const Header& header);
   bool checkChannels(const Header& header);
   void appendHeaderEntry(const Header& header);

@@ -140,7 +140,13 @@ void addBextTimeRows(ChartEntry& entry, int64_t samples, double sampleRate, std:
     return;
   const double seconds = static_cast<double>(samples) / sampleRate;
   entry.addContentItem(localized("Doctor_bext_timeReferenceSeconds"), "", fmt::format("{:.6f} s", seconds), false);
-  entry.addContentItem(localized("Doctor_bext_timeOfDay"), "", clockTime(seconds), false);
+  // A recording that started past midnight of its day counts on from it.
+  const TimeOfDay time = timeOfDay(seconds);
+  const std::string shown = time.daysLater == 0   ? time.clock
+                            : time.daysLater == 1 ? QORLocalizedFormat("Doctor_bext_timeOfDay_nextDay", time.clock)
+                                                  : QORLocalizedFormat("Doctor_bext_timeOfDay_daysLater", time.clock,
+                                                                       time.daysLater);
+  entry.addContentItem(localized("Doctor_bext_timeOfDay"), "", shown, false);
   if (timecodeRate && *timecodeRate > 0)
     entry.addContentItem(localized("Doctor_bext_timecode"), "", timecode(seconds, *timecodeRate), false);
 }

@@ -94,8 +94,9 @@ bool CAFDoctor::checkDescIsFirst()
 // Each chunk header is read as far as the file holds it (a field cut off
 // reads as 0), and a header's worth of bytes at the end is a chunk whatever
 // its ID. Fewer zero bytes than a header after the last chunk carry nothing
-// and are no chunk: some writers (libsndfile's ALAC) pad the file to an even
-// length with one zero byte, though CAF chunks have no pad byte.
+// and are no chunk: some writers pad the file to an even length with one
+// zero byte, though CAF chunks have no pad byte. Fewer other bytes after a
+// chunk are stray bytes, which the cut removes.
 bool CAFDoctor::walkChunks()
 {
   ChunkWalkPolicy policy;
@@ -107,6 +108,10 @@ bool CAFDoctor::walkChunks()
     if (++chunks > kMostChunksRead) {
       appendEntry(tooManyChunksEntry(chunk->position));
       return false;
+    }
+    if (chunks > 1 && patient()->length() - chunk->position < chunkLayout().headerSize()) {
+      appendStrayBytesFinding(chunk->position);
+      return true;
     }
     const uint32_t code = chunk->identifier.code;
     const uint64_t size = chunk->sizeField;

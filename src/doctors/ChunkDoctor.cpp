@@ -345,6 +345,71 @@ uint64_t ChunkDoctor::patientPosition() const
   return position;
 }
 
+// Bytes after the last chunk, too few for a chunk header: the cut ends the
+// copy where the chunks end, with SIZE_PATCH (none when null) for the
+// container's size.
+std::shared_ptr<ErrorChartEntry> ChunkDoctor::appendStrayBytesFinding(uint64_t endOfChunks,
+                                                                      std::shared_ptr<DataTreatment> sizePatch)
+{
+  auto finding = makeFinding("Doctor_strayBytes_title",
+                             localizedFormat("Doctor_strayBytes_description", patient()->length() - endOfChunks),
+                             ChartEntryLevelWarning);
+  appendEntry(finding);
+  auto cut = makeTreatment("Doctor_strayBytes_treatment_name", "Doctor_strayBytes_treatment_description",
+                           TreatmentPrognosisGood);
+  cut->setFileLength(endOfChunks);
+  if (sizePatch)
+    cut->insertObjectInDataTreatmentsAtIndex(std::move(sizePatch), 0);
+  addTreatment(cut, *finding);
+  return finding;
+}
+
+// The pad byte of an odd last chunk, which some writers leave out of the
+// container's size.
+bool ChunkDoctor::lastByteIsZero() const
+{
+  const uint64_t at = patientPosition();
+  uint8_t last = 0xFF;
+  const uint64_t fileLength = patient()->length();
+  if (fileLength != 0 && patient()->setPosition(fileLength - 1))
+    patient()->getCharValue(last);
+  patient()->setPosition(at);
+  return last == 0;
+}
+
+std::optional<uint64_t> ChunkDoctor::chunkSizeAt(uint64_t position) const
+{
+  const ChunkLayout& layout = chunkLayout();
+  const uint64_t fileLength = patient()->length();
+  if (position > fileLength || fileLength - position < layout.headerSize() || layout.idWidth != 4)
+    return std::nullopt;
+  const uint64_t at = patientPosition();
+  uint32_t field = 0;
+  patient()->setPosition(position + layout.idWidth);
+  const bool read = patient()->getIntValue(field);
+  patient()->setPosition(at);
+  if (!read)
+    return std::nullopt;
+  return layout.byteOrder == ByteOrder::big ? byteReversed(field) : field;
+}
+
+std::shared_ptr<Treatment> ChunkDoctor::restoreChunkIDTreatment(uint32_t code, uint64_t position,
+                                                                const char (&kind)[5]) const
+{
+  const uint32_t restored = fourCharCode(kind);
+  int differing = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    differing += ((code >> shift) & 0xFF) != ((restored >> shift) & 0xFF);
+  if (differing == 0 || differing > 2 || metChunk(restored))
+    return nullptr;
+  auto treatment = std::make_shared<Treatment>();
+  treatment->setPrognosis(TreatmentPrognosisFair);
+  treatment->setName(localizedFormat("Doctor_restoreChunkID_treatment_name", escapedCode(restored)));
+  treatment->setDescription(localizedFormat("Doctor_restoreChunkID_treatment_description", escapedCode(restored)));
+  addPatch(*treatment, position, {uint8_t(kind[0]), uint8_t(kind[1]), uint8_t(kind[2]), uint8_t(kind[3])});
+  return treatment;
+}
+
 std::vector<uint8_t> ChunkDoctor::firstBytesOfChunk(uint64_t length)
 {
   std::vector<uint8_t> bytes;

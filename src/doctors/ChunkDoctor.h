@@ -190,7 +190,12 @@ protected:
   // formats whose size lives elsewhere (RF64's ds64) override it.
   virtual std::shared_ptr<DataTreatment> containerSizePatch(uint64_t fileLength) const;
   // The walk over the patient's chunks, on this doctor's layout with POLICY.
-  ChunkWalk chunkWalk(ChunkWalkPolicy policy = {}) const { return ChunkWalk(*patient(), chunkLayout(), policy); }
+  // An odd last chunk without its pad byte ends the file as readers read it.
+  ChunkWalk chunkWalk(ChunkWalkPolicy policy = {}) const
+  {
+    policy.lastPadMayBeMissing = true;
+    return ChunkWalk(*patient(), chunkLayout(), policy);
+  }
   // Tells WALK where it goes on after the chunk just read, when its reader
   // found its pad byte missing: right after its data.
   void resumeWalkPastMissingPad(ChunkWalk& walk) { lengthDiagnosis_.resumeWalkPastMissingPad(walk); }
@@ -219,6 +224,19 @@ protected:
                                                        LocalizedText treatmentDescription,
                                                        std::shared_ptr<DataTreatment> patch);
 
+  // The finding on fewer bytes than a chunk header after the last chunk,
+  // ending at END_OF_CHUNKS, and its cut there with SIZE_PATCH.
+  std::shared_ptr<ErrorChartEntry> appendStrayBytesFinding(uint64_t endOfChunks,
+                                                           std::shared_ptr<DataTreatment> sizePatch = nullptr);
+  // Whether the file's last byte is zero.
+  bool lastByteIsZero() const;
+  // The patch that writes KIND's ID over the chunk at POSITION whose ID
+  // CODE differs from it in one or two bytes, where the doctor has met no
+  // chunk of that kind; null otherwise. The caller has checked that the
+  // chunk's size and content fit the kind.
+  std::shared_ptr<Treatment> restoreChunkIDTreatment(uint32_t code, uint64_t position, const char (&kind)[5]) const;
+  // The 32-bit size field of the chunk at POSITION, where the file holds its header.
+  std::optional<uint64_t> chunkSizeAt(uint64_t position) const;
   // The patient's read position, 0 when it cannot be had.
   uint64_t patientPosition() const;
   // The chunk's first min(LENGTH, kChunkPreviewLength) bytes from the current

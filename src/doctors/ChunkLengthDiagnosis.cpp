@@ -69,7 +69,7 @@ std::shared_ptr<ErrorChartEntry> ChunkLengthDiagnosis::findingFor(std::string_vi
     return nullptr;
   if (outcome == Outcome::lastPadMissing) {
     lastPadFoundMissing_ = true;
-    doctor_.appendAfterNextEntry(lastPadMissingFinding(position + length));
+    doctor_.appendAfterNextEntry(lastPadMissingNote());
     return nullptr;
   }
   if (outcome == Outcome::padMissingMidFile) {
@@ -157,20 +157,14 @@ std::shared_ptr<ErrorChartEntry> ChunkLengthDiagnosis::findingFor(std::string_vi
   entry->setIndented(true);
   return entry;
 }
-// The chunk is read as usual; the copy gets the zero byte at the end, and a
-// container size that does not count it yet is set to.
-std::shared_ptr<ErrorChartEntry> ChunkLengthDiagnosis::lastPadMissingFinding(uint64_t fileLength)
+
+// Nothing follows the chunk for a reader to misplace: a note, and no
+// treatment. Recorders write such files on every take of odd data size.
+std::shared_ptr<ChartEntry> ChunkLengthDiagnosis::lastPadMissingNote()
 {
-  auto finding = Doctor::makeFinding("Doctor_padMissing_lastChunk_title",
-                                     localized("Doctor_padMissing_lastChunk_description"), ChartEntryLevelWarning);
-  finding->setIndented(true);
-  auto treatment = Doctor::makeTreatment("Doctor_padMissing_lastChunk_treatment_name",
-                                         "Doctor_padMissing_lastChunk_treatment_description", TreatmentPrognosisGood);
-  treatment->setFileLength(fileLength + 1);  // the added byte is zero
-  if (auto patch = doctor_.containerSizePatch(fileLength + 1))
-    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
-  doctor_.addTreatment(treatment, *finding);
-  return finding;
+  auto note = Doctor::makeNote("Doctor_note_lastPadMissing_title", localized("Doctor_note_lastPadMissing_description"));
+  note->setIndented(true);
+  return note;
 }
 
 std::shared_ptr<Treatment> ChunkLengthDiagnosis::cutBeforeChunkTreatment(uint64_t chunkPosition) const

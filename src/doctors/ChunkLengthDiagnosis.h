@@ -53,7 +53,7 @@ private:
   Outcome outcomeOf(uint64_t position, uint64_t length, ChunkSizeRange range);
   Outcome padOutcome(uint64_t position, uint64_t length);
 
-  std::shared_ptr<ErrorChartEntry> lastPadMissingFinding(uint64_t fileLength);
+  std::shared_ptr<ChartEntry> lastPadMissingNote();
   std::shared_ptr<ErrorChartEntry> padMissingFinding(std::string_view name);
   std::shared_ptr<Treatment> cutBeforeChunkTreatment(uint64_t chunkPosition) const;
   std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);

@@ -4,6 +4,7 @@
 #include "doctors/RIFFChunkReaders.h"
 
 #include "chart/Html.h"
+#include "chart/RowFlags.h"
 #include "containers/Encodings.h"
 #include "containers/FormatChunks.h"
 #include "doctors/MetadataRows.h"
@@ -84,9 +85,12 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
   // Compressed encodings (GSM 6.10, MPEG, ...) may leave the bits per sample
   // 0: the range holds for sample encodings only.
   const bool badDepth = depth < 2 && storesSamples(fields);
-  entry->addContentItemWithShortValue(localized(keys_.fmtDepth), depth, badDepth);
+  const bool impossibleDepth = !badDepth && depthImpossibleForEncoding(fields);
+  entry->addContentItemWithShortValue(localized(keys_.fmtDepth), depth, badDepth || impossibleDepth);
   if (badDepth)
     Doctor::flag(*entry, keys_.fmtDepthBadDepth, ChartEntryLevelError);
+  if (impossibleDepth)
+    flagRowWithNote(*entry, localizedFormat("Doctor_fmtChunk_error_impossibleDepth", depth), ChartEntryLevelError);
   // The extra-format length, then a preview of the extra bytes the chunk
   // holds, whatever that length says.
   if (fields.holds(wave::kExtensionSizeOffset, 2)) {
@@ -103,27 +107,32 @@ std::shared_ptr<ChartEntry> RIFFChunkReaders::entryForfmtChunk(uint64_t length)
 }
 
 // WAVE_FORMAT_EXTENSIBLE needs its 22 bytes of extension (valid bits,
-// channel mask, subformat GUID), and an extension size the chunk holds.
+// channel mask, subformat GUID). The extension size of any format but plain
+// PCM (whose readers never look at it), where the chunk holds one, must stay
+// within the chunk: readers that trust it read past the format.
 void RIFFChunkReaders::checkExtension(ChartEntry& entry, ChunkFieldReader& fields)
 {
-  if (fields.u16(wave::kFormatTagOffset) != kFormatExtensible)
-    return;
+  const uint16_t tag = fields.u16(wave::kFormatTagOffset);
+  const bool holdsSize = fields.holds(wave::kExtensionSizeOffset, 2);
   const uint16_t extensionSize = fields.u16(wave::kExtensionSizeOffset);
-  if (!fields.holds(wave::kExtensionSizeOffset, 2) || extensionSize < kExtensibleExtensionSize)
+  if (tag == kFormatExtensible && (!holdsSize || extensionSize < kExtensibleExtensionSize))
     Doctor::flag(entry, "Doctor_fmtChunk_error_shortExtension", ChartEntryLevelWarning);
-  else if (extensionSize > fields.bytesFrom(wave::kExtensionSizeOffset + 2))
+  else if (tag != wave::kFormatPCM && holdsSize && extensionSize > fields.bytesFrom(wave::kExtensionSizeOffset + 2))
     Doctor::flag(entry, "Doctor_fmtChunk_error_extensionPastChunk", ChartEntryLevelWarning);
 }
 
 // For sample encodings the block alignment and the bytes per second follow
 // from the channels, the bits and the rate; readers that trust the fields
 // over them play the sound at the wrong speed or misalign its frames. The
-// treatment writes the values they imply.
+// treatment writes the values they imply. Only from valid channels and
+// bits: where those are wrong themselves, the two fields may be the right ones.
 void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
 {
   const uint16_t channels = fields.u16(wave::kChannelsOffset);
   const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
-  if (!storesSamples(fields) || channels == 0 || bits == 0 || !fields.holds(wave::kBitsPerSampleOffset, 2))
+  const bool validChannels = fields.s16(wave::kChannelsOffset) > 0;
+  const bool validBits = fields.s16(wave::kBitsPerSampleOffset) >= 2 && !depthImpossibleForEncoding(fields);
+  if (!storesSamples(fields) || !validChannels || !validBits || !fields.holds(wave::kBitsPerSampleOffset, 2))
     return;
   const uint32_t rate = fields.u32(wave::kSampleRateOffset);
   const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);  // below 2^16 × 2^13
@@ -133,6 +142,12 @@ void RIFFChunkReaders::checkFrameFields(ChunkFieldReader& fields)
   const uint32_t byteRateField = fields.u32(wave::kAverageBytesPerSecondOffset);
   if (!fits || (blockAlignField == blockAlign && byteRateField == byteRate))
     return;
+  if (const std::optional<uint64_t> width = containerWidth(fields)) {
+    doctor_.appendAfterNextEntry(Doctor::makeNote(
+        "Doctor_fmtChunk_note_widerContainer_title",
+        localizedFormat("Doctor_fmtChunk_note_widerContainer_description", bits, *width)));
+    return;
+  }
   auto finding = Doctor::makeFinding(
       "Doctor_fmtChunk_error_frameFields_title",
       localizedFormat("Doctor_fmtChunk_error_frameFields_description", blockAlignField, byteRateField, blockAlign,
@@ -157,6 +172,36 @@ bool RIFFChunkReaders::storesSamples(ChunkFieldReader& fields)
 {
   const uint16_t tag = formatTagOf(fields);
   return storesFramedSamples(tag) || tag == kFormatExtensible;
+}
+
+// Plain PCM samples stored each in a wider container than their bits take
+// (24 bits in 4 bytes, say): the block alignment gives every channel a whole
+// width of 2, 3 or 4 bytes that holds the bits, and the bytes per second
+// count that width. Readers take the width from the block alignment.
+std::optional<uint64_t> RIFFChunkReaders::containerWidth(ChunkFieldReader& fields)
+{
+  const uint16_t channels = fields.u16(wave::kChannelsOffset);
+  const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
+  const uint16_t blockAlign = fields.u16(wave::kBlockAlignOffset);
+  if (fields.u16(wave::kFormatTagOffset) != wave::kFormatPCM || channels == 0 || blockAlign % channels != 0)
+    return std::nullopt;
+  const uint64_t width = blockAlign / channels;
+  const uint64_t byteRate = uint64_t{fields.u32(wave::kSampleRateOffset)} * blockAlign;
+  if (width < 2 || width > 4 || bits > 8 * width || fields.u32(wave::kAverageBytesPerSecondOffset) != byteRate)
+    return std::nullopt;
+  return width;
+}
+
+// PCM samples of more than 32 bits, floating-point ones of other than 32 or
+// 64: no reader decodes them, whether or not the file holds a frame.
+bool RIFFChunkReaders::depthImpossibleForEncoding(ChunkFieldReader& fields)
+{
+  const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
+  switch (formatTagOf(fields)) {
+  case wave::kFormatPCM: return bits == 0 || bits > 32;
+  case wave::kFormatIEEEFloat: return bits != 32 && bits != 64;
+  default: return false;
+  }
 }
 
 void RIFFChunkReaders::recordFormat(ChunkFieldReader& fields)

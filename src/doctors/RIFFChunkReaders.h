@@ -76,6 +76,8 @@ private:
   const ChunkKind& kind(const char (&id)[5]) const;
   // The facts of the first fmt chunk read, and the place of the first data
   // chunk met, clamped to the file.
+  static bool depthImpossibleForEncoding(ChunkFieldReader& fields);
+  static std::optional<uint64_t> containerWidth(ChunkFieldReader& fields);
   static bool storesSamples(ChunkFieldReader& fields);
   void checkExtension(ChartEntry& entry, ChunkFieldReader& fields);
   void checkFrameFields(ChunkFieldReader& fields);

@@ -257,6 +257,10 @@ bool WAV64Doctor::walkChunks()
     if (entry->level() == ChartEntryLevelError)
       return false;
   }
+  // Exactly a header's bytes may be an empty chunk's: only fewer are stray.
+  if (walk.endedOnStrayBytes() && patient()->length() - walk.position() < kWave64Layout.headerSize())
+    appendStrayBytesFinding(walk.position(),
+                            std::make_shared<DataTreatment>(wave64::kFileSizePosition, littleEndian64(walk.position())));
   return true;
 }
 

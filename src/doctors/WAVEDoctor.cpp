@@ -4,6 +4,8 @@
 #include "chart/Html.h"
 #include "containers/ChunkLayout.h"
 #include "containers/ContainerHeaders.h"
+#include "containers/Encodings.h"
+#include "containers/FormatChunks.h"
 #include "containers/OversizedRIFF.h"
 #include "containers/WAVEChunkKinds.h"
 #include "metadata/ChunkRecordCap.h"
@@ -256,18 +258,6 @@ bool WAVEDoctor::noteSizeLeavingOutPad()
   return true;
 }
 
-// The file's last byte is zero: the pad byte of an odd last chunk, which
-// some writers leave out of the RIFF size.
-bool WAVEDoctor::lastByteIsZero()
-{
-  uint8_t last = 0xFF;
-  const uint64_t fileLength = patient()->length();
-  if (fileLength == 0 || !patient()->setPosition(fileLength - 1))
-    return false;
-  patient()->getCharValue(last);
-  return last == 0;
-}
-
 // The walk covers the file, whatever the RIFF size declares; the form type
 // was read, so L ≥ 12 and the first chunk is always read (a header the file
 // cannot hold reads as code 0, which is not valid). Fewer than 8 bytes left
@@ -310,6 +300,35 @@ bool WAVEDoctor::walkChunks()
   return true;
 }
 
+// A damaged ID whose chunk holds what a format chunk holds (a plain format
+// of sample encoding whose fields agree) or, after the format, whole frames
+// of audio: the ID is written back, and the trials judge the copy.
+std::shared_ptr<Treatment> WAVEDoctor::restoreIDTreatment(uint32_t code, uint64_t position) const
+{
+  const std::optional<uint64_t> size = chunkSizeAt(position);
+  if (!size || !chunkWalk().leadsOn(position, *size))
+    return nullptr;
+  if (*size >= wave::kPlainFormatSize && *size <= wave::kExtensibleFormatSize) {
+    const uint64_t at = patientPosition();
+    ChunkFieldReader fields(*patient(), position + kChunkHeaderSize, *size, chunkLayout().byteOrder);
+    const uint16_t tag = fields.u16(wave::kFormatTagOffset);
+    const uint16_t channels = fields.u16(wave::kChannelsOffset);
+    const uint32_t rate = fields.u32(wave::kSampleRateOffset);
+    const uint16_t bits = fields.u16(wave::kBitsPerSampleOffset);
+    const uint64_t blockAlign = uint64_t{channels} * ((bits + 7u) / 8u);
+    const bool fits = (wave::storesFramedSamples(tag) || tag == wave::kFormatExtensible) && channels > 0 &&
+                      rate > 0 && bits >= 8 && bits <= 64 && fields.u16(wave::kBlockAlignOffset) == blockAlign &&
+                      fields.u32(wave::kAverageBytesPerSecondOffset) == uint64_t{rate} * blockAlign;
+    patient()->setPosition(at);
+    if (fits)
+      return restoreChunkIDTreatment(code, position, "fmt ");
+  }
+  const std::optional<uint64_t> frame = audioFacts().blockAlignment;
+  if (metChunk(fourCharCode("fmt ")) && frame && *frame != 0 && *size > 0 && *size % *frame == 0)
+    return restoreChunkIDTreatment(code, position, "data");
+  return nullptr;
+}
+
 std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t code, uint64_t position,
                                                                        uint64_t previousPosition)
 {
@@ -319,6 +338,8 @@ std::shared_ptr<ErrorChartEntry> WAVEDoctor::appendBadChunkNameFinding(uint32_t 
       localizedFormat("WAVEDoctor_error_badChunkName_description", htmlEscape(stringWithFourCharCode(code))),
       ChartEntryLevelError);
   appendEntry(finding);
+  if (auto restore = restoreIDTreatment(code, position))
+    addTreatment(restore, *finding);
   if (auto rename = renameChunkTreatment(position))
     addTreatment(rename, *finding);
   // Cut the copy just before the bad chunk; the RIFF size then counts

@@ -81,11 +81,11 @@ private:
   RIFFSizeFit riffSizeFit();
   bool walksAfter(RIFFSizeFit fit) const;
   void checkRIFFSize(RIFFSizeFit fit, bool walked, bool padLeftOut);
-  bool lastByteIsZero();
   bool noteSizeLeavingOutPad();
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooBigFinding(uint32_t riffSize, uint64_t fileLength);
   std::shared_ptr<ErrorChartEntry> appendIFFSizeTooSmallFinding(uint32_t riffSize, uint64_t fileLength);
   std::shared_ptr<ErrorChartEntry> appendBadRIFFTypeFinding(uint32_t formType);
+  std::shared_ptr<Treatment> restoreIDTreatment(uint32_t code, uint64_t position) const;
   std::shared_ptr<ErrorChartEntry> appendBadChunkNameFinding(uint32_t code, uint64_t position,
                                                              uint64_t previousPosition);
   std::shared_ptr<ErrorChartEntry> appendMissingChunkFinding(std::string_view titleKey,

@@ -198,10 +198,14 @@ std::shared_ptr<ChartEntry> WAVEDoctor::entryForsmplChunkWithLength(uint64_t len
   if (tooMany)
     flag(*entry, "WAVEDoctor_smplChunk_contentItem_numberOfLoops_error_tooMany", ChartEntryLevelWarning);
   const uint32_t samplerDataSize = fields.u32(32);  // 32, 4
-  entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_smplChunk_contentItem_additionalDataSize"),
-                                            samplerDataSize, false);
-
   const uint64_t held = std::min<uint64_t>(loops, fitting);
+  // The sampler's data follows the loops the chunk holds, within the chunk.
+  const bool dataPastChunk = samplerDataSize > fields.bytesFrom(36 + kSampleLoopSize * held);
+  entry->addContentItemWithUnsignedIntValue(localized("WAVEDoctor_smplChunk_contentItem_additionalDataSize"),
+                                            samplerDataSize, dataPastChunk);
+  if (dataPastChunk)
+    flag(*entry, "WAVEDoctor_smplChunk_contentItem_additionalDataSize_error_pastChunk", ChartEntryLevelWarning);
+
   const uint64_t shown = recordsShown(held);
   const auto loopRow = [&](const char* nameKey, uint64_t number, uint64_t offset) {
     entry->addContentItemWithUnsignedIntValue(localizedFormat(nameKey, number), fields.u32(offset), false);

@@ -15,6 +15,16 @@ std::string clockTime(double seconds)
                      millis % 1000);
 }
 
+TimeOfDay timeOfDay(double seconds)
+{
+  constexpr uint64_t kMillisecondsADay = 86400000;
+  if (!(seconds >= 0) || seconds > 1e12)
+    return {};
+  // Rounded before the wrap: 23:59:59.9996 is midnight of the next day.
+  const auto millis = static_cast<uint64_t>(std::llround(seconds * 1000.0));
+  return {clockTime(static_cast<double>(millis % kMillisecondsADay) / 1000.0), millis / kMillisecondsADay};
+}
+
 std::string timecode(double seconds, double frameRate)
 {
   if (!(seconds >= 0) || seconds > 1e12 || !(frameRate > 0) || frameRate > 1000)

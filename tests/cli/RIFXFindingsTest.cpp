@@ -97,11 +97,6 @@ Damage chunkInsertedBefore(const char* before, std::function<ByteList(const Byte
   return [=](ByteList file) { return Damaged{insertedAt(file, kRIFX, *findChunk(file, kRIFX, before), chunk(file)), std::nullopt}; };
 }
 
-Damage chunkAppended(ByteList chunk)
-{
-  return [=](ByteList file) { return Damaged{insertedAt(file, kRIFX, file.size(), chunk), std::nullopt}; };
-}
-
 // The format chunk moved after the audio, as a streaming writer leaves it.
 Damage formatAfterAudio()
 {
@@ -168,8 +163,6 @@ const Case kCases[] = {
                            return chunk;
                          }),
      "Doctor_error_title"},
-    {"odd last chunk without its pad byte", Take::pcm16, chunkAppended(makeChunk(kRIFX, "iXML", textBytes("<a />"), true)),
-     "Doctor_padMissing_lastChunk_title"},
     {"fmt with a wrong block alignment", Take::pcm16, fmtFieldSet(12, 2, 3), "Doctor_fmtChunk_error_frameFields_title"},
     {"fmt with a wrong byte rate", Take::float32, fmtFieldSet(8, 4, 1000), "Doctor_fmtChunk_error_frameFields_title"},
     {"fmt after the audio", Take::pcm16, formatAfterAudio(), "Doctor_formatAfterAudio_title"},

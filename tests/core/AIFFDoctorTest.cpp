@@ -260,13 +260,26 @@ TEST(AIFFDoctor, ABadChunkIDEndsTheWalk)
   const ByteList stray13 = Bytes().u8(0x01).zeros(12);
   const std::vector<Case> cases = {
       // Before the first chunk stands the FORM header, already as long as the
-      // file: nothing to extend. The size still leads to SSND, so renaming
-      // the chunk is offered first (whether it helps, the trial tells).
+      // file: nothing to extend. The chunk holds what COMM holds and its ID
+      // is one byte off: the ID is written back first. The size still leads
+      // to SSND, so renaming the chunk is offered too (the trials tell which helps).
       {"the first chunk", formFile("AIFF", {chunk("CO\x01M", commData()), ssndChunk()}), {title},
        localizedFormat("AIFFDoctor_error_badChunkName_description", "CO\\x01M"),
-       {{"Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description", 2, 0,
+       {{"Doctor_restoreChunkID_treatment_name", "Doctor_restoreChunkID_treatment_description", 2, 0,
+         {{12, Bytes().text("COMM").data()}}},
+        {"Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description", 2, 0,
          {{12, Bytes().text("JUNK").data()}}},
         {truncateName, truncateDescription, 2, 12, {{4, bigEndian(4)}}}}},
+      // After COMM, an offset and block size and then exactly COMM's 2
+      // frames: SSND's ID, two bytes off, is written back.
+      {"the sound data chunk", formFile("AIFF", {commChunk(), chunk("S\x01\x02" "D", ssndData())}), {"COMM", title},
+       localizedFormat("AIFFDoctor_error_badChunkName_description", "S\\x01\\x02D"),
+       {{"Doctor_restoreChunkID_treatment_name", "Doctor_restoreChunkID_treatment_description", 2, 0,
+         {{kSSNDPosition, Bytes().text("SSND").data()}}},
+        {"Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description", 2, 0,
+         {{kSSNDPosition, Bytes().text("JUNK").data()}}},
+        {truncateName, truncateDescription, 2, kSSNDPosition, {{4, bigEndian(kSSNDPosition - 8)}}},
+        {extendName, extendDescription, 2, 0, {{12 + 4, bigEndian(18 + 8 + 12)}}}}},
       {"twelve stray bytes after SSND", formFile("AIFF", {commChunk(), ssndChunk(), stray12}), {"COMM", "SSND", title},
        localizedFormat("AIFFDoctor_error_badChunkName_description", "\\x00\\x00\\x00\\x00"),
        {{truncateName, truncateDescription, 2, kPlainLength, {{4, bigEndian(kPlainLength - 8)}}},

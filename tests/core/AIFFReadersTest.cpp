@@ -248,6 +248,43 @@ TEST(AIFFReaders, SSND)
     expectEntry(c);
 }
 
+// An SSND offset past the chunk is set to 0 where the bytes after the offset
+// and block size fields hold exactly COMM's frames (2 of 2 bytes each).
+TEST(AIFFReaders, AnSSNDOffsetPastTheChunkIsSetTo0WhereCOMMsFramesFollowTheFields)
+{
+  const auto ssnd = [](uint32_t offset, size_t soundBytes) {
+    return formFile("AIFF", {commChunk(), chunk("SSND", Bytes().u32be(offset).u32be(0).zeros(soundBytes))});
+  };
+  const struct {
+    const char* what;
+    ByteList file;
+    bool offered;
+  } cases[] = {
+      {"offset 13 past 12 bytes, 2 frames after the fields", ssnd(13, 4), true},
+      {"offset 4096, 2 frames and a byte after the fields", ssnd(4096, 5), true},
+      {"offset 4096, 3 frames after the fields", ssnd(4096, 6), false},
+      {"offset 4096, 1 frame after the fields", ssnd(4096, 2), false},
+      {"offset 4 within the chunk", ssnd(4, 8), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto diagnosis = diagnoseAIFF(c.file);
+    std::shared_ptr<ErrorChartEntry> finding;
+    for (const auto& entry : diagnosis->chart)
+      if (entry->title().key == "AIFFDoctor_error_SSNDOffsetPastChunk_title")
+        finding = std::dynamic_pointer_cast<ErrorChartEntry>(entry);
+    ASSERT_EQ(finding != nullptr, c.offered);
+    if (!c.offered)
+      continue;
+    ASSERT_EQ(finding->treatments().size(), 1u);
+    const Treatment& treatment = *finding->treatments().front();
+    EXPECT_EQ(treatment.name().key, "AIFFDoctor_treatment_SSNDOffset_name");
+    ASSERT_EQ(treatment.dataTreatments().size(), 1u);
+    EXPECT_EQ(treatment.dataTreatments().front()->position(), 12u + 8 + 18 + 8);  // FORM, COMM, SSND's data
+    EXPECT_EQ(treatment.dataTreatments().front()->data(), (ByteList{0, 0, 0, 0}));
+  }
+}
+
 TEST(AIFFReaders, INST)
 {
   const std::vector<Row> plainRows = {

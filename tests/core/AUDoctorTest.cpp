@@ -41,6 +41,7 @@ struct Expected {
   std::vector<ExpectedTreatment> treatments = {};
   size_t rows = 0;                        // header entries
   std::vector<std::string> notes = {};    // the title keys of the notes after a header entry
+  std::vector<std::string> fatal = {};    // the title keys of the findings no treatment mends, after the first
 };
 
 struct DiagnosisCase {
@@ -112,6 +113,15 @@ Expected badEncoding(uint32_t encoding)
           "AUDoctor_error_badEncoding_description", std::to_string(encoding)};
 }
 
+const char* const kBadEncoding = "AUDoctor_error_badEncoding_title";
+const char* const kBadChannels = "AUDoctor_error_badChannels_title";
+
+Expected withFatal(Expected expected, std::vector<std::string> fatal)
+{
+  expected.fatal = std::move(fatal);
+  return expected;
+}
+
 Expected headerEntry(size_t rows, uint32_t level = ChartEntryLevelNormal)
 {
   return {true, "auHeader", kHeader, level, true, nullptr, "", {}, rows};
@@ -135,7 +145,12 @@ void expectArgumentsInOrder(const std::string& text, const std::string& holds)
 void expectDiagnosis(const Diagnosis& diagnosis, const Expected& expected)
 {
   EXPECT_EQ(diagnosis.completes, expected.completes);
-  ASSERT_EQ(diagnosis.chart.size(), 1u + expected.notes.size());
+  ASSERT_EQ(diagnosis.chart.size(), 1u + expected.fatal.size() + expected.notes.size());
+  for (size_t i = 0; i < expected.fatal.size(); ++i) {
+    EXPECT_EQ(diagnosis.chart[1 + i]->kind(), "error");
+    EXPECT_EQ(diagnosis.chart[1 + i]->level(), ChartEntryLevelError);
+    EXPECT_EQ(diagnosis.chart[1 + i]->title().key, expected.fatal[i]);
+  }
   for (size_t i = 0; i < expected.notes.size(); ++i) {
     EXPECT_EQ(diagnosis.chart[1 + i]->kind(), "note");
     EXPECT_EQ(diagnosis.chart[1 + i]->title().key, expected.notes[i]);
@@ -251,18 +266,33 @@ TEST(AUDoctor, ReportsTheFirstProblemOfTheHeader)
        {false, "error", "AUDoctor_error_badChannels_title", ChartEntryLevelError, true,
         "AUDoctor_error_badChannels_description", ""}},
       {"a sample rate of 8000", AUFile().sampleRate(8000), headerEntry(6)},
-      // The order of the checks: each case breaks its own field and every later one.
+      // The order of the checks: each case breaks its own field and every
+      // later one. What no treatment mends (the encoding, the channels) is
+      // named after a finding on the sizes too: it is why the file cannot
+      // be repaired.
       {"header size before data size",
        AUFile().headerSize(16).dataSize(1).encoding(99).channels(0).annotation(noNul),
-       badHeader(16, "tooSmall")},
+       withFatal(badHeader(16, "tooSmall"), {kBadEncoding, kBadChannels})},
       {"data size before encoding",
        AUFile().headerSize(32).dataSize(1).encoding(99).channels(0).annotation(noNul),
-       {false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
-        "AUDoctor_error_dataSizeTooSmall_description", "1",
-        {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
-          "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 33, {}},
-         {"AUDoctor_treatment_dataSizeTooSmall_extend_name", "AUDoctor_treatment_dataSizeTooSmall_extend_description",
-          TreatmentPrognosisFair, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}}},
+       withFatal({false, "error", "AUDoctor_error_dataSizeTooSmall_title", ChartEntryLevelWarning, false,
+                  "AUDoctor_error_dataSizeTooSmall_description", "1",
+                  {{"AUDoctor_treatment_dataSizeTooSmall_truncate_name",
+                    "AUDoctor_treatment_dataSizeTooSmall_truncate_description", TreatmentPrognosisGood, 33, {}},
+                   {"AUDoctor_treatment_dataSizeTooSmall_extend_name",
+                    "AUDoctor_treatment_dataSizeTooSmall_extend_description", TreatmentPrognosisFair, 0,
+                    {{8, {0x00, 0x00, 0x00, 0x08}}}}}},
+                 {kBadEncoding, kBadChannels})},
+      {"a data size too big, and no channels",
+       AUFile().dataSize(9).channels(0),
+       withFatal({false, "error", "AUDoctor_error_dataSizeTooBig_title", ChartEntryLevelError, false,
+                  "AUDoctor_error_dataSizeTooBig_description", "9",
+                  {{"AUDoctor_treatment_dataSizeTooBig_name", "AUDoctor_treatment_dataSizeTooBig_description",
+                    TreatmentPrognosisGood, 0, {{8, {0x00, 0x00, 0x00, 0x08}}}}}},
+                 {kBadChannels})},
+      // A field the file does not hold is not judged.
+      {"a header size beyond a file that ends before the channels", Bytes().text(".snd").u32be(64).u32be(0).u32be(3).data(),
+       badHeader(64, "tooBig")},
       {"encoding before channels", AUFile().headerSize(32).encoding(99).channels(0).annotation(noNul),
        badEncoding(99)},
       {"channels before the annotation", AUFile().headerSize(32).channels(0).annotation(noNul),
@@ -488,6 +518,42 @@ TEST(AUDoctor, TellsTheAudioFactsOfTheHeaderWhateverItFinds)
   }
 }
 
+// The most audio a reading of the file supports, which the trials measure
+// copies against: a data size of whole frames as it says, one that ends
+// inside a frame up to that frame's end where the file holds it, and from
+// 24 where the declared data ends the file after the fixed header.
+TEST(AUDoctor, TellsTheMostAudioTheFileHolds)
+{
+  const ByteList annotation = text(std::string_view("abc\0", 4));
+  const struct {
+    const char* what;
+    ByteList file;
+    std::optional<uint64_t> offset;
+    std::optional<uint64_t> length;
+  } cases[] = {
+      {"a clean file", AUFile(), 24, 8},
+      {"a data size one byte short", AUFile().soundBytes(12).dataSize(11), 24, 12},
+      {"a data size of a frame, 5 bytes after the header", AUFile().soundBytes(5).dataSize(4), 24, 4},
+      {"a data size of a frame, 9 bytes after the header", AUFile().soundBytes(9).dataSize(4), 24, 4},
+      {"a data size of a frame and a byte, 5 bytes after the header", AUFile().soundBytes(5).dataSize(5), 24, 4},
+      {"a data size one byte short, stray bytes after the frame", AUFile().soundBytes(14).dataSize(7), 24, 8},
+      {"a data size too big", AUFile().dataSize(100), 24, 8},
+      {"an unspecified data size", AUFile().dataSize(0xFFFFFFFF).soundBytes(12), 24, 12},
+      {"a header of 28 bytes, as the data size agrees", AUFile().headerSize(28).annotation(annotation), 28, 8},
+      {"a header size of 28 where 24 and the data size end the file",
+       AUFile().headerSize(28).annotation(annotation).soundBytes(8).dataSize(12), 24, 12},
+      {"a header size beyond the file, where 24 and the data size end it", AUFile().headerSize(4096), 24, 8},
+      {"a header size beyond the file", AUFile().headerSize(4096).dataSize(4), std::nullopt, std::nullopt},
+      {"a file cut inside the data size", cutTo(AUFile().headerSize(8), 10), std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AudioFacts facts = diagnose(c.file)->doctor->audioFacts();
+    EXPECT_EQ(facts.heldAudioOffset, c.offset);
+    EXPECT_EQ(facts.heldAudioLength, c.length);
+  }
+}
+
 TEST(AUDoctor, TellsAnUnspecifiedDataSizeBeyondFourGigabytes)
 {
   TemporaryFolder folder;
@@ -579,6 +645,9 @@ TEST(AUDoctor, TheClinicSendsAUFilesToIt)
       {"low sample rate: the header and a note", AUFile().sampleRate(7999), ChartEntryLevelDone, 0, 5},
       {"repairable", AUFile().dataSize(4), ChartEntryLevelWarning, 2},
       {"broken", AUFile().channels(0), ChartEntryLevelError, 0},
+      // The size's treatment cannot give a copy with channels: withdrawn.
+      {"a data size too big and no channels: broken, both named", AUFile().dataSize(9).channels(0),
+       ChartEntryLevelError, 0, 5},
       // No header to reset: nothing can be read of the sound.
       {"magic number alone", text(".snd"), ChartEntryLevelError, 0},
   };

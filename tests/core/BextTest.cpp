@@ -147,6 +147,30 @@ TEST(Bext, VersionTwoShowsLoudnessUMIDDescriptionKeysAndHistoryParts)
   EXPECT_EQ(valueOf(*bext, "Doctor_bext_timecode"), std::nullopt) << "no iXML gives a timecode rate";
 }
 
+// A time reference counts samples since midnight; a take that ran past it
+// reads as the next day's time, and says so.
+TEST(Bext, TheTimeOfDayWrapsAtMidnight)
+{
+  struct Case {
+    const char* name;
+    int64_t seconds;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"within the day", 3 * 3600 + 3 * 60 + 11, "03:03:11.000"},
+      {"past midnight", 27 * 3600 + 3 * 60 + 11, "03:03:11.000, the next day"},
+      {"two midnights later", 48 * 3600 + 1, "00:00:01.000, 2 days later"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Chart chart = chartOf({fmtAt(48000, 2, 16), chunk("bext", bextFixed("", 1, c.seconds * 48000)),
+                                 chunk("data", ByteList(16))});
+    const auto bext = chunkRow(chart, "bext");
+    ASSERT_NE(bext, nullptr);
+    EXPECT_EQ(valueOf(*bext, "Doctor_bext_timeOfDay"), c.shown);
+  }
+}
+
 TEST(Bext, VersionsDecideWhatTheFixedFieldsHold)
 {
   Bytes extended;

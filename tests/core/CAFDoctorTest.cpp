@@ -132,15 +132,15 @@ TEST(CAFDoctor, WalksTheChunksAndChecksWhatTheDescriptionNeeds)
        false, {"desc", "data", kLengthError}},
       // The file ends inside a chunk header: the chunk's data lies past the end.
       {"header cut short", CAFFile().chunk("desc", Desc()).chunk("data", soundData()).raw(Bytes().text("free").u16be(0)),
-       false, {"desc", "data", kLengthError}},
+       true, {"desc", "data", "Doctor_strayBytes_title"}},
       // A zero pad byte after odd-sized data, as libsndfile writes ALAC files.
       {"one zero byte after the last chunk", CAFFile().chunk("desc", Desc()).chunk("data", Bytes().zeros(5)).raw({0}),
        true, {"desc", "data"}},
       {"eleven zero bytes after the last chunk", soundFile().raw(ByteList(11, 0)), true, {"desc", "data"}},
       {"twelve zero bytes after the last chunk", soundFile().raw(ByteList(12, 0)), false,
        {"desc", "data", "CAFDoctor_error_unknownChunk_title"}},
-      {"a non-zero byte after the last chunk", soundFile().raw({0, 1}), false,
-       {"desc", "data", "CAFDoctor_error_unknownChunk_title"}},
+      {"a non-zero byte after the last chunk", soundFile().raw({0, 1}), true,
+       {"desc", "data", "Doctor_strayBytes_title"}},
       {"shared readers' chunks, odd sizes",
        CAFFile().chunk("desc", Desc()).chunk("iXML", Bytes().text("<a/>x")).chunk("JUNK", Bytes().zeros(3))
            .chunk("data", soundData()),
@@ -219,21 +219,19 @@ TEST(CAFDoctor, SetsTheWholeSizeFieldOfAChunkPastTheEnd)
                          TreatmentPrognosisPoor, 0, {{56, Bytes().u64be(file.size() - 64).data()}}});
 }
 
-TEST(CAFDoctor, ExtendsAFileCutInsideAChunkHeader)
+TEST(CAFDoctor, CutsFewerBytesThanAChunkHeaderAfterTheLastChunk)
 {
-  // desc at 8, data at 52; the last header starts at 68 and holds only its
-  // ID and two size bytes: the cut before it comes first, then the copy that
-  // gets the rest of the header, size 0.
+  // desc at 8, data at 52; the 6 bytes from 68 hold only an ID and two size
+  // bytes: stray bytes, which the cut before them removes.
   const ByteList file = CAFFile().chunk("desc", Desc()).chunk("data", soundData(0)).raw(Bytes().text("free").u16be(0));
   ASSERT_EQ(file.size(), 74u);
   const CAFDiagnosis diagnosis = diagnoseCAF(file);
   const ErrorChartEntry* error = diagnosis.error(3);  // after desc, data and the empty data's note
   ASSERT_NE(error, nullptr);
-  ASSERT_EQ(error->treatments().size(), 2u);
+  EXPECT_EQ(error->title().key, "Doctor_strayBytes_title");
+  ASSERT_EQ(error->treatments().size(), 1u);
   EXPECT_EQ(error->treatments()[0]->fileLength(), 68u);
   EXPECT_TRUE(patchesOf(*error->treatments()[0]).empty());
-  EXPECT_EQ(error->treatments()[1]->fileLength(), 80u);
-  EXPECT_EQ(patchesOf(*error->treatments()[1]), (std::vector<Patch>{{72, Bytes().u64be(0).data()}}));
 }
 
 TEST(CAFDoctor, AnswersASizeOutsideTheRangeWithARebuild)

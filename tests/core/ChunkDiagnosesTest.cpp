@@ -157,9 +157,9 @@ TEST(ChunkLengthDiagnosis, FindsEachOutcomeWithItsTreatment)
       {"odd, pad 0x41 then no valid code", fileWithDataAt20(Bytes().zeros(3).u8(0x41).u32le(0).zeros(8)), 20, 3, any,
        chunkError()},
       {"odd, non-zero pad as the last byte", fileWithDataAt20(Bytes().zeros(3).u8(0x41)), 20, 3, any, chunkError()},
-      // The last chunk without its pad byte is read as usual; its finding
-      // follows the chunk's row (see PadByteTest).
-      {"odd, data ends at the end of the file", fileWithDataAt20(Bytes().zeros(3)), 20, 3, any, std::nullopt, 1},
+      // The last chunk without its pad byte is read as usual; a note with
+      // no treatment follows the chunk's row (see PadByteTest).
+      {"odd, data ends at the end of the file", fileWithDataAt20(Bytes().zeros(3)), 20, 3, any, std::nullopt, 0},
       // Past the end: the length field is set to what the file holds.
       {"1000 bytes in a file of 500", fileWithDataAt20(Bytes().zeros(480)), 20, 1000, any, lengthError(16, 480, 492)},
       {"one byte past the end", fileWithDataAt20(Bytes().zeros(4)), 20, 5, from16, lengthError(16, 4, 16)},

@@ -24,6 +24,10 @@ TEST(TimeText, ClockTimesTimecodesAndFramesRead)
       {"a negative time reads nothing", clockTime(-1), ""},
       {"not a number reads nothing", clockTime(std::nan("")), ""},
       {"a time past reason reads nothing", clockTime(2e12), ""},
+      {"a time of day", timeOfDay(3 * 3600 + 191.549).clock, "03:03:11.549"},
+      {"a time of day wraps at midnight", timeOfDay(27 * 3600 + 191.549).clock, "03:03:11.549"},
+      {"a time rounded up to midnight", timeOfDay(86399.9996).clock, "00:00:00.000"},
+      {"a negative time of day reads nothing", timeOfDay(-1).clock, ""},
       {"timecode at 25 frames", timecode(3600.5, 25), "01:00:00:12"},
       {"29.97 frames a second are numbered 0 to 29", timecode(1.0, 30000.0 / 1001), "00:00:00:29"},
       {"timecode without a rate reads nothing", timecode(1.0, 0), ""},
@@ -37,6 +41,19 @@ TEST(TimeText, ClockTimesTimecodesAndFramesRead)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.shown, c.expected);
+  }
+}
+
+TEST(TimeText, ATimeOfDayCountsTheMidnightsBeforeIt)
+{
+  struct Case {
+    double seconds;
+    uint64_t daysLater;
+  };
+  const Case cases[] = {{0, 0}, {86399.9, 0}, {86399.9996, 1}, {27 * 3600 + 191.549, 1}, {3 * 86400 + 5, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(timeOfDay(c.seconds).daysLater, c.daysLater);
   }
 }
 }  // namespace

@@ -152,8 +152,8 @@ TEST(WAV64DoctorWalk, ReadsAChunkOnlyWhenMoreThanItsHeaderRemains)
 {
   const struct {
     uint64_t trailingBytes;  // after a "fmt " and a "data" chunk that end at 112
-    size_t entries;
-  } cases[] = {{0, 2}, {8, 2}, {24, 2}, {32, 3}};
+    size_t entries;          // 8 bytes: the two chunks and the stray bytes' finding
+  } cases[] = {{0, 2}, {8, 3}, {24, 2}, {32, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trailingBytes);
     Bytes chunks;

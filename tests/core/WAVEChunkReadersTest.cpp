@@ -155,6 +155,120 @@ TEST(WAVEChunkReaders, FmtWithoutChannelsOrWithADepthBelow2StopsTheWalk)
   EXPECT_TRUE(depth2.errorKeys().empty());
 }
 
+// Bits per sample no reader decodes in the encoding are an error on the
+// fmt row, whether or not the data chunk holds a frame.
+TEST(WAVEChunkReaders, BitsImpossibleForTheEncodingAreAnErrorWithOrWithoutFrames)
+{
+  constexpr uint16_t kFloat = 3;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> fmt;
+    bool impossible;
+  } cases[] = {
+      {"PCM of 33 bits", fmtPCM(1, 8000, 33), true},
+      {"PCM of 100 bits", fmtPCM(1, 8000, 100), true},
+      {"float of 24 bits", fmtPCM(1, 8000, 24, kFloat), true},
+      {"float of 16 bits", fmtPCM(2, 8000, 16, kFloat), true},
+      {"PCM of 32 bits", fmtPCM(1, 8000, 32), false},
+      {"float of 64 bits", fmtPCM(1, 8000, 64, kFloat), false},
+  };
+  for (const auto& c : cases) {
+    for (const size_t frames : {size_t{0}, size_t{4}}) {
+      SCOPED_TRACE(std::string(c.what) + (frames == 0 ? ", no frames" : ", with frames"));
+      const ReadChunk read(joined({chunk("fmt ", c.fmt), dataChunk(frames)}), 0);
+      ASSERT_NE(read.chunkEntry(), nullptr);
+      if (c.impossible) {
+        EXPECT_EQ(read.entry->level(), ChartEntryLevelError);
+        EXPECT_EQ(read.errorKeys(), std::vector<std::string>{"Doctor_fmtChunk_error_impossibleDepth"});
+        EXPECT_TRUE(read.row(5).error());
+      } else {
+        EXPECT_EQ(read.entry->level(), ChartEntryLevelNormal);
+        EXPECT_TRUE(read.errorKeys().empty());
+      }
+    }
+  }
+}
+
+// The block alignment and the bytes per second are checked against the
+// channels and the bits only where those are valid themselves, and plain
+// PCM stored in a wider container than its bits is read so, with a note.
+TEST(WAVEChunkReaders, FrameFieldsAreCheckedOnlyAgainstValidChannelsAndBits)
+{
+  const auto withFields = [](ByteList fmt, uint16_t blockAlign, uint32_t byteRate) {
+    Bytes fields;
+    fields.u16le(blockAlign);
+    std::copy(fields.data().begin(), fields.data().end(), fmt.begin() + 12);
+    fmt[8] = static_cast<uint8_t>(byteRate);
+    fmt[9] = static_cast<uint8_t>(byteRate >> 8);
+    fmt[10] = static_cast<uint8_t>(byteRate >> 16);
+    fmt[11] = static_cast<uint8_t>(byteRate >> 24);
+    return fmt;
+  };
+  constexpr uint16_t kFloat = 3;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> fmt;
+    bool finding;
+    bool widerContainer = false;  // the note on samples stored wider than their bits
+  } cases[] = {
+      {"65535 channels of 8 bits, fields of one channel", withFields(fmtPCM(0xFFFF, 8000, 8), 1, 8000), false},
+      {"PCM of 33 bits, fields of 4 bytes", withFields(fmtPCM(1, 8000, 33), 4, 32000), false},
+      {"float of 24 bits, fields of 4 bytes", withFields(fmtPCM(1, 8000, 24, kFloat), 4, 32000), false},
+      // Plain PCM in a wider container: every channel a whole width of 2 to
+      // 4 bytes that holds the bits, and bytes per second of that width.
+      {"two channels of 24 bits in 4 bytes each", withFields(fmtPCM(2, 8000, 24), 8, 64000), false, true},
+      {"one channel of 12 bits in 4 bytes", withFields(fmtPCM(1, 8000, 12), 4, 32000), false, true},
+      {"one channel of 16 bits, a block alignment of 4", withFields(fmtPCM(1, 8000, 16), 4, 32000), false, true},
+      {"two channels of 24 bits in 4 bytes, bytes per second of 3", withFields(fmtPCM(2, 8000, 24), 8, 48000), true},
+      {"two channels of 24 bits, a block alignment of 10", withFields(fmtPCM(2, 8000, 24), 10, 80000), true},
+      {"two channels of 16 bits, a block alignment of 7", withFields(fmtPCM(2, 8000, 16), 7, 56000), true},
+      {"two channels of 24 bits in 2 bytes each", withFields(fmtPCM(2, 8000, 24), 4, 32000), true},
+      {"one channel of 8 bits, a block alignment of 1, bytes per second of 2", withFields(fmtPCM(1, 8000, 8), 1, 16000),
+       true},
+      {"float of 32 bits, a block alignment of 8", withFields(fmtPCM(1, 8000, 32, kFloat), 8, 64000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadChunk read(joined({chunk("fmt ", c.fmt), dataChunk()}), 0);
+    const auto has = [&](const char* titleKey) {
+      return std::any_of(read.diagnosis.chart.begin(), read.diagnosis.chart.end(),
+                         [&](const auto& entry) { return entry->title().key == titleKey; });
+    };
+    EXPECT_EQ(has("Doctor_fmtChunk_error_frameFields_title"), c.finding);
+    EXPECT_EQ(has("Doctor_fmtChunk_note_widerContainer_title"), c.widerContainer);
+  }
+}
+
+// An extension size the fmt chunk does not hold is a finding for every
+// format but plain PCM, whose readers never look at it.
+TEST(WAVEChunkReaders, AnExtensionSizePastTheFormatChunkIsAFinding)
+{
+  const auto withExtension = [](uint16_t tag, uint16_t extensionSize, size_t extensionBytes) {
+    return chunk("fmt ", joined({fmtPCM(1, 8000, tag == 1 ? 16 : 4, tag), Bytes().u16le(extensionSize).data(),
+                                 std::vector<uint8_t>(extensionBytes, 0)}));
+  };
+  constexpr uint16_t kPCM = 1;
+  constexpr uint16_t kIMAADPCM = 0x11;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> fmt;
+    bool pastChunk;
+  } cases[] = {
+      {"PCM, extension size 0", withExtension(kPCM, 0, 0), false},
+      {"PCM of 18 bytes, extension size 196", withExtension(kPCM, 196, 0), false},
+      {"IMA ADPCM of 19 bytes and a pad byte, extension size 2", withExtension(kIMAADPCM, 2, 1), true},
+      {"IMA ADPCM, extension size 2 held", withExtension(kIMAADPCM, 2, 2), false},
+      {"IMA ADPCM, extension size 32 past the chunk", withExtension(kIMAADPCM, 32, 2), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadChunk read(joined({c.fmt, dataChunk()}), 0);
+    ASSERT_NE(read.chunkEntry(), nullptr);
+    EXPECT_EQ(read.errorKeys(), c.pastChunk ? std::vector<std::string>{"Doctor_fmtChunk_error_extensionPastChunk"}
+                                            : std::vector<std::string>{});
+  }
+}
+
 TEST(WAVEChunkReaders, ASizeOutsideItsRangeGivesTheLengthFindingInsteadOfTheChunk)
 {
   const struct {
@@ -409,12 +523,16 @@ TEST(WAVEChunkReaders, SmplNumbersItsLoopsAndStaysInsideTheChunk)
     size_t loopsShown;
     bool tooMany;
     const char* samplerData;  // the preview's bytes, nullptr when there is none
+    bool dataPastChunk = false;
   } cases[] = {
       {"no loops", smplHead(0, 0), 0, false, nullptr},
       {"two loops", joined({smplHead(2, 0), sampleLoop(1), sampleLoop(2)}), 2, false, nullptr},
       {"two loops and sampler data", joined({smplHead(2, 4), sampleLoop(1), sampleLoop(2), counting(4)}), 2, false,
        "0102 0304"},
-      {"sampler data larger than the chunk", joined({smplHead(0, 1000), counting(6)}), 0, false, "0102 0304 0506"},
+      {"sampler data larger than the chunk", joined({smplHead(0, 1000), counting(6)}), 0, false, "0102 0304 0506",
+       true},
+      {"sampler data one byte past the chunk after a loop", joined({smplHead(1, 5), sampleLoop(1), counting(4)}), 1,
+       false, "0102 0304", true},
       // Three claimed, room for one: the bytes after it show as sampler data.
       {"three claimed, one held", joined({smplHead(3, 2), sampleLoop(1), counting(2)}), 1, true, "0102"},
       {"the largest count in a bare chunk", smplHead(0xFFFFFFFF, 0), 0, true, nullptr},
@@ -427,10 +545,14 @@ TEST(WAVEChunkReaders, SmplNumbersItsLoopsAndStaysInsideTheChunk)
     ASSERT_EQ(read.entry->contents().size(), 9 + 6 * c.loopsShown + (c.samplerData ? 1 : 0));
     EXPECT_EQ(read.row(7).name().key, "WAVEDoctor_smplChunk_contentItem_numberOfLoops");
     EXPECT_EQ(read.row(7).error(), c.tooMany);
-    EXPECT_EQ(read.errorKeys(),
-              c.tooMany ? std::vector<std::string>{"WAVEDoctor_smplChunk_contentItem_numberOfLoops_error_tooMany"}
-                        : std::vector<std::string>{});
-    EXPECT_EQ(read.entry->level(), c.tooMany ? ChartEntryLevelWarning : ChartEntryLevelNormal);
+    EXPECT_EQ(read.row(8).error(), c.dataPastChunk);
+    std::vector<std::string> errors;
+    if (c.tooMany)
+      errors.push_back("WAVEDoctor_smplChunk_contentItem_numberOfLoops_error_tooMany");
+    if (c.dataPastChunk)
+      errors.push_back("WAVEDoctor_smplChunk_contentItem_additionalDataSize_error_pastChunk");
+    EXPECT_EQ(read.errorKeys(), errors);
+    EXPECT_EQ(read.entry->level(), errors.empty() ? ChartEntryLevelNormal : ChartEntryLevelWarning);
     if (c.samplerData != nullptr) {
       const ChartEntryContent& last = read.entry->contents().back();
       EXPECT_EQ(last.name().key, "WAVEDoctor_smplChunk_contentItem_data");

@@ -327,6 +327,55 @@ TEST(WAVEDoctor, ABadChunkIDIsCutOffOrJoinedToTheChunkBeforeIt)
   }
 }
 
+// An ID damaged in one or two bytes is written back where the chunk's size
+// and content fit its kind: a format of a sample encoding whose fields
+// agree, or after the format whole frames of audio.
+TEST(WAVEDoctor, ADamagedIDIsRestoredWhereTheChunkFitsItsKind)
+{
+  const auto withID = [](std::string_view id, const std::vector<uint8_t>& data) { return chunk(id, data); };
+  std::vector<uint8_t> badFields = fmtData();
+  badFields[12] = 4;  // a block alignment of 4 for 16-bit mono
+  const std::string fm0 = std::string("fm\0 ", 4);
+  const std::string f00 = std::string("f\0\0 ", 4);
+  const std::string zeros3 = std::string("\0\0\0 ", 4);
+  const std::string d0ta = std::string("d\0ta", 4);
+  const std::string d000 = std::string("d\0\0\0", 4);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* restored;  // null: no ID written back
+    uint64_t position = 0;
+  } cases[] = {
+      {"a format chunk, one byte off", waveFile(joined({withID(fm0, fmtData()), dataChunk()})), "fmt ", 12},
+      {"a format chunk, two bytes off", waveFile(joined({withID(f00, fmtData()), dataChunk()})), "fmt ", 12},
+      {"a format chunk, three bytes off", waveFile(joined({withID(zeros3, fmtData()), dataChunk()})), nullptr},
+      {"a format whose block alignment disagrees", waveFile(joined({withID(fm0, badFields), dataChunk()})), nullptr},
+      {"the audio after the format, 4 frames", waveFile(joined({fmtChunk(), withID(d0ta, std::vector<uint8_t>(8))})),
+       "data", 36},
+      {"the audio after the format, 3 bytes", waveFile(joined({fmtChunk(), withID(d0ta, std::vector<uint8_t>(3))})),
+       nullptr},
+      {"the audio, three bytes off", waveFile(joined({fmtChunk(), withID(d000, std::vector<uint8_t>(8))})), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WAVEDiagnosis diagnosis = diagnoseWAVE(c.bytes);
+    const auto error = diagnosis.errorAt(diagnosis.chart.size() - 1);
+    ASSERT_NE(error, nullptr);
+    ASSERT_EQ(error->title().key, "WAVEDoctor_error_badChunkName_title");
+    std::shared_ptr<Treatment> restore;
+    for (const auto& treatment : error->treatments())
+      if (treatment->name().key == "Doctor_restoreChunkID_treatment_name")
+        restore = treatment;
+    ASSERT_EQ(restore != nullptr, c.restored != nullptr);
+    if (!restore)
+      continue;
+    EXPECT_EQ(error->treatments().front(), restore) << "offered first";
+    ASSERT_EQ(restore->dataTreatments().size(), 1u);
+    EXPECT_EQ(restore->dataTreatments().front()->position(), c.position);
+    EXPECT_EQ(restore->dataTreatments().front()->data(), std::vector<uint8_t>(c.restored, c.restored + 4));
+  }
+}
+
 TEST(WAVEDoctor, AFileWithoutRoomForAChunkEndsWithABadChunkID)
 {
   // RIFF size 4: the form type and nothing else. The unreadable ID counts as 0.

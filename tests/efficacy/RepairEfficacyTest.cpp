@@ -621,7 +621,7 @@ const Corruption kCorruptions[] = {
      cafAudioToTheEndThen(makeChunk(Container::CAF, "info", Bytes().u32be(1).text("title").u8(0).text("Take").u8(0))),
      "CAFDoctor_error_chunksAfterAudio_title", nullptr, {{"CAFDoctor_error_chunksAfterAudio_title"}}},
     {"CAF", "five stray bytes after the last chunk", kSndfileCAF, Container::CAF,
-     strayBytesAtTheEnd(Container::CAF, kStray), "Doctor_error_title"},
+     strayBytesAtTheEnd(Container::CAF, kStray), "Doctor_strayBytes_title"},
     {"CAF", "free chunk ID overwritten with zeros", kSndfileCAF, Container::CAF,
      overwritten(Container::CAF, "free", 0, {0, 0, 0, 0}), "CAFDoctor_error_unknownChunk_title",
      "an unknown chunk ends the walk and the doctor proposes no treatment, though the chunk's size still leads to "
