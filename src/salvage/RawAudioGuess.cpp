@@ -16,6 +16,10 @@ constexpr double kMostTinyFloats = 0.02;
 // A reading of more channels is a little less likely than one of fewer
 // that looks as smooth.
 constexpr double kChannelPrior = 0.005;
+// Where the bytes read alike from two offsets (8-bit sound stored in wider
+// samples reads the same little-endian from the first byte as big-endian
+// from the last), the nearer offset is a little likelier.
+constexpr double kOffsetPrior = 0.005;
 // A channel that never changes is less likely than a wider encoding.
 constexpr double kConstantChannelFactor = 0.97;
 // The low half of a wide integer sample reads this smoothly only when it is
@@ -69,23 +73,40 @@ struct ChannelSums {
   std::array<double, 2 * RawAudioGuess::kMostChannels> phaseDifference{};  // by position in two frames
   std::array<uint64_t, 2 * RawAudioGuess::kMostChannels> phaseCount{};
   std::array<double, RawAudioGuess::kMostChannels> difference{};  // squared, frame to frame
+  std::array<double, RawAudioGuess::kMostChannels> curvature{};   // the squared second difference
   std::array<double, RawAudioGuess::kMostChannels> sum{};
   std::array<double, RawAudioGuess::kMostChannels> squares{};
   std::array<uint64_t, RawAudioGuess::kMostChannels> count{};
   std::array<uint64_t, RawAudioGuess::kMostChannels> differences{};
+  // The channel's first sample, which the sums are taken from so that
+  // large constant parts do not swamp the variance; its least and greatest.
+  std::array<std::optional<double>, RawAudioGuess::kMostChannels> origin{};
+  std::array<double, RawAudioGuess::kMostChannels> least{};
+  std::array<double, RawAudioGuess::kMostChannels> greatest{};
 
   void add(const std::vector<double>& samples, uint32_t channels)
   {
     for (size_t n = 0; n < samples.size(); ++n) {
       const size_t channel = n % channels;
-      sum[channel] += samples[n];
-      squares[channel] += samples[n] * samples[n];
+      if (!origin[channel]) {
+        origin[channel] = samples[n];
+        least[channel] = greatest[channel] = samples[n];
+      }
+      least[channel] = std::min(least[channel], samples[n]);
+      greatest[channel] = std::max(greatest[channel], samples[n]);
+      const double x = samples[n] - *origin[channel];
+      sum[channel] += x;
+      squares[channel] += x * x;
       ++count[channel];
       if (n < channels)
         continue;
       const double d = samples[n] - samples[n - channels];
       difference[channel] += d * d;
       ++differences[channel];
+      if (n >= 2 * channels) {
+        const double c = d - (samples[n - channels] - samples[n - 2 * channels]);
+        curvature[channel] += c * c;
+      }
       const size_t phase = n % (2 * channels);
       phaseDifference[phase] += d * d;
       ++phaseCount[phase];
@@ -100,26 +121,35 @@ struct ChannelSums {
     return std::max(0.0, squares[channel] / count[channel] - mean * mean);
   }
 
-  // The squared change from frame to frame against the variance, over the
-  // channels that change; 2 for noise, near 0 for smooth sound. Nothing
-  // when every channel is constant.
-  std::optional<double> roughness(uint32_t channels, uint32_t& constantChannels) const
+  // How much each channel jumps from frame to frame, against its variance,
+  // averaged over the channels that change: the first difference (2 for
+  // noise, near 0 for smooth sound) and the second (6 for noise), which
+  // shows fine noise, such as bytes of one sample read with another's,
+  // that a loud smooth signal hides from the first. Every channel counts
+  // alike, so a loud channel cannot hide a noisy one. Nothing when every
+  // channel is constant.
+  struct Roughness {
+    double first = 0.0;
+    double second = 0.0;
+  };
+  std::optional<Roughness> roughness(uint32_t channels, uint32_t& constantChannels) const
   {
-    double differenceSum = 0.0;
-    double varianceSum = 0.0;
+    Roughness total;
+    uint32_t changing = 0;
     constantChannels = 0;
     for (uint32_t channel = 0; channel < channels; ++channel) {
       const double v = variance(channel);
-      if (v <= 1.0e-20 || differences[channel] == 0) {
+      if (least[channel] == greatest[channel] || v <= 0.0 || differences[channel] < 2) {
         ++constantChannels;
         continue;
       }
-      differenceSum += difference[channel] / differences[channel];
-      varianceSum += v;
+      total.first += std::min(2.0, difference[channel] / differences[channel] / v);
+      total.second += std::min(6.0, curvature[channel] / (differences[channel] - 1) / v);
+      ++changing;
     }
-    if (varianceSum <= 0.0)
+    if (changing == 0)
       return std::nullopt;
-    return differenceSum / varianceSum;
+    return Roughness{total.first / changing, total.second / changing};
   }
 
   // How differently the same channel changes in the first and the second of
@@ -143,10 +173,10 @@ struct ChannelSums {
 double scoreOfSums(const ChannelSums& sums, uint32_t channels, std::optional<double> lowHalfRoughness)
 {
   uint32_t constantChannels = 0;
-  const std::optional<double> roughness = sums.roughness(channels, constantChannels);
+  const auto roughness = sums.roughness(channels, constantChannels);
   if (!roughness)
     return 0.0;
-  double score = std::max(0.0, 1.0 - std::sqrt(*roughness / 2.0));
+  double score = (1.0 - std::sqrt(roughness->first / 2.0)) * (1.0 - std::sqrt(roughness->second / 6.0));
   score *= std::exp(-sums.phasePenalty(channels));
   score *= std::pow(kConstantChannelFactor, constantChannels);
   score *= 1.0 - kChannelPrior * (channels - 1);
@@ -199,7 +229,8 @@ struct EncodingSums {
     std::optional<double> low;
     uint32_t constant = 0;
     if (splits)
-      low = lowHalves[channels - 1].roughness(channels, constant);
+      if (const auto halves = lowHalves[channels - 1].roughness(channels, constant))
+        low = halves->first;
     return scoreOfSums(byChannels[channels - 1], channels, low);
   }
 };
@@ -261,7 +292,7 @@ std::vector<RawReading> RawAudioGuess::of(const RawAudioSample& sample)
       // The offset counted from the file's first byte.
       const uint64_t inFile = (sample.base() + offset) % traits.bytesPerSample;
       for (uint32_t channels = 1; channels <= kMostChannels; ++channels) {
-        const double score = sums.score(channels);
+        const double score = sums.score(channels) * (1.0 - kOffsetPrior * static_cast<double>(inFile));
         if (score > 0.0)
           readings.push_back(RawReading{traits.encoding, channels, inFile, score});
       }

@@ -159,11 +159,13 @@ TEST(SalvageGuess, NonsenseIsNeverGuessedWithConfidence)
     ASSERT_FALSE(bytes.empty());
     const std::unique_ptr<QORFileReader> file = QORFileReader::fromBytes(bytes);
     const std::vector<RawReading> readings = RawAudioGuess::of(RawAudioSample::of(*file, 0, file->length()));
-    if (!readings.empty())
+    if (!readings.empty()) {
       EXPECT_LT(readings.front().confidence, 0.5) << nameOf(readings.front().encoding) << " "
                                                   << readings.front().channels << " channels";
+    }
     EXPECT_FALSE(LostHeader::examine(*file));
     // Named .wav on the command line, it is not salvageable either.
+    fs::remove(folder / "out.wav");
     const fs::path named = folder.write("nonsense.wav", bytes);
     const ProcessResult result = runCli({"salvage", named.string(), "--output", (folder / "out.wav").string()});
     EXPECT_EQ(result.status, 2) << result.err;

@@ -58,9 +58,11 @@ inline std::vector<uint8_t> encodeRaw(const std::vector<double>& samples, RawEnc
   bytes.reserve(samples.size() * traits.bytesPerSample);
   for (double sample : samples) {
     const double x = std::clamp(sample, -1.0, 1.0);
+    // Full scale is 2^(bits-1), as converters scale: 8-bit sound in 16
+    // bits has a zero low byte.
     const auto scaled = [x](int bits) {
-      const double top = std::ldexp(1.0, bits - 1) - 1.0;
-      return static_cast<int64_t>(std::llround(x * top));
+      const double full = std::ldexp(1.0, bits - 1);
+      return static_cast<int64_t>(std::clamp(std::round(x * full), -full, full - 1.0));
     };
     switch (traits.kind) {
     case SampleKind::muLaw: bytes.push_back(muLawByte(static_cast<int>(scaled(16)))); break;
