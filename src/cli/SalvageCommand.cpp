@@ -160,6 +160,16 @@ int runSalvage(const SalvageCommandLine& command, const RepairChartPrinter& prin
     fmt::print(stderr, "auscult-cli: {}\n", *alert);
     return ExitNoInput;
   }
+  if (!clinic.salvage() && command.guess && clinic.doctorName().empty()) {
+    // The readings all the same, none of them confident.
+    if (std::unique_ptr<QORFileReader> patient = QORFileReader::open(source)) {
+      const LostHeader remains = LostHeader::examineAnyway(*patient);
+      const SalvageRate rate;
+      const std::string text = command.json ? guessesJson(remains.readings, rate) : guessesText(remains.readings, rate);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return ExitBroken;
+  }
   if (!clinic.salvage()) {
     const std::string what = clinic.doctorName().empty()
                                  ? "its bytes do not look like audio"

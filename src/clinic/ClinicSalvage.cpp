@@ -34,7 +34,10 @@ std::shared_ptr<ErrorChartEntry> findingOf(const Salvage& salvage)
   if (salvage.reference.empty())
     more += " " + QORLocalizedString("Salvage_lostHeader_noReference");
   auto finding = ErrorChartEntry::entry();
-  finding->setTitle(localized("Salvage_lostHeader_title"));
+  finding->setTitle(salvage.reference.empty()
+                        ? localized("Salvage_lostHeader_title")
+                        : localizedFormat("Salvage_lostHeader_titleWithReference",
+                                          htmlEscape(salvage.reference.filename().string())));
   finding->setDescription(localizedFormat("Salvage_lostHeader_description", remains.audioStart,
                                           std::string(nameOf(likeliest.encoding)), likeliest.channels,
                                           likeliest.confidence * 100.0, more));
@@ -135,7 +138,7 @@ std::shared_ptr<Treatment> ClinicSalvage::asReading(QORFileReader& patient, cons
                                                     const RawReading& reading, double rate,
                                                     std::optional<uint64_t> start, QORError* error)
 {
-  std::optional<CopyPlan> plan = SalvagePlan::asReading(patient.length(), remains, reading, rate, start, error);
+  std::optional<CopyPlan> plan = SalvagePlan::asReading(patient, remains, reading, rate, start, error);
   if (!plan)
     return nullptr;
   const std::string encoding(nameOf(reading.encoding));

@@ -15,20 +15,13 @@ namespace {
 
 constexpr uint64_t kReadPiece = 65536;
 
-// Chunks that recorders and editors write after the audio, in RIFF's byte
-// order and in IFF's.
-constexpr std::array<std::string_view, 20> kChunksAfterRIFFAudio = {
-    "bext", "iXML", "LIST", "id3 ", "ID3 ", "cue ", "smpl", "inst", "axml", "chna",
-    "_PMX", "minf", "elm1", "regn", "umid", "MD5 ", "JUNK", "PAD ", "acid", "cart"};
-constexpr std::array<std::string_view, 9> kChunksAfterIFFAudio = {
-    "NAME", "AUTH", "(c) ", "ANNO", "COMT", "MARK", "INST", "APPL", "ID3 "};
-
 // Magic numbers of files that are something else than a lost header.
 struct Magic {
   uint64_t offset;
   std::string_view bytes;
 };
-constexpr std::array<Magic, 15> kOtherFormats = {{
+constexpr std::array<Magic, 18> kOtherFormats = {{
+    {0, "II*\x00"}, {0, "MM\x00*"}, {0, "8BPS"},
     {0, "\x89PNG"}, {0, "\xFF\xD8\xFF"}, {0, "GIF8"}, {0, "%PDF"}, {0, "PK\x03\x04"}, {0, "\x1F\x8B"},
     {0, "fLaC"}, {0, "OggS"}, {0, "ID3"}, {0, "MThd"}, {0, "\x7F" "ELF"}, {4, "ftyp"}, {0, "BM"},
     {0, "7z\xBC\xAF"}, {0, "\xFD" "7zXZ"},
@@ -100,14 +93,10 @@ std::optional<std::vector<ChunkAfterAudio>> chainToEnd(const std::vector<uint8_t
   return std::nullopt;
 }
 
-bool namedIn(const uint8_t* bytes, std::span<const std::string_view> names)
-{
-  return std::any_of(names.begin(), names.end(),
-                     [bytes](std::string_view name) { return std::memcmp(bytes, name.data(), 4) == 0; });
-}
-
-// The earliest chain of known chunks that runs to the end of the file,
-// searched for in its last bytes only.
+// The earliest chain of chunks that runs to the end of the file, searched
+// for in its last bytes only. Any chunk ID counts (bext, iXML, LIST, fact,
+// LGWV, ResU, MARK, ...): that sizes lead from chunk to chunk exactly to the
+// file's end does not happen by chance in audio.
 std::vector<ChunkAfterAudio> chunksAfterAudio(QORFileReader& file, uint64_t audioStart)
 {
   const uint64_t tailLength = std::min(LostHeader::kTailSearched, file.length() - audioStart);
@@ -116,13 +105,12 @@ std::vector<ChunkAfterAudio> chunksAfterAudio(QORFileReader& file, uint64_t audi
   if (tailLength < 8 || !file.setPosition(tailStart) || !file.getData(tail, tailLength))
     return {};
   for (size_t position = 0; position + 8 <= tail.size(); ++position) {
-    const uint8_t* bytes = tail.data() + position;
-    if (namedIn(bytes, kChunksAfterRIFFAudio))
-      if (auto chain = chainToEnd(tail, tailStart, position, ByteOrder::little))
-        return *chain;
-    if (namedIn(bytes, kChunksAfterIFFAudio))
-      if (auto chain = chainToEnd(tail, tailStart, position, ByteOrder::big))
-        return *chain;
+    if (!isChunkCode(tail.data() + position))
+      continue;
+    if (auto chain = chainToEnd(tail, tailStart, position, ByteOrder::little))
+      return *chain;
+    if (auto chain = chainToEnd(tail, tailStart, position, ByteOrder::big))
+      return *chain;
   }
   return {};
 }

@@ -31,8 +31,10 @@ struct LostHeader {
   static constexpr uint64_t kTailSearched = 256 * 1024;
   // After the zero fill, for a surviving format chunk or audio chunk header.
   static constexpr uint64_t kHeadSearched = 64 * 1024;
-  // The least confidence of the likeliest reading that makes bytes audio.
-  static constexpr double kAudioLikeConfidence = 0.5;
+  // The least confidence of the likeliest reading that makes bytes audio:
+  // text, code, programs, noise and compressed data stay below 0.07; quiet
+  // or low-fidelity recordings (8-bit, 8 kHz, near silence) score from 0.12.
+  static constexpr double kAudioLikeConfidence = 0.15;
 
   // The first byte after the zero fill at the file's start, or after a
   // surviving audio chunk header, or after what survived of the other chunks.

@@ -155,7 +155,25 @@ void placeFormatAndAudio(AudioMetadata& metadata, AudioContainer container)
 
 }  // namespace
 
-std::optional<CopyPlan> SalvagePlan::asReading(uint64_t fileLength, const LostHeader& remains, const RawReading& reading,
+uint64_t SalvagePlan::audioEnd(QORFileReader& file, const LostHeader& remains, uint64_t start, uint64_t frameSize,
+                               std::optional<RawEncoding> encoding)
+{
+  uint64_t end = remains.audioEnd;
+  if (end <= start)
+    return start;
+  // RIFF and IFF chunks start on even bytes: 8-bit mono audio of an odd
+  // length that started on an even byte was followed by a zero pad byte,
+  // at the end of the file or before the chunks after it. Where a zero
+  // byte is no silence (unsigned 8-bit, µ-law, A-law), a last zero after a
+  // byte of sound is taken for that pad byte.
+  std::vector<uint8_t> last;
+  if (frameSize == 1 && encoding && encoding != RawEncoding::s8 && start % 2 == 0 && (end - start) % 2 == 0 && end - start >= 2 && file.setPosition(end - 2) &&
+      file.getData(last, 2) && last[1] == 0 && last[0] != 0)
+    --end;
+  return start + wholeFrames(end - start, frameSize);
+}
+
+std::optional<CopyPlan> SalvagePlan::asReading(QORFileReader& file, const LostHeader& remains, const RawReading& reading,
                                                double rate, std::optional<uint64_t> start, QORError* error)
 {
   const uint64_t frame = reading.frameSize();
@@ -170,7 +188,7 @@ std::optional<CopyPlan> SalvagePlan::asReading(uint64_t fileLength, const LostHe
     report(error, QORError(QORLocalizedString("Salvage_error_noAudio")));
     return std::nullopt;
   }
-  const uint64_t audioLength = wholeFrames(remains.audioEnd - audioStart, frame);
+  const uint64_t audioLength = audioEnd(file, remains, audioStart, frame, reading.encoding) - audioStart;
   const AudioContainer container = containerFor(reading.encoding);
 
   AudioContainerWriter::Input input;
@@ -182,7 +200,7 @@ std::optional<CopyPlan> SalvagePlan::asReading(uint64_t fileLength, const LostHe
   input.audioOffset = audioStart;
   input.audioLength = audioLength;
   placeFormatAndAudio(input.metadata, container);
-  addChunksAfter(input.metadata, remains, container, fileLength);
+  addChunksAfter(input.metadata, remains, container, file.length());
   return writePlan(std::move(input), error);
 }
 
@@ -227,7 +245,11 @@ std::optional<CopyPlan> SalvagePlan::likeReference(QORFileReader& file, const Lo
     report(error, QORError(QORLocalizedString("Salvage_error_noAudio")));
     return std::nullopt;
   }
-  const uint64_t audioLength = wholeFrames(remains.audioEnd - audioStart, format.bytesPerPacket);
+  const AudioFormatProperties properties = propertiesOfFormat(format);
+  const uint64_t audioLength =
+      audioEnd(file, remains, audioStart, format.bytesPerPacket,
+               rawEncodingOf(properties.sampleKind, properties.bitDepth, properties.byteOrder)) -
+      audioStart;
 
   AudioContainerWriter::Input input;
   input.format = format;

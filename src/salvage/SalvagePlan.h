@@ -26,7 +26,7 @@ public:
   // floats, µ-law, A-law and unsigned 8-bit; AIFF for big-endian integers
   // and signed 8-bit, AIFF-C for big-endian floats. The audio starts at the
   // first whole frame where the bytes look like audio, or at START when given.
-  static std::optional<CopyPlan> asReading(uint64_t fileLength, const LostHeader& remains, const RawReading& reading,
+  static std::optional<CopyPlan> asReading(QORFileReader& file, const LostHeader& remains, const RawReading& reading,
                                            double rate, std::optional<uint64_t> start, QORError* error = nullptr);
 
   // The audio in the format and container of REFERENCE, a healthy file of
@@ -38,6 +38,12 @@ public:
   static std::optional<CopyPlan> likeReference(QORFileReader& file, const LostHeader& remains,
                                                const QORAudioFileReader& reference, std::optional<uint64_t> start,
                                                QORError* error = nullptr);
+
+  // Where the audio that starts at START ends in FILE, in whole frames of
+  // FRAMESIZE: before the chunks found after it, and before the pad byte
+  // that made an odd audio chunk even, where one seems to be there.
+  static uint64_t audioEnd(QORFileReader& file, const LostHeader& remains, uint64_t start, uint64_t frameSize,
+                           std::optional<RawEncoding> encoding);
 
   // Where the audio starts in FILE for REFERENCE's format, as likeReference finds it.
   static uint64_t alignedStart(QORFileReader& file, const LostHeader& remains, const QORAudioFileReader& reference);

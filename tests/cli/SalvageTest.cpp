@@ -10,6 +10,8 @@
 #include "support/RawEncoder.h"
 #include "support/TemporaryFolder.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -206,6 +208,7 @@ TEST(Salvage, WithASiblingEverySurvivingFrameOfCorpusRecordingsIsInPlace)
   SKIP_WITHOUT_CORPUS();
   int salvaged = 0;
   int tried = 0;
+  std::vector<std::string> notRecognised;
   std::set<std::vector<double>> seen;
   for (const std::string& path : validCorpusFiles()) {
     const fs::path original = corpusFolder() / "files" / path;
@@ -232,34 +235,197 @@ TEST(Salvage, WithASiblingEverySurvivingFrameOfCorpusRecordingsIsInPlace)
       const fs::path copy = folder / ("salvaged" + extension);
       ++tried;
       const ProcessResult result = runCli({"salvage", damaged.string(), "--output", copy.string()});
-      if (result.status != 0) {
-        ADD_FAILURE() << "exit " << result.status << ": " << result.err;
+      if (result.status == 2) {
+        // Bytes too rough to be taken for audio: nothing may be written.
+        EXPECT_FALSE(fs::exists(copy));
+        notRecognised.push_back(path + " (" + std::to_string(zeroed) + ")");
         continue;
       }
+      EXPECT_EQ(result.status, 0) << result.err;
       const std::optional<DecodedAudio> back = readWithLibsndfile(copy);
-      ASSERT_TRUE(back) << "libsndfile cannot read the copy";
-      ASSERT_EQ(back->channels, audio->channels);
-      ASSERT_EQ(back->frames, audio->frames);
-      // Frames whose bytes lie wholly past the damage survive; the others are zeros.
-      const uint64_t firstWhole =
-          zeroed <= layout->audioOffset ? 0 : (zeroed - layout->audioOffset + layout->frameSize - 1) / layout->frameSize;
-      bool inPlace = true;
-      for (int64_t frame = 0; frame < back->frames && inPlace; ++frame) {
-        for (int channel = 0; channel < back->channels; ++channel) {
-          const size_t i = static_cast<size_t>(frame * back->channels + channel);
-          const double expected = static_cast<uint64_t>(frame) >= firstWhole ? audio->samples[i] : 0.0;
-          if (static_cast<uint64_t>(frame) + 1 < firstWhole && back->samples[i] != 0.0)
-            inPlace = false;
-          if (static_cast<uint64_t>(frame) >= firstWhole && back->samples[i] != expected)
-            inPlace = false;
-        }
-        EXPECT_TRUE(inPlace) << "frame " << frame;
+      if (!back || back->channels != audio->channels || back->frames != audio->frames) {
+        ADD_FAILURE() << "libsndfile reads " << (back ? std::to_string(back->frames) + " frames of " +
+                                                            std::to_string(back->channels) + " channels"
+                                                      : std::string("nothing"))
+                      << ", the original " << audio->frames << " of " << audio->channels;
+        continue;
+      }
+      // Frames whose bytes lie wholly past the damage are the original's, byte
+      // for byte; the ones before hold the zeros of the damage.
+      const std::optional<Layout> copied = layoutOf(copy);
+      ASSERT_TRUE(copied);
+      ASSERT_EQ(copied->audioLength, layout->audioLength);
+      const std::vector<uint8_t> copyBytes = bytesOf(copy);
+      const std::vector<uint8_t> originalBytes = bytesOf(original);
+      const uint64_t lost = zeroed <= layout->audioOffset ? 0 : zeroed - layout->audioOffset;
+      const uint64_t firstWhole = (lost + layout->frameSize - 1) / layout->frameSize * layout->frameSize;
+      const auto copyAudio = copyBytes.begin() + static_cast<std::ptrdiff_t>(copied->audioOffset);
+      const auto originalAudio = originalBytes.begin() + static_cast<std::ptrdiff_t>(layout->audioOffset);
+      bool inPlace = std::equal(copyAudio + static_cast<std::ptrdiff_t>(firstWhole),
+                                copyAudio + static_cast<std::ptrdiff_t>(layout->audioLength),
+                                originalAudio + static_cast<std::ptrdiff_t>(firstWhole));
+      EXPECT_TRUE(inPlace) << "the frames after the damage differ";
+      if (std::any_of(copyAudio, copyAudio + static_cast<std::ptrdiff_t>(std::min(lost, layout->audioLength)),
+                      [](uint8_t byte) { return byte != 0; })) {
+        ADD_FAILURE() << "the damaged frames are not zeros";
+        inPlace = false;
       }
       salvaged += inPlace;
     }
   }
   std::cout << "salvaged with a sibling, every frame in place: " << salvaged << " of " << tried << "\n";
+  for (const std::string& name : notRecognised)
+    std::cout << "  not taken for audio: " << name << "\n";
   EXPECT_GT(tried, 20);
+  EXPECT_GE(salvaged, tried * 9 / 10);
+}
+
+}  // namespace
+}  // namespace auscult::test
+
+namespace auscult::test {
+namespace {
+
+// A card of two takes written by SoX: a healthy one and one whose first
+// 4096 bytes were zeroed.
+struct Card {
+  TemporaryFolder folder;
+  fs::path healthy = folder / "Take 02.wav";
+  fs::path damaged = folder / "Take 03.wav";
+
+  bool make(const std::vector<std::string>& format = {"-r", "44100", "-c", "2", "-b", "24"})
+  {
+    if (!writeWithSox(healthy, format, "1") || !writeWithSox(damaged, format, "1.5"))
+      return false;
+    std::vector<uint8_t> bytes = bytesOf(damaged);
+    std::fill_n(bytes.begin(), 4096, 0);
+    folder.write("Take 03.wav", bytes);
+    return true;
+  }
+};
+
+TEST(SalvageCommand, BadArgumentsExit64AndWriteNothing)
+{
+  Card card;
+  ASSERT_TRUE(card.make());
+  const std::string file = card.damaged.string();
+  const std::string out = (card.folder / "out.wav").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"salvage"},
+      {"salvage", file},
+      {"salvage", file, "--guess", "--output", out},
+      {"salvage", file, "--output"},
+      {"salvage", file, "--output", out, "--as", "pcm_s17le:2:48000"},
+      {"salvage", file, "--output", out, "--as", "pcm_s16le:9:48000"},
+      {"salvage", file, "--output", out, "--as", "pcm_s16le:2:12"},
+      {"salvage", file, "--output", out, "--as", "pcm_s16le:2"},
+      {"salvage", file, "--output", out, "--offset", "-3"},
+      {"salvage", file, "--output", out, "--like", card.healthy.string(), "--as", "pcm_s16le:2:48000"},
+      {"salvage", file, "--guess", "--offset", "12"},
+      {"salvage", file, "--output", out, "--shiny"},
+      {"salvage", file, file, "--output", out},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
+    const ProcessResult result = runCli(args);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_NE(result.err.find("auscult-cli: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(SalvageCommand, FindsTheSiblingAndSalvagesInOneCommand)
+{
+  Card card;
+  ASSERT_TRUE(card.make());
+  // The damaged take alone: broken, no doctor, exit 2.
+  const ProcessResult alone = runCli({"--json", card.damaged.string()});
+  // With its sibling: repairable, the treatment names the sibling.
+  const nlohmann::json chart = nlohmann::json::parse(alone.out);
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_TRUE(chart["doctor"].is_null());
+  EXPECT_EQ(chart["verdict"], "repairable");
+  ASSERT_FALSE(chart["treatments"].empty());
+  EXPECT_EQ(chart["treatments"][0]["name"], "Rebuild with the format of Take 02.wav");
+  EXPECT_EQ(chart["treatments"][0]["prognosis"], 1);
+
+  const ProcessResult noSiblings = runCli({"salvage", card.damaged.string(), "--guess", "--json", "--no-siblings"});
+  EXPECT_EQ(noSiblings.status, 0) << noSiblings.err;
+  const nlohmann::json guesses = nlohmann::json::parse(noSiblings.out)["guesses"];
+  ASSERT_FALSE(guesses.empty());
+  EXPECT_EQ(guesses[0]["encoding"], "pcm_s24le");
+  EXPECT_EQ(guesses[0]["channels"], 2);
+  EXPECT_EQ(guesses[0]["rate_from"], "default");
+  EXPECT_EQ(guesses[0]["sample_rate"], 48000);
+  EXPECT_GE(guesses[0]["confidence"].get<double>(), 0.5);
+  const nlohmann::json fromFolder =
+      nlohmann::json::parse(runCli({"salvage", card.damaged.string(), "--guess", "--json"}).out)["guesses"];
+  EXPECT_EQ(fromFolder[0]["rate_from"], "folder");
+  EXPECT_EQ(fromFolder[0]["sample_rate"], 44100);
+
+  const fs::path out = card.folder / "salvaged.wav";
+  const ProcessResult salvaged = runCli({"salvage", card.damaged.string(), "--output", out.string(), "--json"});
+  ASSERT_EQ(salvaged.status, 0) << salvaged.err;
+  EXPECT_EQ(nlohmann::json::parse(salvaged.out)["verdict"], "done");
+  const std::optional<DecodedAudio> back = readWithLibsndfile(out);
+  const std::optional<DecodedAudio> healthy = readWithLibsndfile(card.healthy);
+  ASSERT_TRUE(back && healthy);
+  EXPECT_EQ(back->sampleRate, 44100);
+  EXPECT_EQ(back->channels, 2);
+  EXPECT_EQ(back->frames, 66150);  // 1.5 s: the frames the zeros took are there, as silence
+  // The source is only read.
+  std::vector<uint8_t> bytes = bytesOf(card.damaged);
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + 4096, [](uint8_t byte) { return byte == 0; }));
+
+  // --as: the reading given, the rate given; --like: the reference given.
+  const fs::path as = card.folder / "as.aif";
+  ASSERT_EQ(runCli({"salvage", card.damaged.string(), "--output", as.string(), "--as", "pcm_s24be:2:96000"}).status, 0);
+  const std::optional<DecodedAudio> asBack = readWithLibsndfile(as);
+  ASSERT_TRUE(asBack);
+  EXPECT_EQ(asBack->sampleRate, 96000);
+  fs::create_directory(card.folder / "elsewhere");
+  const fs::path reference = card.folder / "elsewhere" / "ref.wav";
+  ASSERT_TRUE(writeWithSox(reference, {"-r", "22050", "-c", "2", "-b", "24"}));
+  const fs::path like = card.folder / "like.wav";
+  ASSERT_EQ(runCli({"salvage", card.damaged.string(), "--output", like.string(), "--like", reference.string()}).status, 0);
+  const std::optional<DecodedAudio> likeBack = readWithLibsndfile(like);
+  ASSERT_TRUE(likeBack);
+  EXPECT_EQ(likeBack->sampleRate, 22050);
+}
+
+TEST(SalvageCommand, WithoutASiblingTheTakeIsBrokenAndNoSiblingsTurnsTheSearchOff)
+{
+  Card card;
+  ASSERT_TRUE(card.make());
+  fs::remove(card.healthy);
+  const ProcessResult alone = runCli({"--json", card.damaged.string()});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(nlohmann::json::parse(alone.out)["verdict"], "broken");
+  // The first guess writes the copy all the same.
+  const fs::path out = card.folder / "salvaged.wav";
+  ASSERT_EQ(runCli({"salvage", card.damaged.string(), "--output", out.string()}).status, 0);
+  const std::optional<DecodedAudio> back = readWithLibsndfile(out);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->channels, 2);
+  EXPECT_EQ(back->sampleRate, 48000);
+}
+
+TEST(SalvageCommand, CheckRepairToSalvagesWithTheSiblingAndNamesIt)
+{
+  Card card;
+  ASSERT_TRUE(card.make());
+  TemporaryFolder copies;
+  const fs::path report = copies / "report.csv";
+  const ProcessResult result =
+      runCli({"check", "-j", "1", "--csv", report.string(), "--repair-to", (copies / "out").string(), card.folder.path().string()});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(fs::exists(copies / "out" / "Take 03.wav"));
+  std::ifstream in(report);
+  const std::string csv((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(csv.find("salvaged with the format of Take 02.wav"), std::string::npos) << csv;
+  const std::optional<DecodedAudio> back = readWithLibsndfile(copies / "out" / "Take 03.wav");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->frames, 66150);
 }
 
 }  // namespace
