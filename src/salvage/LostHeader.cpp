@@ -243,7 +243,7 @@ std::optional<LostHeader> LostHeader::examine(QORFileReader& file)
   if (!start)
     return std::nullopt;  // silence, or nothing but zeros as far as we look
   LostHeader remains = examineFrom(file, *start);
-  if (remains.readings.empty() || remains.readings.front().confidence < kAudioLikeConfidence)
+  if (remains.audioEnd < remains.audioStart + kFewestAudioBytes || remains.readings.empty() || remains.readings.front().confidence < kAudioLikeConfidence)
     return std::nullopt;
   return remains;
 }

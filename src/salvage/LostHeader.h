@@ -35,6 +35,8 @@ struct LostHeader {
   // text, code, programs, noise and compressed data stay below 0.07; quiet
   // or low-fidelity recordings (8-bit, 8 kHz, near silence) score from 0.12.
   static constexpr double kAudioLikeConfidence = 0.15;
+  // Fewer bytes than this tell nothing about what they are.
+  static constexpr uint64_t kFewestAudioBytes = 1024;
 
   // The first byte after the zero fill at the file's start, or after a
   // surviving audio chunk header, or after what survived of the other chunks.

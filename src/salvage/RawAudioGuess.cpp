@@ -284,6 +284,11 @@ RawAudioSample RawAudioSample::ofBytes(std::vector<uint8_t> bytes)
 std::vector<RawReading> RawAudioGuess::of(const RawAudioSample& sample)
 {
   std::vector<RawReading> readings;
+  uint64_t bytes = 0;
+  for (const std::vector<uint8_t>& block : sample.blocks())
+    bytes += block.size();
+  if (bytes < kFewestBytes)
+    return readings;
   for (const RawEncodingTraits& traits : kRawEncodings) {
     for (uint64_t offset = 0; offset < traits.bytesPerSample; ++offset) {
       EncodingSums sums;

@@ -54,6 +54,8 @@ class RawAudioGuess {
 public:
   static constexpr uint32_t kMostChannels = 8;
   static constexpr size_t kReadingsListed = 10;
+  // Fewer bytes than this are not guessed at all.
+  static constexpr uint64_t kFewestBytes = 256;
 
   // The readings, the likeliest first; at most kReadingsListed, none when
   // every reading is a constant or impossible.

@@ -147,6 +147,8 @@ TEST(SalvageGuess, NonsenseIsNeverGuessedWithConfidence)
     byte = static_cast<uint8_t>(random());
   cases.emplace_back("random bytes", noise);
   cases.emplace_back("silence", std::vector<uint8_t>(300000, 0));
+  const std::string words = "an earlier copy";
+  cases.emplace_back("a few words", std::vector<uint8_t>(words.begin(), words.end()));
   cases.emplace_back("constant bytes", std::vector<uint8_t>(300000, 0x55));
   // A compressed recording: a sine, losslessly compressed by FLAC, then gzip.
   const fs::path sine = folder / "sine.wav";

@@ -55,7 +55,7 @@ LostHeader examined(const ByteList& bytes)
 TEST(LostHeader, FindsTheAudioTheChunksAfterItAndTheRateOfTheCodingHistory)
 {
   const ByteList sound = stereoSound(40000);
-  const ByteList list = test::riffChunk("LIST", test::textBytes("INFOISFT\x05\x00\x00\x00sox\x00\x00\x00"));
+  const ByteList list = test::riffChunk("LIST", test::textBytes("INFOISFT\x05" "sox"));
   const ByteList file = ByteList(4096, 0) + sound + list + bextWithHistory("A=PCM,F=44100,W=16,M=stereo\r\n");
   const LostHeader remains = examined(file);
   EXPECT_EQ(remains.audioStart, 4096u);
@@ -95,7 +95,7 @@ TEST(LostHeader, AnOdd8BitAudioChunkLeavesItsPadByteOut)
     sound.push_back(static_cast<uint8_t>(128 + 90 * std::sin(i * 0.02)));
   if (sound.back() == 0)
     sound.back() = 1;
-  const ByteList list = test::riffChunk("LIST", test::textBytes("INFOISFT\x04\x00\x00\x00abc\x00"));
+  const ByteList list = test::riffChunk("LIST", test::textBytes("INFOISFT\x04" "abc"));
   const ByteList bytes = ByteList(512, 0) + sound + ByteList{0} + list;
   const std::unique_ptr<QORFileReader> file = QORFileReader::fromBytes(bytes);
   const std::optional<LostHeader> remains = LostHeader::examine(*file);
