@@ -8,6 +8,7 @@
 #include "salvage/SalvagePlan.h"
 #include "salvage/SiblingSearch.h"
 
+#include <cmath>
 #include <fmt/format.h>
 
 namespace auscult {
@@ -40,7 +41,7 @@ std::shared_ptr<ErrorChartEntry> findingOf(const Salvage& salvage)
                                           htmlEscape(salvage.reference.filename().string())));
   finding->setDescription(localizedFormat("Salvage_lostHeader_description", remains.audioStart,
                                           std::string(nameOf(likeliest.encoding)), likeliest.channels,
-                                          likeliest.confidence * 100.0, more));
+                                          static_cast<int>(std::lround(likeliest.confidence * 100.0)), more));
   finding->setLevel(ChartEntryLevelError);
   return finding;
 }
