@@ -9,7 +9,8 @@
 # FFPROBE_FILES (default 1000; fewer on a busy machine, see below),
 # FOLDER_RUNS (timed runs of the 10,000-file folder, default 3), ONLY=folder
 # (time only the folder of 10,000 files and print its rows), ONLY=repair
-# (time only the two repairs and print their rows), ONLY=deep (only the deep
+# (time only the two repairs and print their rows), ONLY=instructions (the
+# instructions per clean file, counted by callgrind, beside AGAINST's), ONLY=deep (only the deep
 # check's rows beside md5sum), ONLY=salvage (the guess of a 10 GB sparse
 # file and a 1 GB salvage beside cp), AGAINST (another
 # auscult-cli, an earlier build say, timed in the repair rows too: the two
@@ -238,6 +239,50 @@ fi
 echo "Making the test files in $work ..." >&2
 write_file() { "$@" >/dev/null 2>&1; }
 
+# --- 100 small files of mixed formats, written by three programs ---------
+make_library() {
+  mkdir "$work/library"
+  for length in 0.05 0.1 0.2 0.3 0.5; do
+    for rate in 8000 44100; do
+      base="$work/library/tone-$length-$rate"
+      write_file sox -n -r "$rate" -c 2 -b 16 "$base.wav" synth "$length" sine 440
+      write_file sox "$base.wav" "$base.aiff"
+      write_file sox "$base.wav" "$base.au"
+      write_file ffmpeg -loglevel error -y -i "$base.wav" "$base-ffmpeg.caf"
+      write_file ffmpeg -loglevel error -y -i "$base.wav" "$base-ffmpeg.w64"
+      write_file ffmpeg -loglevel error -y -i "$base.wav" -c:a pcm_s24le "$base-ffmpeg-24.wav"
+      write_file sndfile-convert -pcm24 "$base.wav" "$base-sndfile.aifc"
+      write_file sndfile-convert -float32 "$base.wav" "$base-sndfile.caf"
+      write_file sndfile-convert -pcm16 "$base.wav" "$base-sndfile.w64"
+      write_file sndfile-convert -ulaw "$base.wav" "$base-sndfile-ulaw.au"
+    done
+  done
+}
+
+# --- Instructions per clean file ----------------------------------------------
+# The instructions (callgrind's Ir) a check of the library's 100 clean files
+# costs, divided by 100, for auscult-cli and for AGAINST: a count, not a time,
+# so a busy machine does not move it. ONLY=instructions prints these rows alone.
+instruction_rows() {
+  command -v valgrind >/dev/null || { echo "compare.sh: valgrind is missing" >&2; exit 1; }
+  make_library
+  local count tool reference=""
+  count=$(find "$work/library" -type f | wc -l)
+  for tool in "$cli" ${against:+"$against"}; do
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tool" check -j 1 --json "$work/library" \
+      > /dev/null 2> "$work/callgrind.log" || true
+    median_s=$(awk -v n="$count" '/Collected :/ { printf "%.0f", $4 / n }' "$work/callgrind.log")
+    cpu_s="-"; peak_mb="-"
+    [[ -z "$reference" ]] && reference=$median_s
+    row "instructions per clean file" "$(realpath --relative-to="$root/.." "$tool") check -j 1 --json" 1 "$reference"
+  done
+}
+if [[ "${ONLY:-}" == instructions ]]; then
+  instruction_rows
+  print_table
+  exit 0
+fi
+
 # --- An archive: 10,000 files of 0.3-0.5 s, and 1000 one-second files ---------
 # Skipped by ONLY=folder and ONLY=repair.
 if [[ -z "${ONLY:-}" || "${ONLY}" == archive ]]; then
@@ -323,23 +368,8 @@ fi
 # Everything up to the repairs; ONLY=repair skips it.
 if [[ "${ONLY:-}" != repair ]]; then
 
-# --- 1000 small files of mixed formats, written by three programs --------
-mkdir "$work/library"
-for length in 0.05 0.1 0.2 0.3 0.5; do
-  for rate in 8000 44100; do
-    base="$work/library/tone-$length-$rate"
-    write_file sox -n -r "$rate" -c 2 -b 16 "$base.wav" synth "$length" sine 440
-    write_file sox "$base.wav" "$base.aiff"
-    write_file sox "$base.wav" "$base.au"
-    write_file ffmpeg -loglevel error -y -i "$base.wav" "$base-ffmpeg.caf"
-    write_file ffmpeg -loglevel error -y -i "$base.wav" "$base-ffmpeg.w64"
-    write_file ffmpeg -loglevel error -y -i "$base.wav" -c:a pcm_s24le "$base-ffmpeg-24.wav"
-    write_file sndfile-convert -pcm24 "$base.wav" "$base-sndfile.aifc"
-    write_file sndfile-convert -float32 "$base.wav" "$base-sndfile.caf"
-    write_file sndfile-convert -pcm16 "$base.wav" "$base-sndfile.w64"
-    write_file sndfile-convert -ulaw "$base.wav" "$base-sndfile-ulaw.au"
-  done
-done
+# --- 1000 small files of mixed formats, copies of the library's 100 -------
+make_library
 originals=("$work"/library/*)
 mkdir "$work/files"
 for ((i = 0; i < 1000; i++)); do

@@ -12,7 +12,7 @@ packages=(
   libsndfile1-dev libfmt-dev nlohmann-json3-dev
   libpugixml-dev libtag1-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  sox ffmpeg sndfile-programs mediainfo time parallel
+  sox ffmpeg sndfile-programs mediainfo time parallel valgrind
   clang libclang-rt-14-dev
   desktop-file-utils appstream xvfb xauth
 )

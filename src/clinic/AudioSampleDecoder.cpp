@@ -104,14 +104,7 @@ AudioSampleDecoder::Squares floatSquares(const uint8_t* bytes, uint64_t count, b
     std::memcpy(&bits, bytes + i * sizeof(Float), sizeof bits);
     if (bigEndian)
       bits = byteReversed(bits);
-    const auto value = static_cast<double>(std::bit_cast<Float>(bits));
-    if (!std::isfinite(value)) {
-      if (!squares.firstNonFinite)
-        squares.firstNonFinite = i;
-      continue;
-    }
-    squares.sum += value * value;
-    ++squares.finite;
+    squares.add(static_cast<double>(std::bit_cast<Float>(bits)), i);
   }
   return squares;
 }
@@ -141,16 +134,8 @@ AudioSampleDecoder::Squares AudioSampleDecoder::squares(const uint8_t* bytes, ui
   if (kind_ == Kind::floatingPoint && bytesPerSample_ == 8)
     return floatSquares<double>(bytes, count, bigEndian_);
   Squares squares;
-  for (uint64_t i = 0; i < count; ++i) {
-    const double value = sample(bytes + i * bytesPerSample_);
-    if (!std::isfinite(value)) {
-      if (!squares.firstNonFinite)
-        squares.firstNonFinite = i;
-      continue;
-    }
-    squares.sum += value * value;
-    ++squares.finite;
-  }
+  for (uint64_t i = 0; i < count; ++i)
+    squares.add(sample(bytes + i * bytesPerSample_), i);
   return squares;
 }
 

@@ -2,6 +2,7 @@
 
 #include "chart/AudioFacts.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -39,6 +40,17 @@ public:
     double sum = 0;
     uint64_t finite = 0;
     std::optional<uint64_t> firstNonFinite;  // its index among the COUNT
+
+    // Adds the sample at INDEX, or notes it when it is not a number.
+    void add(double value, uint64_t index)
+    {
+      if (std::isfinite(value)) {
+        sum += value * value;
+        ++finite;
+      } else if (!firstNonFinite) {
+        firstNonFinite = index;
+      }
+    }
   };
   Squares squares(const uint8_t* bytes, uint64_t count) const;
 

@@ -40,7 +40,7 @@ private:
 };
 
 // One file in hand: what the walk found, and its check once done.
-struct Slot {
+struct FileInHand {
   FolderEntry entry;
   FileCheck check;
   bool kept = true;
@@ -83,7 +83,7 @@ public:
           break;
         }
         ++batch_.found_;
-        inHand_.push_back(Slot{std::move(*entry), {}});
+        inHand_.push_back(FileInHand{std::move(*entry), {}});
         waiting_.push_back(&inHand_.back());
         if (idleWorkers_ > 0)
           workToDo_.notify_one();
@@ -98,11 +98,11 @@ public:
       finished_.wait(lock, [this] { return inHand_.front().done; });
       // Hand over every finished file at the head of the line.
       while (!inHand_.empty() && inHand_.front().done) {
-        Slot slot = std::move(inHand_.front());
+        FileInHand file = std::move(inHand_.front());
         inHand_.pop_front();
         lock.unlock();
-        if (slot.kept)
-          deliver(slot.check);
+        if (file.kept)
+          deliver(file.check);
         lock.lock();
       }
     }
@@ -129,7 +129,7 @@ private:
     Clinic clinic(window);
     clinic.setTrialsEnabled(batch_.trialsEnabled_);
     for (;;) {
-      Slot* slot = nullptr;
+      FileInHand* file = nullptr;
       {
         std::unique_lock lock(mutex_);
         ++idleWorkers_;
@@ -137,14 +137,14 @@ private:
         --idleWorkers_;
         if (waiting_.empty())
           return;
-        slot = waiting_.front();
+        file = waiting_.front();
         waiting_.pop_front();
       }
-      examine(clinic, window, *slot);
+      examine(clinic, window, *file);
       bool handOver = false;
       {
         std::lock_guard lock(mutex_);
-        slot->done = true;
+        file->done = true;
         handOver = readyToHandOver();
       }
       if (handOver)
@@ -159,45 +159,45 @@ private:
   bool readyToHandOver() const
   {
     size_t done = 0;
-    for (const Slot& slot : inHand_) {
-      if (!slot.done)
+    for (const FileInHand& file : inHand_) {
+      if (!file.done)
         break;
       ++done;
     }
     return done > 0 && (done >= std::max<size_t>(1, window_ / 2) || waiting_.empty());
   }
 
-  void examine(Clinic& clinic, BatchWindow& window, Slot& slot)
+  void examine(Clinic& clinic, BatchWindow& window, FileInHand& file)
   {
-    const FolderEntry& entry = slot.entry;
+    const FolderEntry& entry = file.entry;
     if (entry.kind != FolderEntry::Kind::file) {
       // Reported when given or named as audio, or when a folder could not be listed.
-      slot.kept = entry.given || entry.kind == FolderEntry::Kind::unreadableFolder ||
+      file.kept = entry.given || entry.kind == FolderEntry::Kind::unreadableFolder ||
                   AudioFileChoice::hasAudioExtension(entry.path);
-      slot.check = FileCheck::skippedFile(entry.path, entry.relative, entry.why);
-      slot.check.given = entry.given;
+      file.check = FileCheck::skippedFile(entry.path, entry.relative, entry.why);
+      file.check.given = entry.given;
       return;
     }
     // A file given by name is diagnosed whatever it is called.
     if (!entry.given && !batch_.choice_.keeps(entry.path)) {
-      slot.kept = false;
+      file.kept = false;
       return;
     }
     clinic.admitPatient(entry.path);
     if (std::optional<std::string> alert = window.takeAlert()) {
       // Changed since the walk saw it (a file replaced by a pipe, say).
-      slot.check = FileCheck::skippedFile(entry.path, entry.relative, *alert);
-      slot.check.given = entry.given;
+      file.check = FileCheck::skippedFile(entry.path, entry.relative, *alert);
+      file.check.given = entry.given;
       return;
     }
     if (batch_.deepCheckEnabled_)
       clinic.checkAudio();
-    slot.check = FileCheck::of(clinic, window.size());
-    slot.check.modified = window.modified();
-    slot.check.relative = entry.relative;
-    slot.check.given = entry.given;
+    file.check = FileCheck::of(clinic, window.size());
+    file.check.modified = window.modified();
+    file.check.relative = entry.relative;
+    file.check.given = entry.given;
     if (batch_.inspection_)
-      batch_.inspection_(clinic, slot.check);
+      batch_.inspection_(clinic, file.check);
   }
 
   ExaminationBatch& batch_;
@@ -206,8 +206,8 @@ private:
   std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable finished_;
-  std::deque<Slot> inHand_;     // in walk order; a deque keeps each slot where it is
-  std::deque<Slot*> waiting_;   // not yet taken by a worker
+  std::deque<FileInHand> inHand_;     // in walk order; a deque keeps each file where it is
+  std::deque<FileInHand*> waiting_;   // not yet taken by a worker
   unsigned idleWorkers_ = 0;
   bool over_ = false;
 };

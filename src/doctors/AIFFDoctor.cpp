@@ -164,7 +164,7 @@ bool AIFFDoctor::walkChunks(uint32_t formType)
     appendEntry(entry);
     if (entry->level() == ChartEntryLevelError)
       return false;
-    steerWalk(walk);
+    resumeWalkPastMissingPad(walk);
     previous = position;
   }
   if (walk.endedOnStrayBytes()) {

@@ -5,14 +5,11 @@
 #include "containers/KnownChunks.h"
 #include "containers/SharedChunkKinds.h"
 #include "doctors/MetadataRows.h"
-#include "metadata/ID3Tag.h"
-#include "metadata/IXML.h"
 #include "metadata/TimeText.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <utility>
-#include <fmt/format.h>
 
 namespace auscult {
 namespace {
@@ -161,178 +158,15 @@ std::shared_ptr<ErrorChartEntry> ChunkDoctor::duplicateChunkEntry(uint32_t code,
   return entry;
 }
 
-// -- Chunk length
-
-enum class ChunkDoctor::LengthOutcome {
-  fits,
-  pastEnd,
-  badPad,
-  brokenChunk,
-  tooSmall,
-  tooLarge,
-  lastPadMissing,     // an odd chunk ends the file without its pad byte
-  padMissingMidFile,  // the next chunk's ID stands where the pad byte belongs
-};
-
-ChunkDoctor::LengthOutcome ChunkDoctor::lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range)
-{
-  const uint64_t fileLength = patient()->length();
-  // p + L > F, tested as L > F − p so that no sum wraps; a p beyond F counts
-  // as past the end too.
-  if (position > fileLength || length > fileLength - position)
-    return LengthOutcome::pastEnd;
-  if (length % 2 == 1 && chunksHavePadByte())
-    return padOutcome(position, length);
-  if (length < range.minimum)
-    return LengthOutcome::tooSmall;
-  return length <= range.maximum ? LengthOutcome::fits : LengthOutcome::tooLarge;
-}
-
-ChunkDoctor::LengthOutcome ChunkDoctor::padOutcome(uint64_t position, uint64_t length)
-{
-  QORFileReader& file = *patient();
-  const uint64_t fileLength = file.length();
-  const uint64_t padPosition = position + length;  // never wraps: the data fits the file
-
-  // Writers that leave the pad byte out end the file with the odd chunk.
-  if (padPosition == fileLength)
-    return LengthOutcome::lastPadMissing;
-  uint8_t pad = 0xFF;  // a pad byte that cannot be read is a wrong one
-  file.setPosition(padPosition);
-  file.getCharValue(pad);
-  if (pad == 0) {
-    file.setPosition(position);
-    return LengthOutcome::fits;
-  }
-  // Or go on with the next chunk right after the data: its ID stands where
-  // the pad byte belongs, and none stands a byte later.
-  if (chunkWalk().padByteIsMissingAt(padPosition)) {
-    file.setPosition(position);
-    return LengthOutcome::padMissingMidFile;
-  }
-  uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
-  // p + L + 4 < F, tested as a subtraction: the four bytes after the pad byte
-  // lie inside the file.
-  if (fileLength - padPosition > 4) {
-    file.setPosition(padPosition + 1);
-    if (file.getIntValue(following))
-      following = byteReversed(following);  // read little-endian, the code is big-endian
-  }
-  file.setPosition(position);
-  return isChunkTypeValid(following) ? LengthOutcome::badPad : LengthOutcome::brokenChunk;
-}
+// -- Chunk length (ChunkLengthDiagnosis)
 
 std::shared_ptr<ErrorChartEntry> ChunkDoctor::lengthErrorForChunk(std::string_view name, uint64_t length,
                                                                   ChunkSizeRange range)
 {
-  const uint64_t position = patientPosition();
-  const LengthOutcome outcome = lengthOutcome(position, length, range);
-  if (outcome == LengthOutcome::fits)
-    return nullptr;
-  if (outcome == LengthOutcome::lastPadMissing) {
-    lastPadFoundMissing_ = true;
-    appendAfterNextEntry(lastPadMissingFinding(position + length));
-    return nullptr;
-  }
-  if (outcome == LengthOutcome::padMissingMidFile) {
-    appendAfterNextEntry(padMissingFinding(name));
-    nextChunkOverride_ = position + length;  // the walk goes on from the next chunk's ID
-    return nullptr;
-  }
-
-  auto entry = ErrorChartEntry::entry();  // level Error unless lowered below
-  auto treatment = std::make_shared<Treatment>();
-  std::shared_ptr<Treatment> cut;
-  std::string suffix;
-  switch (outcome) {
-  case LengthOutcome::pastEnd: {
-    // A header cut by the end of the file is most often stray bytes after
-    // the last chunk: cutting them is offered first.
-    if (position > patient()->length() && position - patient()->length() < chunkLayout().headerSize())
-      cut = cutBeforeChunkTreatment(position - chunkLayout().headerSize());
-    suffix = QORLocalizedString("Doctor_lengthError_descriptionSuffix");
-    treatment->setName(localized("Doctor_lengthError_treatment_name"));
-    treatment->setDescription(localized("Doctor_lengthError_treatment_description"));
-    treatment->setPrognosis(TreatmentPrognosisPoor);
-    const uint64_t fileLength = patient()->length();
-    // A header that itself runs past the end: the copy is extended to the
-    // end of the header and the chunk made empty.
-    if (position > fileLength)
-      treatment->setFileLength(position);
-    const uint64_t remaining = position > fileLength ? 0 : fileLength - position;
-    if (auto patch = lengthFieldPatch(position, remaining))
-      treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
-    if (chunksHavePadByte())
-      coverWithContainer(*treatment, position > fileLength ? position : fileLength + remaining % 2);
-    break;
-  }
-  case LengthOutcome::badPad:
-    entry->setLevel(ChartEntryLevelWarning);
-    suffix = QORLocalizedString("Doctor_padError_descriptionSuffix");
-    // Named after the chunk: the walk goes on, and another chunk may need its own.
-    treatment->setName(localizedFormat("Doctor_padError_treatment_name", name));
-    treatment->setDescription(localized("Doctor_padError_treatment_description"));
-    treatment->setPrognosis(TreatmentPrognosisGood);
-    treatment->insertObjectInDataTreatmentsAtIndex(std::make_shared<DataTreatment>(position + length, std::vector<uint8_t>{0}), 0);
-    break;
-  case LengthOutcome::brokenChunk:
-    lostTrackOfChunks_ = true;
-    entry->setLevel(ChartEntryLevelWarning);
-    suffix = QORLocalizedString("Doctor_chunkError_descriptionSuffix");
-    treatment->setName(localized("Doctor_chunkError_treatment_name"));
-    treatment->setDescription(localized("Doctor_chunkError_treatment_description"));
-    treatment->setPrognosis(TreatmentPrognosisGood);
-    treatment->setRewrite(true);
-    break;
-  case LengthOutcome::tooSmall:
-    suffix = QORLocalizedFormat("Doctor_chunkTooSmallError_descriptionSuffix", range.minimum);
-    treatment->setName(localized("Doctor_chunkTooSmallError_treatment_name"));
-    treatment->setDescription(localized("Doctor_chunkTooSmallError_treatment_description"));
-    treatment->setPrognosis(TreatmentPrognosisFair);
-    treatment->setRewrite(true);
-    break;
-  case LengthOutcome::tooLarge:
-    suffix = QORLocalizedFormat("Doctor_chunkTooLargeError_descriptionSuffix", range.maximum);
-    treatment->setName(localized("Doctor_chunkTooLargeError_treatment_name"));
-    treatment->setDescription(localized("Doctor_chunkTooLargeError_treatment_description"));
-    treatment->setPrognosis(TreatmentPrognosisFair);
-    treatment->setRewrite(true);
-    break;
-  case LengthOutcome::fits:
-  case LengthOutcome::lastPadMissing:
-  case LengthOutcome::padMissingMidFile:
-    break;
-  }
-  if (cut)
-    addTreatment(cut, *entry);
-  addTreatment(treatment, *entry);
-  if (outcome == LengthOutcome::tooSmall) {
-    if (auto reach = reachNextChunkTreatment(position, length, range))
-      addTreatment(reach, *entry);
-    else if (auto extend = extendOverStrayBytesTreatment(position, length, range))
-      addTreatment(extend, *entry);
-  }
-  entry->setTitle(localizedFormat("Doctor_error_title", name));
-  entry->setDescription(localizedFormat("Doctor_error_descriptionPrefix", length, suffix));
-  entry->setIndented(true);
-  return entry;
+  return lengthDiagnosis_.findingFor(name, length, range);
 }
 
-// The chunk is read as usual; the copy gets the zero byte at the end, and a
-// container size that does not count it yet is set to.
-std::shared_ptr<ErrorChartEntry> ChunkDoctor::lastPadMissingFinding(uint64_t fileLength)
-{
-  auto finding = makeFinding("Doctor_padMissing_lastChunk_title", localized("Doctor_padMissing_lastChunk_description"),
-                             ChartEntryLevelWarning);
-  finding->setIndented(true);
-  auto treatment = makeTreatment("Doctor_padMissing_lastChunk_treatment_name",
-                                 "Doctor_padMissing_lastChunk_treatment_description", TreatmentPrognosisGood);
-  treatment->setFileLength(fileLength + 1);  // the added byte is zero
-  if (auto patch = containerSizePatch(fileLength + 1))
-    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
-  addTreatment(treatment, *finding);
-  return finding;
-}
+// -- The patches and treatments the formats share
 
 std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(uint64_t position) const
 {
@@ -352,16 +186,6 @@ std::shared_ptr<Treatment> ChunkDoctor::renameChunkTreatment(uint64_t position) 
   auto treatment = makeTreatment("Doctor_badChunkName_rename_name", "Doctor_badChunkName_rename_description",
                                  TreatmentPrognosisFair);
   addPatch(*treatment, position, {'J', 'U', 'N', 'K'});
-  return treatment;
-}
-
-std::shared_ptr<Treatment> ChunkDoctor::cutBeforeChunkTreatment(uint64_t chunkPosition) const
-{
-  auto treatment = makeTreatment("Doctor_lengthError_cutTreatment_name", "Doctor_lengthError_cutTreatment_description",
-                                 TreatmentPrognosisGood);
-  treatment->setFileLength(chunkPosition);
-  if (chunksHavePadByte())
-    coverWithContainer(*treatment, chunkPosition);
   return treatment;
 }
 
@@ -393,83 +217,6 @@ std::shared_ptr<DataTreatment> ChunkDoctor::containerSizePatch(uint64_t fileLeng
   return std::make_shared<DataTreatment>(riff::kSizePosition, bytesOfUnsigned(wanted, 4, order));
 }
 
-// The walk goes on from the next chunk; a rebuild writes every pad byte.
-std::shared_ptr<ErrorChartEntry> ChunkDoctor::padMissingFinding(std::string_view name)
-{
-  auto finding = makeFinding("Doctor_padMissing_midFile_title",
-                             localizedFormat("Doctor_padMissing_midFile_description", name), ChartEntryLevelWarning);
-  finding->setIndented(true);
-  auto treatment = makeTreatment("Doctor_padMissing_midFile_treatment_name",
-                                 "Doctor_padMissing_midFile_treatment_description", TreatmentPrognosisGood);
-  treatment->setRewrite(true);
-  addTreatment(treatment, *finding);
-  return finding;
-}
-
-// A chunk too small for its kind whose length was damaged downwards (a fmt
-// length of 0): where a chunk this doctor knows starts soon after it, at a
-// distance the kind allows, the length is set to reach it. RIFF and AIFF
-// layouts only: their IDs are four characters and odd data is padded.
-std::shared_ptr<Treatment> ChunkDoctor::reachNextChunkTreatment(uint64_t position, uint64_t length,
-                                                                ChunkSizeRange range)
-{
-  constexpr uint64_t kSearched = 65536;
-  const uint64_t header = chunkLayout().headerSize();
-  const uint64_t fileLength = patient()->length();
-  if (!chunksHavePadByte() || fileLength - position < header)
-    return nullptr;
-  const uint64_t searched = range.maximum >= kSearched ? kSearched : range.maximum + 1;
-  const uint64_t last = std::min(fileLength - header, position + searched);
-  for (uint64_t next = position + length + 1; next <= last; ++next) {
-    const uint64_t reach = next - position;
-    if (reach < range.minimum || chunkReaderForKey(chunkReaderKey(codeAt(next))) == nullptr)
-      continue;
-    // Odd data ends one byte before the next chunk, at its zero pad byte.
-    const uint64_t dataLength = reach % 2 == 0 ? reach : reach - 1;
-    if (dataLength < range.minimum || dataLength <= length)
-      continue;
-    auto patch = lengthFieldPatch(position, dataLength);
-    if (!patch)
-      return nullptr;
-    auto treatment = makeTreatment("Doctor_chunkTooSmallError_reachTreatment_name",
-                                   "Doctor_chunkTooSmallError_reachTreatment_description", TreatmentPrognosisFair);
-    treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
-    return treatment;
-  }
-  return nullptr;
-}
-
-// A chunk too small for its kind that is followed by bytes that are no chunk
-// is most often one whose length was never written, as a recording cut off by
-// a power loss leaves its audio chunk: letting it run to the end of the file
-// keeps those bytes, which a rebuild from the chunk as it stands would drop.
-// Nothing when a chunk follows, or when the rest of the file does not fit the
-// kind's range either (too small still, or past a kind of fixed size).
-std::shared_ptr<Treatment> ChunkDoctor::extendOverStrayBytesTreatment(uint64_t position, uint64_t length,
-                                                                      ChunkSizeRange range)
-{
-  QORFileReader& file = *patient();
-  const uint64_t remaining = file.length() - position;  // never wraps: the data fits the file
-  if (remaining < range.minimum || range.hasMaximum())
-    return nullptr;
-  uint32_t following = 0;  // a code that cannot be read counts as 0, which is not valid
-  if (remaining - length >= 4) {
-    file.setPosition(position + length);
-    if (file.getIntValue(following))
-      following = byteReversed(following);  // read little-endian, the code is big-endian
-    file.setPosition(position);
-  }
-  auto patch = lengthFieldPatch(position, remaining);
-  if (isChunkTypeValid(following) || !patch)
-    return nullptr;
-  auto treatment = makeTreatment("Doctor_chunkTooSmallError_extendTreatment_name",
-                                 "Doctor_chunkTooSmallError_extendTreatment_description", TreatmentPrognosisFair);
-  treatment->insertObjectInDataTreatmentsAtIndex(std::move(patch), 0);
-  if (chunksHavePadByte())
-    coverWithContainer(*treatment, file.length() + remaining % 2);
-  return treatment;
-}
-
 std::shared_ptr<DataTreatment> ChunkDoctor::lengthFieldPatch(uint64_t dataPosition, uint64_t dataLength) const
 {
   if (dataPosition < 4)
@@ -478,92 +225,57 @@ std::shared_ptr<DataTreatment> ChunkDoctor::lengthFieldPatch(uint64_t dataPositi
       dataPosition - 4, fourBytes(static_cast<uint32_t>(dataLength), lengthFieldIsLittleEndian()));
 }
 
-// -- Shared readers
+// -- Shared readers (SharedChunkReaders)
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForiXMLChunkWithLength(uint64_t length)
 {
-  static constexpr const ChunkKind& kIXML = chunkKindWithID(kSharedChunkKinds, "iXML");
-  ChunkFieldReader fields = fieldsOf(length);
-  auto entry = entryForSharedChunk(kIXML, length);
-  if (entry->kind() != "chunk")
-    return entry;
-  if (length > IXML::kMostBytesRead) {
-    entry->addContentItem(localized("Doctor_iXML_notRead"), "", fmt::format("{}", IXML::kMostBytesRead), false);
-    return entry;
-  }
-  const std::vector<uint8_t> text = fields.upTo(0, IXML::kMostBytesRead);
-  const IXML ixml = IXML::decode(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  addIXMLRows(*entry, ixml);
-  metadata_.ixml = ixml.facts;
-  metadata_.ixmlEntry = entry;
-  return entry;
+  return sharedReaders_.entryForiXMLChunk(length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForid3_ChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kId3 = chunkKindWithID(kSharedChunkKinds, "id3 ");
-  return entryForID3Tag(kId3, length);
+  return sharedReaders_.entryForID3Tag(kId3, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForID3_ChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kID3 = chunkKindWithID(kSharedChunkKinds, "ID3 ");
-  return entryForID3Tag(kID3, length);
-}
-
-std::shared_ptr<ChartEntry> ChunkDoctor::entryForID3Tag(const ChunkKind& kind, uint64_t length)
-{
-  ChunkFieldReader fields = fieldsOf(length);
-  auto entry = entryForSharedChunk(kind, length);
-  if (entry->kind() == "chunk")
-    addID3TagRows(*entry, ID3Tag::decode(fields.upTo(0, ID3Tag::kMostBytesRead), length));
-  return entry;
+  return sharedReaders_.entryForID3Tag(kID3, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOAnChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kQOAn = chunkKindWithID(kSharedChunkKinds, "QOAn");
-  return entryForSharedChunk(kQOAn, length);
+  return sharedReaders_.entryForChunkOfKind(kQOAn, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForanalChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kAnal = chunkKindWithID(kSharedChunkKinds, "anal");
-  return entryForSharedChunk(kAnal, length);
+  return sharedReaders_.entryForChunkOfKind(kAnal, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForQOmdChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kQOmd = chunkKindWithID(kSharedChunkKinds, "QOmd");
-  return entryForSharedChunk(kQOmd, length);
+  return sharedReaders_.entryForChunkOfKind(kQOmd, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForUnusedChunkWithLength(uint64_t length)
 {
   // Four blanks would vanish from a page; the name keeps them visible.
   static constexpr const ChunkKind& kUnused = chunkKindWithID(kSharedChunkKinds, "    ");
-  return entryForSharedChunk(kUnused, length);
+  return sharedReaders_.entryForChunkOfKind(kUnused, length);
 }
 
 std::shared_ptr<ChartEntry> ChunkDoctor::entryForJUNKChunkWithLength(uint64_t length)
 {
   static constexpr const ChunkKind& kJunk = chunkKindWithID(kSharedChunkKinds, "JUNK");
-  return entryForSharedChunk(kJunk, length);
+  return sharedReaders_.entryForChunkOfKind(kJunk, length);
 }
 
-std::shared_ptr<ChartEntry> ChunkDoctor::entryForSharedChunk(const ChunkKind& kind, uint64_t length)
-{
-  if (kind.onceOnly && hasEntryForChunk(kind.code))
-    return entryForDuplicateChunk(kind.code);
-  if (auto error = lengthErrorForChunk(kind.name, length, kind.sizes))
-    return error;
-  auto entry = ChunkChartEntry::entryWithChunkName(kind.code, length);
-  entry->setChunkTitle(localized(kind.titleKey));
-  entry->setUsage(localized(kind.usageKey));
-  entry->setDescription(localized(kind.descriptionKey));
-  entry->addGenericDataItem(localized("Doctor_dataItem_title"), firstBytesOfChunk(length));
-  return entry;
-}
+// -- Where chunks stand
 
 bool ChunkDoctor::followedByAChunkOrTheEnd(uint64_t length) const
 {
@@ -584,12 +296,6 @@ uint32_t ChunkDoctor::codeAt(uint64_t position) const
   if (patient()->getIntValue(code))
     code = byteReversed(code);  // read little-endian, the code is big-endian
   return code;
-}
-
-void ChunkDoctor::steerWalk(ChunkWalk& walk)
-{
-  if (nextChunkOverride_)
-    walk.goOnAt(*std::exchange(nextChunkOverride_, std::nullopt));
 }
 
 // -- The reader skeleton

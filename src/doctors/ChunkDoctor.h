@@ -8,8 +8,10 @@
 #include "containers/ChunkSizeRange.h"
 #include "containers/ChunkWalk.h"
 #include "metadata/ChunkFieldReader.h"
+#include "doctors/ChunkLengthDiagnosis.h"
 #include "doctors/Doctor.h"
 #include "doctors/MetadataFacts.h"
+#include "doctors/SharedChunkReaders.h"
 #include "platform/FourCharCode.h"
 
 #include <concepts>
@@ -49,8 +51,10 @@ struct ChunkReader {
 
 // The base of the doctors whose files are a run of chunks (WAVE, Wave64,
 // AIFF, CAF): reader dispatch by chunk code, the duplicate and length
-// diagnoses every reader asks first, the generic entry of a chunk without a
-// reader, and the readers of the chunk kinds that several formats share.
+// diagnoses every reader asks first (the length one is ChunkLengthDiagnosis),
+// the generic entry of a chunk without a reader, the metadata completed after
+// the walk, and the readers of the chunk kinds that several formats share
+// (SharedChunkReaders).
 //
 // The chunk layout the diagnoses patch by default is that of RIFF and AIFF: a
 // 4-byte ID and a 4-byte length just ahead of the data, and one pad byte after
@@ -92,7 +96,7 @@ public:
   // Whether a length finding said the chunk structure is broken from a chunk
   // on: the walk then cannot tell which chunks follow, and no required chunk
   // may be called missing.
-  bool lostTrackOfChunks() const { return lostTrackOfChunks_; }
+  bool lostTrackOfChunks() const { return lengthDiagnosis_.lostTrackOfChunks(); }
 
   // What the metadata readers saw, for the rows and cross-checks made after
   // the walk (completeMetadata()).
@@ -115,6 +119,7 @@ public:
   // Nothing when LENGTH fits the file, the pad rule and RANGE; otherwise the
   // finding with its treatment, to be returned in place of the chunk's entry.
   // NAME is an HTML fragment: a fixed name or the escaped text of the code.
+  // The diagnosis is ChunkLengthDiagnosis's.
   std::shared_ptr<ErrorChartEntry> lengthErrorForChunk(std::string_view name, uint64_t length, ChunkSizeRange range);
 
   // -- The reader skeleton. A reader asks chunkFinding() first and returns
@@ -134,7 +139,8 @@ public:
   // it once the chunk's reader is done.
   void locateRow(ChartEntry& entry, uint64_t position, uint64_t dataLength) const;
 
-  // -- The readers of the chunk kinds several formats share.
+  // -- The readers of the chunk kinds several formats share: each calls the
+  // doctor's SharedChunkReaders.
   std::shared_ptr<ChartEntry> entryForiXMLChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForQOAnChunkWithLength(uint64_t length);
   std::shared_ptr<ChartEntry> entryForanalChunkWithLength(uint64_t length);
@@ -176,8 +182,6 @@ protected:
   // with pad bytes (RIFF, FORM) keep it at 4, counting what follows it, in
   // their chunk sizes' byte order.
   void coverWithContainer(Treatment& treatment, uint64_t copyLength) const;
-  // The copy cut where a chunk header begins that the file cannot hold.
-  std::shared_ptr<Treatment> cutBeforeChunkTreatment(uint64_t chunkPosition) const;
   // A chunk whose ID was overwritten but whose size still leads to the next
   // chunk or the end of the file: renamed "JUNK", which readers skip, it
   // keeps every chunk after it. Null where the size leads nowhere.
@@ -189,9 +193,9 @@ protected:
   ChunkWalk chunkWalk(ChunkWalkPolicy policy = {}) const { return ChunkWalk(*patient(), chunkLayout(), policy); }
   // Tells WALK where it goes on after the chunk just read, when its reader
   // found its pad byte missing: right after its data.
-  void steerWalk(ChunkWalk& walk);
+  void resumeWalkPastMissingPad(ChunkWalk& walk) { lengthDiagnosis_.resumeWalkPastMissingPad(walk); }
   // Whether the last chunk was found to lack its pad byte at the end of the file.
-  bool lastPadFoundMissing() const { return lastPadFoundMissing_; }
+  bool lastPadFoundMissing() const { return lengthDiagnosis_.lastPadFoundMissing(); }
   // The four-character code at POSITION; 0 where it cannot be read.
   uint32_t codeAt(uint64_t position) const;
 
@@ -222,26 +226,18 @@ protected:
   std::vector<uint8_t> firstBytesOfChunk(uint64_t length);
 
 private:
-  enum class LengthOutcome;
-  LengthOutcome lengthOutcome(uint64_t position, uint64_t length, ChunkSizeRange range);
-  LengthOutcome padOutcome(uint64_t position, uint64_t length);
-  std::shared_ptr<Treatment> extendOverStrayBytesTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
-  std::shared_ptr<Treatment> reachNextChunkTreatment(uint64_t position, uint64_t length, ChunkSizeRange range);
-  std::shared_ptr<ChartEntry> entryForSharedChunk(const ChunkKind& kind, uint64_t length);
-  std::shared_ptr<ChartEntry> entryForID3Tag(const ChunkKind& kind, uint64_t length);
+  // Both work with the format's hooks and the patient helpers above.
+  friend class ChunkLengthDiagnosis;
+  friend class SharedChunkReaders;
 
-  std::shared_ptr<ErrorChartEntry> lastPadMissingFinding(uint64_t fileLength);
-  std::shared_ptr<ErrorChartEntry> padMissingFinding(std::string_view name);
-
+  ChunkLengthDiagnosis lengthDiagnosis_{*this};
+  SharedChunkReaders sharedReaders_{*this};
   MetadataFacts metadata_;
   std::vector<uint32_t> chunksMet_;
   // The last row chunkEntry() made and its chunk's first data byte.
   std::weak_ptr<ChartEntry> lastChunkEntry_;
   uint64_t lastChunkEntryStart_ = 0;
-  std::optional<uint64_t> nextChunkOverride_;
   uint64_t endOfChunksRead_ = 0;
-  bool lastPadFoundMissing_ = false;
-  bool lostTrackOfChunks_ = false;
 };
 
 namespace detail {

@@ -51,7 +51,7 @@ void addItemRow(ChartEntry& entry, const RIFFInfo::Item& item, MetadataFacts& fa
     return;
   }
   case RIFFInfo::ItemKind::region: {
-    Region region{item.cue, item.regionLength, metadataTextValue(item.text())};
+    LabelledRegion region{item.cue, item.regionLength, metadataTextValue(item.text())};
     entry.addContentItem(localizedFormat("Doctor_adtl_region", region.id), bytes,
                          localizedFormat("Doctor_adtl_region_value", region.length,
                                          htmlEscape(stringWithFourCharCode(item.purpose)), region.text)

@@ -118,7 +118,7 @@ constexpr RIFFChunkRowKeys kWave64RowKeys = {
 
 }  // namespace
 
-WAV64Doctor::WAV64Doctor() : sharedReaders_(*this, kWave64ChunkKinds, kWave64RowKeys, facts()) {}
+WAV64Doctor::WAV64Doctor() : riffReaders_(*this, kWave64ChunkKinds, kWave64RowKeys, facts()) {}
 
 // A GUID the doctor knows, and its reader. Kinds that may occur once name the
 // chunk title their rows carry: Wave64 rows have code 0, so a repeat is
@@ -162,7 +162,7 @@ bool WAV64Doctor::diagnose()
 {
   facts().container = FileContainer::Wave64;
   const bool completed = checkHeader() && walkChunks() && checkDataChunk();
-  sharedReaders_.completeFacts();
+  riffReaders_.completeFacts();
   completeMetadata();
   return completed;
 }
@@ -330,22 +330,22 @@ std::shared_ptr<DataTreatment> WAV64Doctor::lengthFieldPatch(uint64_t dataPositi
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryForfmt_ChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryForfmtChunk(length);
+  return riffReaders_.entryForfmtChunk(length);
 }
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryFordataChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryFordataChunk(length);
+  return riffReaders_.entryFordataChunk(length);
 }
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryForfactChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryForfactChunk(length);
+  return riffReaders_.entryForfactChunk(length);
 }
 
 std::shared_ptr<ChartEntry> WAV64Doctor::entryForbextChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryForbextChunk(length);
+  return riffReaders_.entryForbextChunk(length);
 }
 
 // -- Marker chunk

@@ -80,7 +80,7 @@ private:
   bool hasEntryWithChunkTitle(std::string_view titleKey) const;
 
   // The readers of the kinds RIFF WAVE shares, with this doctor's kinds and keys.
-  RIFFChunkReaders sharedReaders_;
+  RIFFChunkReaders riffReaders_;
 };
 
 }  // namespace auscult

@@ -51,7 +51,7 @@ constexpr RIFFChunkRowKeys kWAVERowKeys = {
 
 }  // namespace
 
-WAVEDoctor::WAVEDoctor() : sharedReaders_(*this, kWAVEChunkKinds, kWAVERowKeys, facts()) {}
+WAVEDoctor::WAVEDoctor() : riffReaders_(*this, kWAVEChunkKinds, kWAVERowKeys, facts()) {}
 
 bool WAVEDoctor::canDiagnosePatient(QORFileReader& patient)
 {
@@ -75,7 +75,7 @@ bool WAVEDoctor::diagnose()
   checkRIFFSize(fit, walked, padLeftOut);
   moveAhead(afterWalk, walkStart);
   const bool completed = walked && checkRequiredChunks();
-  sharedReaders_.completeFacts();
+  riffReaders_.completeFacts();
   completeMetadata();
   return completed;
 }
@@ -303,7 +303,7 @@ bool WAVEDoctor::walkChunks()
     appendEntry(std::move(entry));
     if (stops)
       return false;
-    steerWalk(walk);
+    resumeWalkPastMissingPad(walk);
     lastChunkEnd_ = chunk->dataOffset + length;  // without the pad byte
     previousPosition = position;
   }

@@ -61,7 +61,7 @@ protected:
   bool checkFormType();
   bool walkChunks();
   bool checkRequiredChunks();
-  void completeFacts() { sharedReaders_.completeFacts(); }
+  void completeFacts() { riffReaders_.completeFacts(); }
   // The data length the walk takes for the chunk at POSITION with CODE and
   // SIZE_FIELD: the field itself in RIFF; RF64 overrides some from its ds64.
   virtual uint64_t walkedChunkLength(uint32_t code, uint32_t sizeField, uint64_t position);
@@ -110,7 +110,7 @@ private:
   std::shared_ptr<ChartEntry> previewEntry(const ChunkKind& kind, uint64_t length, std::string_view previewKey);
 
   // The readers of the kinds Wave64 shares, with this doctor's kinds and keys.
-  RIFFChunkReaders sharedReaders_;
+  RIFFChunkReaders riffReaders_;
   // The RIFF size S as the header gives it.
   uint32_t riffSize_ = 0;
   // Where the data of the last chunk walked ends, its pad byte left out.

@@ -44,22 +44,22 @@ std::shared_ptr<ChartEntry> WAVEDoctor::previewEntry(const ChunkKind& kind, uint
 
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForfmt_ChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryForfmtChunk(length);
+  return riffReaders_.entryForfmtChunk(length);
 }
 
 std::shared_ptr<ChartEntry> WAVEDoctor::entryFordataChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryFordataChunk(length);
+  return riffReaders_.entryFordataChunk(length);
 }
 
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForfactChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryForfactChunk(length);
+  return riffReaders_.entryForfactChunk(length);
 }
 
 std::shared_ptr<ChartEntry> WAVEDoctor::entryForbextChunkWithLength(uint64_t length)
 {
-  return sharedReaders_.entryForbextChunk(length);
+  return riffReaders_.entryForbextChunk(length);
 }
 
 // -- The kinds only RIFF WAVE has.

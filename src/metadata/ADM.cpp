@@ -90,7 +90,7 @@ ADMDocument ADMDocument::decode(std::string_view xml)
   ElementCounter counter(summary);
   document.traverse(counter);
   if (!result)
-    summary.malformed = XMLBreak{placeOfOffset(xml, static_cast<uint64_t>(std::max<ptrdiff_t>(result.offset, 0))),
+    summary.malformed = XMLSyntaxError{placeOfOffset(xml, static_cast<uint64_t>(std::max<ptrdiff_t>(result.offset, 0))),
                                  result.description()};
   return summary;
 }

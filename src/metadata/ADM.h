@@ -71,7 +71,7 @@ struct ADMDocument {
 
   uint64_t counts[std::size(kCountedElements)] = {};
   std::set<std::string> trackUIDs;
-  std::optional<XMLBreak> malformed;
+  std::optional<XMLSyntaxError> malformed;
 
   static ADMDocument decode(std::string_view xml);
 };

@@ -21,7 +21,7 @@ struct CuePoint {
 
 // A labelled-text record of an adtl list: a region of LENGTH frames from
 // the cue point with its ID.
-struct Region {
+struct LabelledRegion {
   uint32_t id = 0;
   uint32_t length = 0;
   std::string text;  // a page fragment
@@ -47,7 +47,7 @@ struct GatheredMetadata {
   std::vector<CuePoint> cuePoints;
   std::map<uint32_t, std::string> labels;  // cue ID -> page fragment
   std::map<uint32_t, std::string> notes;
-  std::vector<Region> regions;
+  std::vector<LabelledRegion> regions;
 
   std::vector<RecordPositions> recordPositions;
   std::map<int16_t, uint32_t> markerPositions;  // AIFF marker ID -> position, the first of an ID

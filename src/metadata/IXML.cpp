@@ -133,7 +133,7 @@ IXML IXML::decode(std::string_view text)
   // A document that breaks keeps the nodes read before the break.
   readFields(ixml, document.child("BWFXML"));
   if (!result)
-    ixml.malformed = XMLBreak{placeOfOffset(text, static_cast<uint64_t>(std::max<ptrdiff_t>(result.offset, 0))),
+    ixml.malformed = XMLSyntaxError{placeOfOffset(text, static_cast<uint64_t>(std::max<ptrdiff_t>(result.offset, 0))),
                               result.description()};
   ixml.document = std::string(text);
   return ixml;

@@ -16,7 +16,7 @@ struct TextPlace {
 TextPlace placeOfOffset(std::string_view text, uint64_t offset);
 
 // Where and why an XML document stops being well formed.
-struct XMLBreak {
+struct XMLSyntaxError {
   TextPlace place;
   std::string reason;  // the parser's words, plain text
 };
@@ -55,7 +55,7 @@ struct IXML {
   bool blank = false;
   std::vector<IXMLField> fields;
   IXMLFacts facts;
-  std::optional<XMLBreak> malformed;
+  std::optional<XMLSyntaxError> malformed;
   // The text without the NULs writers pad the chunk with.
   std::string document;
 

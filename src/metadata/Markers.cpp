@@ -33,7 +33,7 @@ Markers Markers::join(const GatheredMetadata& metadata, std::optional<uint64_t> 
       joined.note = note->second;
     markers.points.push_back(std::move(joined));
   }
-  for (const Region& region : metadata.regions) {
+  for (const LabelledRegion& region : metadata.regions) {
     const auto point = std::find_if(metadata.cuePoints.begin(), metadata.cuePoints.end(),
                                     [&region](const CuePoint& p) { return p.id == region.id; });
     if (point == metadata.cuePoints.end())

@@ -6,6 +6,7 @@
 #include "support/AUFile.h"
 #include "support/Bytes.h"
 #include "support/CliRun.h"
+#include "support/FolderFixtures.h"
 #include "support/HostileFiles.h"
 #include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
@@ -27,38 +28,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-ByteList pcm(size_t bytes)
-{
-  ByteList audio(bytes);
-  for (size_t i = 0; i < bytes; ++i)
-    audio[i] = static_cast<uint8_t>(i * 7);
-  return audio;
-}
-
-// 16-bit stereo at 44100 Hz, 100 frames: diagnosed clean.
-ByteList cleanWave()
-{
-  return RIFFFile().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", pcm(400));
-}
-
-// 16-bit mono AU whose data size is one frame short: repairable.
-ByteList repairableAU()
-{
-  return AUFile().dataSize(398).sampleRate(8000).channels(1).sound(pcm(400));
-}
-
-ByteList cleanAIFF()
-{
-  return AIFFFile().chunk("COMM", commFields(1, 100, 16)).chunk("SSND", ssndFields(pcm(200)));
-}
-
-void write(const fs::path& file, const ByteList& bytes)
-{
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Every run is stopped after a minute: a run that hangs fails rather than
 // holding up the suite.
@@ -151,13 +120,13 @@ class NestedCard : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    write(folder / "b/take2.aif", cleanAIFF());
-    write(folder / "a/take1.wav", cleanWave());
-    write(folder / "a/deeper/take3.au", repairableAU());
-    write(folder / "a/deeper/NOTES.TXT", {'h', 'i'});
-    write(folder / "c/TAKE4.WAV", cleanWave());
-    write(folder / ".trash/old.wav", cleanWave());
-    write(folder / "a/.take5.wav", cleanWave());
+    writeFile(folder / "b/take2.aif", cleanAIFF());
+    writeFile(folder / "a/take1.wav", cleanWave());
+    writeFile(folder / "a/deeper/take3.au", repairableAU());
+    writeFile(folder / "a/deeper/NOTES.TXT", {'h', 'i'});
+    writeFile(folder / "c/TAKE4.WAV", cleanWave());
+    writeFile(folder / ".trash/old.wav", cleanWave());
+    writeFile(folder / "a/.take5.wav", cleanWave());
     fs::create_directory_symlink("..", folder / "a/deeper/up");
     fs::create_directory_symlink("a", folder / "z-also-a");
   }
@@ -234,10 +203,10 @@ TEST_F(NestedCard, TextPrintsOneLineAFileWithItsVerdict)
 TEST(CheckChoice, ByNameOrByFirstBytes)
 {
   TemporaryFolder folder;
-  write(folder / "take.dat", cleanWave());                          // audio under another name
-  write(folder / "readme.wav", ByteList(64, 'x'));                  // named as audio, holds text
-  write(folder / "short.wav", {'R', 'I'});                          // too short to tell: kept by name
-  write(folder / "take.Aiff", cleanAIFF());
+  writeFile(folder / "take.dat", cleanWave());                          // audio under another name
+  writeFile(folder / "readme.wav", ByteList(64, 'x'));                  // named as audio, holds text
+  writeFile(folder / "short.wav", {'R', 'I'});                          // too short to tell: kept by name
+  writeFile(folder / "take.Aiff", cleanAIFF());
   struct Case {
     std::vector<std::string> options;
     std::vector<std::string> files;
@@ -257,10 +226,10 @@ TEST(CheckChoice, ByNameOrByFirstBytes)
 TEST(CheckReport, CSVHasTheSameColumnsForEveryKindOfFile)
 {
   TemporaryFolder folder;
-  write(folder / "clean.wav", cleanWave());
-  write(folder / "short data, \"quoted\".au", repairableAU());
-  write(folder / "text.wav", ByteList(64, 'x'));
-  write(folder / "empty.aif", {});
+  writeFile(folder / "clean.wav", cleanWave());
+  writeFile(folder / "short data, \"quoted\".au", repairableAU());
+  writeFile(folder / "text.wav", ByteList(64, 'x'));
+  writeFile(folder / "empty.aif", {});
   ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
   const fs::path report = folder / "report.csv";
 
@@ -333,9 +302,9 @@ TEST(CheckHostileFolder, EveryFileGetsItsOwnStatusAndTheRunEnds)
   ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
   fs::create_symlink("loop.wav", folder / "loop.wav");
   fs::create_directory_symlink(".", folder / "again");
-  write(folder / "locked.wav", cleanWave());
-  write(folder / "empty.wav", {});
-  write(folder / "take.wav", cleanWave());
+  writeFile(folder / "locked.wav", cleanWave());
+  writeFile(folder / "empty.wav", {});
+  writeFile(folder / "take.wav", cleanWave());
   const fs::path report = folder / "report.csv";
   const std::string locked = (folder / "locked.wav").string();
 
@@ -374,10 +343,10 @@ TEST(CheckRepair, WritesTheRepairedCopiesUnderAnotherFolderAndLeavesTheSourcesAl
 {
   TemporaryFolder folder;
   const fs::path card = folder / "card";
-  write(card / "day1/take1.au", repairableAU());
-  write(card / "day1/take2.wav", cleanWave());
-  write(card / "day2/take3.au", repairableAU());
-  write(card / "day2/text.wav", ByteList(64, 'x'));
+  writeFile(card / "day1/take1.au", repairableAU());
+  writeFile(card / "day1/take2.wav", cleanWave());
+  writeFile(card / "day2/take3.au", repairableAU());
+  writeFile(card / "day2/text.wav", ByteList(64, 'x'));
   const fs::path copies = folder / "copies";
 
   const ProcessResult result = check({"--repair-to", copies.string(), card.string()});
@@ -403,8 +372,8 @@ TEST(CheckRepair, AFailedRepairIsReportedAndTheRunGoesOn)
 {
   TemporaryFolder folder;
   const fs::path card = folder / "card";
-  write(card / "a/take1.au", repairableAU());
-  write(card / "b/take2.au", repairableAU());
+  writeFile(card / "a/take1.au", repairableAU());
+  writeFile(card / "b/take2.au", repairableAU());
   const fs::path copies = folder / "copies";
   fs::create_directories(copies / "a");
   const std::string failing = (copies / "a").string();
@@ -424,8 +393,8 @@ TEST(CheckRepair, AFailedRepairIsReportedAndTheRunGoesOn)
 TEST(CheckRepair, TwoFilesOfOneRelativePathNeverOverwriteEachOthersCopy)
 {
   TemporaryFolder folder;
-  write(folder / "card1/take.au", repairableAU());
-  write(folder / "card2/take.au", AUFile().dataSize(398).sampleRate(16000).channels(1).sound(pcm(400)));
+  writeFile(folder / "card1/take.au", repairableAU());
+  writeFile(folder / "card2/take.au", AUFile().dataSize(398).sampleRate(16000).channels(1).sound(patternedAudio(400)));
   const fs::path copies = folder / "copies";
 
   // One worker, so the first in walk order is the first repaired.
@@ -450,15 +419,15 @@ protected:
     for (int card = 1; card <= 3; ++card) {
       for (int take = 1; take <= 4; ++take) {
         const std::string name = "card" + std::to_string(card) + "/take" + std::to_string(take);
-        write(folder / "archive" / (name + ".wav"), cleanWave());
-        write(folder / "archive" / (name + ".aif"), cleanAIFF());
+        writeFile(folder / "archive" / (name + ".wav"), cleanWave());
+        writeFile(folder / "archive" / (name + ".aif"), cleanAIFF());
       }
     }
-    write(folder / "archive/card2/short.au", repairableAU());
-    write(folder / "archive/card3/readme.wav", ByteList(64, 'x'));
+    writeFile(folder / "archive/card2/short.au", repairableAU());
+    writeFile(folder / "archive/card3/readme.wav", ByteList(64, 'x'));
     // Names the report must escape, and one that is not UTF-8.
-    write(folder / "archive/card3/take \"6\" \\ café.wav", cleanWave());
-    write(folder / "archive/card3/take\xFF" "7.wav", cleanWave());
+    writeFile(folder / "archive/card3/take \"6\" \\ café.wav", cleanWave());
+    writeFile(folder / "archive/card3/take\xFF" "7.wav", cleanWave());
   }
 
   fs::path archive() const { return folder / "archive"; }
@@ -596,7 +565,7 @@ TEST_F(Archive, AResumedRunEqualsAnUninterruptedOne)
 
   // A file changed since its line was written is checked again and keeps one line.
   const fs::path changed = archive() / "card1/take2.wav";
-  write(changed, cleanAIFF());
+  writeFile(changed, cleanAIFF());
   const ProcessResult afterChange = check({"--resume", resumed.string(), archive().string()});
   EXPECT_NE(afterChange.out.find("card1/take2.wav"), std::string::npos) << afterChange.out;
   const std::vector<json> charts = jsonLines(readText(resumed));
@@ -656,7 +625,7 @@ TEST_F(Archive, TwoLocalSharesRunByParallelMergeIntoOneRunsReport)
 TEST(CheckUsage, MistakesAreUsageErrorsAndMissingPathsNoInput)
 {
   TemporaryFolder folder;
-  write(folder / "take.wav", cleanWave());
+  writeFile(folder / "take.wav", cleanWave());
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -6,8 +6,7 @@
 #include "clinic/Clinic.h"
 #include "clinic/ExaminationBatch.h"
 #include "platform/FolderWalk.h"
-#include "support/AUFile.h"
-#include "support/RIFFFile.h"
+#include "support/FolderFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +18,6 @@ namespace auscult::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-ByteList pcm(size_t bytes)
-{
-  ByteList audio(bytes);
-  for (size_t i = 0; i < bytes; ++i)
-    audio[i] = static_cast<uint8_t>(i * 7);
-  return audio;
-}
-
-// 16-bit mono AU whose data size is one frame short: repairable.
-ByteList repairableAU(uint32_t sampleRate = 8000)
-{
-  return AUFile().dataSize(398).sampleRate(sampleRate).channels(1).sound(pcm(400));
-}
-
-ByteList cleanWave()
-{
-  return RIFFFile().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", pcm(400));
-}
-
-void put(const fs::path& file, const ByteList& bytes)
-{
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The checks of a batch over ROOTS that repairs into REPAIRS, by path.
 std::map<fs::path, FileCheck> checkAndRepair(const std::vector<fs::path>& roots, BatchRepair& repairs,
@@ -63,10 +36,10 @@ TEST(BatchRepair, WritesEachRepairableFileAtItsRelativePathAndNothingElse)
 {
   TemporaryFolder folder;
   const fs::path card = folder / "card";
-  put(card / "day1/take1.au", repairableAU());
-  put(card / "day1/take2.wav", cleanWave());
-  put(card / "day2/take3.au", repairableAU());
-  put(card / "day2/text.wav", ByteList(64, 'x'));
+  writeFile(card / "day1/take1.au", repairableAU());
+  writeFile(card / "day1/take2.wav", cleanWave());
+  writeFile(card / "day2/take3.au", repairableAU());
+  writeFile(card / "day2/text.wav", ByteList(64, 'x'));
   BatchRepair repairs(folder / "copies");
   ASSERT_EQ(repairs.prepare({card}), BatchRepair::Readiness::ready);
 
@@ -93,13 +66,13 @@ TEST(BatchRepair, AFileWithoutItsCopyIsReportedAndTheRunGoesOn)
   const fs::path card = folder / "card";
   const fs::path second = folder / "second";
   const fs::path copies = folder / "copies";
-  put(card / "a/take.au", repairableAU());
-  put(card / "b/take.au", repairableAU());
-  put(card / "c/take.au", repairableAU());
-  put(card / "d/take.au", repairableAU());
-  put(second / "d/take.au", repairableAU(16000));
-  put(copies / "a", ByteList{1});                  // a file where the copy's folder belongs
-  put(copies / "b/take.au/earlier", ByteList{2});  // a folder where the copy belongs: the rename fails
+  writeFile(card / "a/take.au", repairableAU());
+  writeFile(card / "b/take.au", repairableAU());
+  writeFile(card / "c/take.au", repairableAU());
+  writeFile(card / "d/take.au", repairableAU());
+  writeFile(second / "d/take.au", repairableAU(16000));
+  writeFile(copies / "a", ByteList{1});                  // a file where the copy's folder belongs
+  writeFile(copies / "b/take.au/earlier", ByteList{2});  // a folder where the copy belongs: the rename fails
   BatchRepair repairs(copies);
   ASSERT_EQ(repairs.prepare({card, second}), BatchRepair::Readiness::ready);
 
@@ -136,7 +109,7 @@ TEST(BatchRepair, NeverWritesOverTheFileItRepairs)
 {
   TemporaryFolder folder;
   const fs::path take = folder / "take.au";
-  put(take, repairableAU());
+  writeFile(take, repairableAU());
   // A file given by itself has its name for its relative path: under its
   // own folder the copy would take its place.
   BatchRepair repairs(folder.path());
@@ -149,8 +122,8 @@ TEST(BatchRepair, TheCopiesFolderIsMadeAndIsNoneOfThePathsChecked)
 {
   TemporaryFolder folder;
   const fs::path card = folder / "card";
-  put(card / "take.au", repairableAU());
-  put(folder / "file", ByteList{1});
+  writeFile(card / "take.au", repairableAU());
+  writeFile(folder / "file", ByteList{1});
   const struct {
     const char* what;
     fs::path copies;

@@ -19,7 +19,7 @@ TEST(Markers, TheJoinShowsPointsAndRegionsAndCountsThosePastTheAudio)
     const char* name;
     std::vector<CuePoint> points;
     std::map<uint32_t, std::string> labels;
-    std::vector<Region> regions;
+    std::vector<LabelledRegion> regions;
     std::optional<uint64_t> frames;
     bool joined;
     size_t pointsShown;

@@ -24,21 +24,6 @@ constexpr uint64_t kSampleCountAt = 36;
 // A take of kFrames frames: the header, a 32-byte ds64, a 24-byte fmt and 32 bytes of data.
 constexpr uint64_t kTakeLength = 100;
 
-ByteList sound()
-{
-  ByteList bytes;
-  for (uint32_t i = 0; i < kFrames * 4; ++i)
-    bytes.push_back(static_cast<uint8_t>(0x11 * (i % 15 + 1)));
-  return bytes;
-}
-
-RF64File take(std::string_view id = "RF64")
-{
-  RF64File file(id);
-  file.fmt(2, 44100, 16);
-  return file;
-}
-
 ByteList le64(uint64_t value)
 {
   return Bytes().u64le(value).data();
@@ -81,27 +66,27 @@ TEST(RF64Doctor, FindsEachDefectOfTheDS64AndPatchesItsFields)
     bool rebuild = false;                 // a treatment writes the file anew
   };
   const Case cases[] = {
-      {"sound RF64", take().data(sound()), "RF64", {}, Verdict::done, kFrames},
-      {"sound BW64", take("BW64").data(sound()), "BW64", {}, Verdict::done, kFrames},
-      {"BW64 whose dummy sample count is 0", take("BW64").data(sound()).sampleCount(0), "BW64", {}, Verdict::done,
+      {"sound RF64", rf64Take().data(rf64Sound(kFrames)), "RF64", {}, Verdict::done, kFrames},
+      {"sound BW64", rf64Take("BW64").data(rf64Sound(kFrames)), "BW64", {}, Verdict::done, kFrames},
+      {"BW64 whose dummy sample count is 0", rf64Take("BW64").data(rf64Sound(kFrames)).sampleCount(0), "BW64", {}, Verdict::done,
        kFrames},
-      {"32-bit sizes holding their true values", take().data(sound(), 24).headerSize(kTakeLength - 8), "RF64", {},
+      {"32-bit sizes holding their true values", rf64Take().data(rf64Sound(kFrames), 24).headerSize(kTakeLength - 8), "RF64", {},
        Verdict::done, kFrames},
-      {"a table chunk over its 32-bit size", take().bigChunk("big1", ByteList(10, 1)).data(sound()), "RF64", {},
+      {"a table chunk over its 32-bit size", rf64Take().bigChunk("big1", ByteList(10, 1)).data(rf64Sound(kFrames)), "RF64", {},
        Verdict::done, kFrames},
-      {"no ds64", RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound()), "RF64",
+      {"no ds64", RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", rf64Sound(kFrames)), "RF64",
        {"RF64Doctor_error_noDS64_title"}, Verdict::repairable, std::nullopt, std::nullopt, true},
-      {"ds64 too short for its table", take().tableLength(2).data(sound(), 24), "RF64",
+      {"ds64 too short for its table", rf64Take().tableLength(2).data(rf64Sound(kFrames), 24), "RF64",
        {"RF64Doctor_error_shortDS64Table_title"}, Verdict::repairable, std::nullopt, std::nullopt, true},
-      {"ds64 riff size off", take().data(sound()).riffSize(5000), "RF64", {"RF64Doctor_error_riffSize_title"},
+      {"ds64 riff size off", rf64Take().data(rf64Sound(kFrames)).riffSize(5000), "RF64", {"RF64Doctor_error_riffSize_title"},
        Verdict::repairable, kFrames, Patch{kRIFFSizeAt, le64(kTakeLength - 8)}},
-      {"ds64 data size past the end", take().data(sound()).dataSize(5000), "RF64",
+      {"ds64 data size past the end", rf64Take().data(rf64Sound(kFrames)).dataSize(5000), "RF64",
        {"RF64Doctor_error_dataSizePastEnd_title"}, Verdict::repairable, std::nullopt, Patch{kDataSizeAt, le64(24)}},
-      {"ds64 data size short of the audio", take().data(sound()).dataSize(8), "RF64",
+      {"ds64 data size short of the audio", rf64Take().data(rf64Sound(kFrames)).dataSize(8), "RF64",
        {"RF64Doctor_error_dataSizeShort_title"}, Verdict::repairable, std::nullopt, Patch{kDataSizeAt, le64(24)}},
-      {"sample count 0", take().data(sound()).sampleCount(0), "RF64", {"RF64Doctor_error_sampleCount_title"},
+      {"sample count 0", rf64Take().data(rf64Sound(kFrames)).sampleCount(0), "RF64", {"RF64Doctor_error_sampleCount_title"},
        Verdict::repairable, kFrames, Patch{kSampleCountAt, le64(kFrames)}},
-      {"a table entry for a chunk not there", take().tableEntry("big1", 1).data(sound()), "RF64",
+      {"a table entry for a chunk not there", rf64Take().tableEntry("big1", 1).data(rf64Sound(kFrames)), "RF64",
        {"RF64Doctor_error_tableChunkMissing_title"}, Verdict::flawed, kFrames},
   };
   for (const Case& c : cases) {
