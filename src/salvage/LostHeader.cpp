@@ -105,7 +105,9 @@ std::vector<ChunkAfterAudio> chunksAfterAudio(QORFileReader& file, uint64_t audi
   if (tailLength < 8 || !file.setPosition(tailStart) || !file.getData(tail, tailLength))
     return {};
   for (size_t position = 0; position + 8 <= tail.size(); ++position) {
-    if (!isChunkCode(tail.data() + position))
+    // The audio's own chunk, whose header survived, is no chunk after it.
+    if (!isChunkCode(tail.data() + position) || std::memcmp(tail.data() + position, "data", 4) == 0 ||
+        std::memcmp(tail.data() + position, "SSND", 4) == 0)
       continue;
     if (auto chain = chainToEnd(tail, tailStart, position, ByteOrder::little))
       return *chain;
