@@ -11,7 +11,8 @@
 # (time only the folder of 10,000 files and print its rows), ONLY=repair
 # (time only the two repairs and print their rows), ONLY=instructions (the
 # instructions per clean file, counted by callgrind, beside AGAINST's), ONLY=deep (only the deep
-# check's rows beside md5sum), AGAINST (another
+# check's rows beside md5sum), ONLY=salvage (the guess of a 10 GB sparse
+# file and a 1 GB salvage beside cp), AGAINST (another
 # auscult-cli, an earlier build say, timed in the repair rows too: the two
 # take turns run for run, so that the load of a shared machine weighs on
 # both alike), ONLY=archive (only the archive's rows, taken turn about:
@@ -183,6 +184,54 @@ deep_rows() {
 }
 if [[ "${ONLY:-}" == deep ]]; then
   deep_rows
+  print_table
+  exit 0
+fi
+
+# --- Salvage: a recording whose header is gone --------------------------------
+# The guess of a 10 GB sparse file (a second of real sound every 256 MiB, the
+# rest holes; skipped where the file system fills the holes), and the salvage
+# of a 1 GB take whose first 4096 bytes are zeroed, beside a healthy sibling,
+# against cp of the same file.
+salvage_rows() {
+  sox -n -r 48000 -c 2 -b 24 -e signed-integer -t raw "$work/second.raw" synth 1 sine 440 sine 660 gain -6
+  local size=$((10 * 1073741824)) position
+  truncate -s "$size" "$work/big.raw"
+  for ((position = 0; position < size; position += 268435456)); do
+    dd if="$work/second.raw" of="$work/big.raw" bs=1M seek="$position" oflag=seek_bytes conv=notrunc status=none
+  done
+  if (($(du -k "$work/big.raw" | cut -f1) < 1048576)); then
+    task="guess a 10 GB sparse raw file"
+    measure "$runs" "$cli" salvage "$work/big.raw" --guess --json
+    row "$task" "auscult-cli salvage --guess --json" "$runs" ""
+  else
+    echo "compare.sh: the file system does not keep files sparse; no guess row" >&2
+  fi
+  rm -f "$work/big.raw"
+
+  mkdir -p "$work/card"
+  local audio=$((1073741824 - 44))
+  perl -e '$d = shift; print "RIFF", pack("V", $d + 36), "WAVE",
+    "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 288000, 6, 24), "data", pack("V", $d)' "$audio" > "$work/card/Take 02.wav"
+  for ((i = 0; i < 3; i++)); do cat "$work/second.raw"; done >> "$work/card/Take 02.wav"
+  perl -e '$d = shift; print "RIFF", pack("V", $d + 36), "WAVE",
+    "fmt ", pack("VvvVVvv", 16, 1, 2, 48000, 288000, 6, 24), "data", pack("V", $d)' "$audio" > "$work/card/Take 03.wav"
+  while (($(stat -c %s "$work/card/Take 03.wav") < 1073741824)); do cat "$work/second.raw"; done >> "$work/card/Take 03.wav"
+  truncate -s 1073741824 "$work/card/Take 03.wav"
+  truncate -s $((44 + 3 * 288000)) "$work/card/Take 02.wav"
+  dd if=/dev/zero of="$work/card/Take 03.wav" bs=4096 count=1 conv=notrunc status=none
+  task="salvage a 1 GB take beside a sibling"
+  before="rm -f '$work/out.wav'; sync"
+  measure "$runs" "$cli" salvage "$work/card/Take 03.wav" --output "$work/out.wav"
+  reference=$median_s
+  row "$task" "auscult-cli salvage --output" "$runs" "$reference"
+  measure "$runs" sh -c "cp '$work/card/Take 03.wav' '$work/out.wav' && sync '$work/out.wav'"
+  row "$task" "cp, then sync FILE" "$runs" "$reference"
+  before=""
+  rm -rf "$work/card" "$work/out.wav" "$work/second.raw"
+}
+if [[ "${ONLY:-}" == salvage ]]; then
+  salvage_rows
   print_table
   exit 0
 fi

@@ -146,6 +146,14 @@ std::variant<std::shared_ptr<Treatment>, ExitStatus> checksumAdded(const Clinic&
 
 }  // namespace
 
+std::optional<ExitStatus> writeRepairedCopy(Clinic& clinic, const std::shared_ptr<Treatment>& treatment,
+                                            const std::string& what, const std::filesystem::path& output)
+{
+  // The repair has ended when repairInto returns, so the watch may go then.
+  RepairWatch watch;
+  return repairInto(clinic, treatment, what, output, watch);
+}
+
 int runRepair(const CommandLine& command, const RepairChartPrinter& printChart)
 {
   RepairWatch watch;  // before the clinic: it outlives the repair that reports to it

@@ -19,4 +19,11 @@ using RepairChartPrinter =
     std::function<ExitStatus(const Clinic&, bool json, const std::optional<std::string>& sourceAudioMD5)>;
 int runRepair(const CommandLine& command, const RepairChartPrinter& printChart);
 
+// Writes the copy TREATMENT (one of the clinic's patient's, called WHAT in
+// messages) makes into OUTPUT, with the progress bar of a repair; the clinic
+// then admits the copy. The exit status when no copy was written, its
+// reason on stderr.
+std::optional<ExitStatus> writeRepairedCopy(Clinic& clinic, const std::shared_ptr<Treatment>& treatment,
+                                            const std::string& what, const std::filesystem::path& output);
+
 }  // namespace auscult

@@ -5,6 +5,7 @@
 #include "cli/ConsoleWindow.h"
 #include "cli/PolicyCommand.h"
 #include "cli/RepairCommand.h"
+#include "cli/SalvageCommand.h"
 #include "clinic/Clinic.h"
 #include "platform/FileURL.h"
 
@@ -106,6 +107,15 @@ int main(int argc, char** argv)
   std::signal(SIGXFSZ, SIG_IGN);
 
   std::string error;
+  if (argc > 1 && std::string_view(argv[1]) == "salvage") {
+    const std::optional<SalvageCommandLine> salvage =
+        SalvageCommandLine::parse(std::vector<std::string>(argv + 2, argv + argc), error);
+    if (!salvage) {
+      fmt::print(stderr, "auscult-cli: {}\n{}", error, CommandLine::usage());
+      return ExitUsage;
+    }
+    return runSalvage(*salvage, printRepairedChart);
+  }
   const std::optional<CommandLine> command =
       CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!command) {

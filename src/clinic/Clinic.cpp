@@ -73,6 +73,7 @@ void Clinic::beginChart()
   doctorName_.clear();
   audioFacts_ = {};
   deepCheck_.reset();
+  salvage_.reset();
   repairPlan_.reset();
   auto heading = ChartEntry::entry();
   heading->setTitle(localized("Clinic_startingDiagnosis"));
@@ -90,13 +91,14 @@ void Clinic::diagnose(QORFileReader& patient)
 {
   const auto start = TreatmentTrials::Clock::now();
   Examination examination = Examination::of(patient, doctors_);
+  salvage_ = ClinicSalvage::offer(examination, patient, salvageOptions_, doctors_);
   if (trialsEnabled_ && !examination.treatments.empty()) {
     TreatmentTrials trials(patient, doctors_, start + kTrialBudget, trialLimits_);
     trials.run(examination);
     repairPlan_ = trials.bestPlan();
   }
   chart_.insert(chart_.end(), examination.chart.begin(), examination.chart.end());
-  if (examination.doctorName.empty())
+  if (examination.doctorName.empty() && !salvage_)
     return;  // too short or not recognised: the error row says so
   doctorName_ = examination.doctorName;
   audioFacts_ = examination.facts;
@@ -113,6 +115,14 @@ void Clinic::diagnose(QORFileReader& patient)
   if (repairPlan_)
     repairPlan_->setClinic(this);
   setRepairButtons();
+}
+
+void Clinic::offerSalvage(std::shared_ptr<Treatment> treatment)
+{
+  if (!salvage_ || !treatment)
+    return;
+  treatment->setClinic(this);
+  treatments_.push_back(std::move(treatment));
 }
 
 void Clinic::checkAudio()

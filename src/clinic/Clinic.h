@@ -4,6 +4,7 @@
 #include "chart/ChartEntry.h"
 #include "chart/Treatment.h"
 #include "clinic/ClinicRepair.h"
+#include "clinic/ClinicSalvage.h"
 #include "clinic/ClinicWindow.h"
 #include "clinic/DeepCheck.h"
 #include "clinic/TreatmentTrials.h"
@@ -65,6 +66,17 @@ public:
   // fast, as under a fuzzer).
   void setTrialLimits(TreatmentTrials::Limits limits) { trialLimits_ = limits; }
 
+  // How a patient whose header is gone is salvaged: the reference named, or
+  // whether to look beside it.
+  void setSalvageOptions(SalvageOptions options) { salvageOptions_ = std::move(options); }
+  // What the last diagnosis found of a patient whose header is gone; empty
+  // for any other patient.
+  const std::optional<Salvage>& salvage() const { return salvage_; }
+  // Offers TREATMENT, a salvage the person chose (a reading or another
+  // reference), as one of the patient's treatments so that it can be
+  // carried out; it is not tried first.
+  void offerSalvage(std::shared_ptr<Treatment> treatment);
+
   // The name of the doctor that diagnosed the last patient, or empty.
   const std::string& doctorName() const { return doctorName_; }
   // What the last patient's audio is, as far as its diagnosis could tell.
@@ -106,6 +118,8 @@ private:
   std::string doctorName_;
   AudioFacts audioFacts_;
   std::optional<DeepCheckResult> deepCheck_;
+  SalvageOptions salvageOptions_;
+  std::optional<Salvage> salvage_;
   // Last: it ends a running repair before the rest goes.
   ClinicRepair repair_{*this};
 };

@@ -6,6 +6,7 @@
 #include "platform/FourCharCode.h"
 #include "platform/QORLocalizedString.h"
 #include "support/MarkupChunkFile.h"
+#include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 #include "support/UnchangingDoctor.h"
 
@@ -23,7 +24,9 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -109,6 +112,7 @@ private slots:
   void treatmentsGoOnTheRepairButtons();
   void cancelledSaveChooserStartsNoRepair();
   void successfulRepairAdmitsTheCopy();
+  void takeWhoseHeaderIsGoneIsSalvagedInOneClick();
   void failedRepairAlertsAndLeavesTheRepairButtonsDisabled();
   void repairPastTheFileSizeLimitAlertsAndLeavesTheDestination();
   void treatmentThatChangesNothingWritesAndAdmitsNothing();
@@ -372,6 +376,44 @@ void ClinicMainWindowTest::successfulRepairAdmitsTheCopy()
   QCOMPARE(window_->chartModel()->rowCount(), static_cast<int>(window_->clinic().chart().size()));
   QVERIFY(std::filesystem::exists(copy));
   QVERIFY(TemporaryFolder::read(patient_) == original);
+}
+
+// A take whose first 4096 bytes were zeroed, beside a healthy take of the
+// same recorder: the finding, and the repair plan that salvages it with the
+// sibling's format, in one click.
+void ClinicMainWindowTest::takeWhoseHeaderIsGoneIsSalvagedInOneClick()
+{
+  const auto take = [](size_t frames, double pitch) {
+    ByteList sound;
+    for (size_t i = 0; i < frames * 2; ++i) {
+      const auto sample = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i / 2) * pitch + (i % 2)));
+      sound.push_back(static_cast<uint8_t>(sample));
+      sound.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+    }
+    return RIFFFile().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound).bytes();
+  };
+  folder_->write("Take 02.wav", take(20000, 0.02));
+  ByteList damaged = take(30000, 0.03);
+  std::fill_n(damaged.begin(), 4096, 0);
+  patient_ = folder_->write("Take 03.wav", damaged);
+  window_->admitPatient(patient_);
+  QVERIFY(window_->clinic().doctorName().empty());
+  QVERIFY(window_->clinic().salvage().has_value());
+  QVERIFY(window_->clinic().repairPlan() != nullptr);
+  QVERIFY(window_->repairButton(0)->isEnabled());
+
+  const auto copy = *folder_ / "Take 03 salvaged.wav";
+  record_.destinationAnswer = copy;
+  window_->repairButton(0)->click();
+  QTRY_VERIFY(!window_->clinic().repair().running());
+  QVERIFY(record_.alerts.isEmpty());
+  QCOMPARE(window_->clinic().patientURL(), copy);
+  QCOMPARE(window_->clinic().doctorName(), std::string("WAVE"));
+  QCOMPARE(window_->clinic().audioFacts().frames, std::optional<uint64_t>(30000));
+  // The frames after the damage are the take's, byte for byte; the source is as it was.
+  const ByteList written = TemporaryFolder::read(copy);
+  QVERIFY(std::equal(damaged.begin() + 4096, damaged.end(), written.end() - (damaged.size() - 4096)));
+  QVERIFY(TemporaryFolder::read(patient_) == damaged);
 }
 
 void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()

@@ -27,13 +27,13 @@ struct Layer {
 // nothing to check.
 constexpr Layer kLayers[] = {
     {"platform", 0}, {"containers", 1}, {"chart", 2},  {"metadata", 3}, {"doctors", 4},
-    {"rebuild", 5},  {"repair", 6},     {"clinic", 7}, {"policy", 8},   {"app", 9},
-    {"cli", 9},
+    {"rebuild", 5},  {"repair", 6},     {"salvage", 7}, {"clinic", 8}, {"policy", 9}, {"app", 10},
+    {"cli", 10},
 };
 
 // What the front ends leave to the clinic.
 constexpr std::string_view kFrontEnds[] = {"app", "cli"};
-constexpr std::string_view kBehindTheClinic[] = {"metadata", "doctors", "rebuild", "repair"};
+constexpr std::string_view kBehindTheClinic[] = {"metadata", "doctors", "rebuild", "repair", "salvage"};
 
 // Only the window is built on Qt; no program writes its JSON through the
 // library the tests check it with.

@@ -174,6 +174,16 @@ Damage overwritten(Container c, const char* chunkID, size_t at, ByteList bytes)
   };
 }
 
+// The header gone: every byte before the audio zeroed, as a card fault or a
+// crash leaves a take. The clean take beside it is the healthy sibling.
+Damage headerZeroed(Container c)
+{
+  return [=](ByteList file, const Recipe&) {
+    std::fill_n(file.begin(), audioStart(file, c), 0);
+    return Damaged{file, std::nullopt};
+  };
+}
+
 // The chunk ID replaced by a chunk of the same ID holding DATA.
 Damage replacedChunk(Container c, const char* id, ByteList data)
 {
@@ -603,6 +613,18 @@ const Corruption kCorruptions[] = {
     {"AU", "header size past the end of the file", kSndfileAU, Container::AU,
      overwritten(Container::AU, nullptr, 4, bigEndian32(0x7FFFFFF0)), "AUDoctor_error_badHeader_title"},
 
+    // The header gone, salvaged with the format of the healthy take beside it.
+    {"WAVE", "every byte before the audio zeroed, beside a healthy take", kSoxWAV16, Container::WAVE,
+     headerZeroed(Container::WAVE), "Salvage_lostHeader_titleWithReference"},
+    {"WAVE", "every byte before the audio zeroed, beside a healthy take", kSoxWAVSixChannels, Container::WAVE,
+     headerZeroed(Container::WAVE), "Salvage_lostHeader_titleWithReference"},
+    {"WAVE", "every byte before the audio zeroed, beside a healthy take", kFFmpegWAVFloat, Container::WAVE,
+     headerZeroed(Container::WAVE), "Salvage_lostHeader_titleWithReference"},
+    {"AIFF", "every byte before the audio zeroed, beside a healthy take", kFFmpegAIFF, Container::AIFF,
+     headerZeroed(Container::AIFF), "Salvage_lostHeader_titleWithReference"},
+    {"CAF", "every byte before the audio zeroed, beside a healthy take", kSndfileCAF24, Container::CAF,
+     headerZeroed(Container::CAF), "Salvage_lostHeader_titleWithReference"},
+
     // Core Audio Format
     {"CAF", "data size 0, never written after a power loss", kSndfileCAF, Container::CAF,
      overwritten(Container::CAF, "data", 4, ByteList(8, 0)), "CAFDoctor_error_unknownChunk_title",
@@ -852,7 +874,9 @@ TEST_P(RepairEfficacy, EveryTreatmentIsAppliedAndItsCopyRead)
   const int64_t held = damaged.framesHeld.value_or(cleanAudio->frames);
   const fs::path file = folder.write(std::string("damaged.") + recipe.extension, damaged.bytes);
   const json chart = diagnose(file);
-  EXPECT_EQ(chart["doctor"], doctorOf(c.container));
+  // A file whose header is gone has no doctor: it is salvaged.
+  const bool salvaged = std::string_view(c.finding).starts_with("Salvage_");
+  EXPECT_EQ(chart["doctor"], salvaged ? json() : json(doctorOf(c.container)));
   const std::vector<std::string> found = findings(chart);
   const bool reported = std::find(found.begin(), found.end(), c.finding) != found.end();
   EXPECT_TRUE(reported) << "expected " << c.finding << " in " << chart.dump();
