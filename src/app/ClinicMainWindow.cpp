@@ -21,6 +21,7 @@
 #include "chart/PageTemplate.h"
 #include "platform/FileURL.h"
 #include "platform/QORLocalizedString.h"
+#include "repair/PartialCopyFiles.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -344,9 +345,25 @@ void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treat
     showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));
     break;
   case ClinicRepair::Start::started:
+    showPartialFilesLeft(destination);
+    break;
   case ClinicRepair::Start::refused:
     break;
   }
+}
+
+// The hidden files interrupted repairs to DESTINATION left beside it are
+// named, never removed behind the person's back: they may be all that is
+// left of a copy.
+void ClinicMainWindow::showPartialFilesLeft(const std::filesystem::path& destination)
+{
+  const std::vector<std::filesystem::path> left = PartialCopyFiles::leftBeside(destination);
+  if (left.empty())
+    return;
+  std::string names;
+  for (const std::filesystem::path& file : left)
+    names += (names.empty() ? "" : ", ") + FileURL::filename(file);
+  showAlert(QORLocalizedFormat("Clinic_repair_partialFilesLeft", destination.string(), names));
 }
 
 void ClinicMainWindow::repairDidEnd()
