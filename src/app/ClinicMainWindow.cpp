@@ -340,29 +340,30 @@ void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treat
   // The chart of the file repaired, kept for the comparison with its copy.
   repairedFrom_ = RepairedFrom{clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), destination,
                                clinic_.deepCheck() ? clinic_.deepCheck()->audioMD5Text() : std::string()};
+  // Looked for before the repair makes its own.
+  const std::vector<std::filesystem::path> partialFilesLeft = PartialCopyFiles::leftBeside(destination);
   switch (clinic_.repair().start(treatment, destination, *relay_)) {
   case ClinicRepair::Start::changesNothing:
     showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));
     break;
   case ClinicRepair::Start::started:
-    showPartialFilesLeft(destination);
+    showPartialFilesLeft(destination, partialFilesLeft);
     break;
   case ClinicRepair::Start::refused:
     break;
   }
 }
 
-// The hidden files interrupted repairs to DESTINATION left beside it are
-// named, never removed behind the person's back: they may be all that is
-// left of a copy.
-void ClinicMainWindow::showPartialFilesLeft(const std::filesystem::path& destination)
+// The hidden files LEFT beside DESTINATION by interrupted repairs to it are
+// named, never removed behind the person's back.
+void ClinicMainWindow::showPartialFilesLeft(const std::filesystem::path& destination,
+                                            const std::vector<std::filesystem::path>& left)
 {
-  const std::vector<std::filesystem::path> left = PartialCopyFiles::leftBeside(destination);
   if (left.empty())
     return;
   std::string names;
   for (const std::filesystem::path& file : left)
-    names += (names.empty() ? "" : ", ") + FileURL::filename(file);
+    names += (names.empty() ? "" : ", ") + file.filename().string();
   showAlert(QORLocalizedFormat("Clinic_repair_partialFilesLeft", destination.string(), names));
 }
 

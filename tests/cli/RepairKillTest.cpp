@@ -253,5 +253,52 @@ TEST_F(RepairKill, AtRandomMomentsTheDestinationIsAsItWasOrComplete)
   }
 }
 
+// Only the hidden files of the destination's own pattern count: another
+// destination's, a name that merely looks alike, a folder or a link of that
+// name are neither named nor removed.
+TEST(RepairPartialFiles, OnlyThoseOfTheDestinationsPatternAreNamedAndRemoved)
+{
+  TemporaryFolder folder;
+  const ByteList original = AUFile().dataSize(398).sampleRate(8000).channels(1).sound(ByteList(400, 7));
+  const fs::path source = folder.write("take.au", original);
+  const fs::path output = folder / "copy.au";
+  const ByteList partial = {1, 2, 3};
+  const std::vector<std::string> ours = {".copy.au.0123456789abcdef.auscult-partial",
+                                         ".copy.au.fedcba9876543210.auscult-partial"};
+  for (const std::string& name : ours)
+    folder.write(name, partial);
+  const std::vector<std::string> others = {".other.au.0123456789abcdef.auscult-partial",
+                                           ".copy.au.0123456789ABCDEF.auscult-partial",
+                                           ".copy.au.0123456789abcde.auscult-partial",
+                                           "copy.au.0123456789abcdef.auscult-partial"};
+  for (const std::string& name : others)
+    folder.write(name, partial);
+  fs::create_directory(folder / ".copy.au.1111111111111111.auscult-partial");
+  fs::create_symlink(source, folder / ".copy.au.2222222222222222.auscult-partial");
+
+  const ProcessResult named = runCli({"repair", source.string(), "--output", output.string()});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.err.find("left 2 partial files"), std::string::npos) << named.err;
+  for (const std::string& name : ours)
+    EXPECT_NE(named.err.find((folder / name).string()), std::string::npos) << named.err;
+  for (const std::string& name : others)
+    EXPECT_EQ(named.err.find("/" + name), std::string::npos) << named.err;
+  EXPECT_EQ(named.err.find("1111"), std::string::npos) << named.err;
+  EXPECT_EQ(named.err.find("2222"), std::string::npos) << named.err;
+
+  const ProcessResult removed = runCli({"repair", source.string(), "--output", output.string(), "--remove-partials"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  for (const std::string& name : ours) {
+    EXPECT_NE(removed.err.find("removed the partial file " + (folder / name).string()), std::string::npos)
+        << removed.err;
+    EXPECT_FALSE(fs::exists(folder / name));
+  }
+  for (const std::string& name : others)
+    EXPECT_TRUE(fs::exists(folder / name)) << name;
+  EXPECT_TRUE(fs::is_directory(folder / ".copy.au.1111111111111111.auscult-partial"));
+  EXPECT_TRUE(fs::is_symlink(folder / ".copy.au.2222222222222222.auscult-partial"));
+  EXPECT_TRUE(TemporaryFolder::read(source) == original);
+}
+
 }  // namespace
 }  // namespace auscult::test
