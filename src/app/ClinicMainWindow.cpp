@@ -21,7 +21,6 @@
 #include "chart/PageTemplate.h"
 #include "platform/FileURL.h"
 #include "platform/QORLocalizedString.h"
-#include "repair/PartialCopyFiles.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -341,7 +340,7 @@ void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treat
   repairedFrom_ = RepairedFrom{clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), destination,
                                clinic_.deepCheck() ? clinic_.deepCheck()->audioMD5Text() : std::string()};
   // Looked for before the repair makes its own.
-  const std::vector<std::filesystem::path> partialFilesLeft = PartialCopyFiles::leftBeside(destination);
+  const std::vector<std::filesystem::path> partialFilesLeft = ClinicRepair::partialFilesLeft(destination);
   switch (clinic_.repair().start(treatment, destination, *relay_)) {
   case ClinicRepair::Start::changesNothing:
     showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));

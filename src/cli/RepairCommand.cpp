@@ -2,7 +2,6 @@
 
 #include "cli/ConsoleWindow.h"
 #include "clinic/ChecksumAddition.h"
-#include "repair/PartialCopyFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -150,7 +149,7 @@ std::variant<std::shared_ptr<Treatment>, ExitStatus> checksumAdded(const Clinic&
 // never in the way of the repair: a file that cannot be removed is reported.
 void handlePartialFiles(const std::filesystem::path& output, bool remove)
 {
-  const std::vector<std::filesystem::path> left = PartialCopyFiles::leftBeside(output);
+  const std::vector<std::filesystem::path> left = ClinicRepair::partialFilesLeft(output);
   if (left.empty())
     return;
   if (!remove) {
@@ -161,7 +160,7 @@ void handlePartialFiles(const std::filesystem::path& output, bool remove)
       fmt::print(stderr, "  {}\n", file.string());
     return;
   }
-  const PartialCopyFiles::Removal removal = PartialCopyFiles::remove(left);
+  const PartialCopyFiles::Removal removal = ClinicRepair::removePartialFiles(left);
   for (const std::filesystem::path& file : removal.removed)
     fmt::print(stderr, "auscult-cli: removed the partial file {}\n", file.string());
   for (const std::string& failure : removal.failures)
