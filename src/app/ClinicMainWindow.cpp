@@ -382,14 +382,31 @@ void ClinicMainWindow::startRepair(const std::shared_ptr<const Treatment>& treat
   // The chart of the file repaired, kept for the comparison with its copy.
   repairedFrom_ = RepairedFrom{clinic_.patientURL(), clinic_.chart(), clinic_.audioFacts(), destination,
                                clinic_.deepCheck() ? clinic_.deepCheck()->audioMD5Text() : std::string()};
+  // Looked for before the repair makes its own.
+  const std::vector<std::filesystem::path> partialFilesLeft = ClinicRepair::partialFilesLeft(destination);
   switch (clinic_.repair().start(treatment, destination, *relay_)) {
   case ClinicRepair::Start::changesNothing:
     showAlert(QORLocalizedFormat("Clinic_repair_changesNothing", treatment->plainName()));
     break;
   case ClinicRepair::Start::started:
+    showPartialFilesLeft(destination, partialFilesLeft);
+    break;
   case ClinicRepair::Start::refused:
     break;
   }
+}
+
+// The hidden files LEFT beside DESTINATION by interrupted repairs to it are
+// named, never removed behind the person's back.
+void ClinicMainWindow::showPartialFilesLeft(const std::filesystem::path& destination,
+                                            const std::vector<std::filesystem::path>& left)
+{
+  if (left.empty())
+    return;
+  std::string names;
+  for (const std::filesystem::path& file : left)
+    names += (names.empty() ? "" : ", ") + file.filename().string();
+  showAlert(QORLocalizedFormat("Clinic_repair_partialFilesLeft", destination.string(), names));
 }
 
 void ClinicMainWindow::repairDidEnd()

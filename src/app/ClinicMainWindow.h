@@ -146,6 +146,8 @@ private:
   // Asks where the copy goes, then repairs with TREATMENT.
   void chooseDestinationFor(const std::shared_ptr<const Treatment>& treatment);
   void startRepair(const std::shared_ptr<const Treatment>& treatment, const std::filesystem::path& destination);
+  void showPartialFilesLeft(const std::filesystem::path& destination,
+                            const std::vector<std::filesystem::path>& left);
   // The clinic's repair has ended: finish it, alert its error.
   void repairDidEnd();
   // The row to select after the chart was reloaded from the clinic.

@@ -45,6 +45,7 @@ const char* CommandLine::usage()
 {
   return "usage: auscult-cli [--json] [--no-trials] [--deep] FILE...\n"
          "       auscult-cli repair FILE --output OUT [--treatment N] [--add-md5] [--deep] [--json]\n"
+         "                                [--remove-partials]\n"
          "       auscult-cli repair FILE --dry-run [--json]\n"
          "       auscult-cli salvage FILE (--guess | --output OUT [--like REF | --as ENC:CH:RATE]\n"
          "                         [--offset N]) [--no-siblings] [--json]\n"
@@ -57,7 +58,8 @@ const char* CommandLine::usage()
          "repair writes the repaired copy of FILE to OUT and prints the copy's chart: with the\n"
          "plan that reaches a clean copy keeping the most audio, or with treatment N alone\n"
          "(1-based, as numbered in the chart). --dry-run prints the trials and the plan and\n"
-         "writes nothing. FILE is only ever read.\n"
+         "writes nothing. FILE is only ever read. The hidden partial files that an interrupted repair\n"
+         "to OUT left beside it are named on standard error; --remove-partials removes them first.\n"
          "check walks each folder PATH (hidden files and folders only with --all) and diagnoses its\n"
          "audio files, named .wav .bwf .w64 .aif .aiff .aifc .au .snd .caf or, with --any-name,\n"
          "recognised by their first bytes, on N threads (default: one a core). It prints one line a\n"
@@ -108,6 +110,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       command.trials = false;
     } else if (arg == "--deep") {
       command.deep = true;
+    } else if (arg == "--remove-partials" && command.action == Action::Repair) {
+      command.removePartials = true;
     } else if (arg == "--add-md5" && command.action == Action::Repair) {
       command.addMD5 = true;
     } else if (check && (arg == "--all" || arg == "--any-name")) {

@@ -35,6 +35,7 @@ struct CommandLine {
   std::filesystem::path output;
   bool dryRun = false;  // print the trials and the plan, write nothing
   bool addMD5 = false;  // --add-md5: give the copy an MD5 chunk of its audio
+  bool removePartials = false;  // --remove-partials: remove what interrupted repairs to OUT left
   // check only: files and folders, walked
   unsigned jobs = 0;           // worker threads; 0: one a core
   bool includeHidden = false;  // --all

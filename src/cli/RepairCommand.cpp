@@ -144,6 +144,29 @@ std::variant<std::shared_ptr<Treatment>, ExitStatus> checksumAdded(const Clinic&
   return ExitRepairFailed;
 }
 
+// The hidden files interrupted repairs to OUTPUT left beside it: named on
+// stderr, or with REMOVE removed and named so. Never removed silently, and
+// never in the way of the repair: a file that cannot be removed is reported.
+void handlePartialFiles(const std::filesystem::path& output, bool remove)
+{
+  const std::vector<std::filesystem::path> left = ClinicRepair::partialFilesLeft(output);
+  if (left.empty())
+    return;
+  if (!remove) {
+    fmt::print(stderr, "auscult-cli: an interrupted repair to “{}” left {} partial file{} (--remove-partials "
+                       "removes {}):\n",
+               output.string(), left.size(), left.size() == 1 ? "" : "s", left.size() == 1 ? "it" : "them");
+    for (const std::filesystem::path& file : left)
+      fmt::print(stderr, "  {}\n", file.string());
+    return;
+  }
+  const PartialCopyFiles::Removal removal = ClinicRepair::removePartialFiles(left);
+  for (const std::filesystem::path& file : removal.removed)
+    fmt::print(stderr, "auscult-cli: removed the partial file {}\n", file.string());
+  for (const std::string& failure : removal.failures)
+    fmt::print(stderr, "auscult-cli: could not remove the partial file {}\n", failure);
+}
+
 }  // namespace
 
 std::optional<ExitStatus> writeRepairedCopy(Clinic& clinic, const std::shared_ptr<Treatment>& treatment,
@@ -173,6 +196,7 @@ int runRepair(const CommandLine& command, const RepairChartPrinter& printChart)
   }
   if (command.dryRun)
     return printChart(clinic, command.json, std::nullopt);
+  handlePartialFiles(std::filesystem::absolute(command.output), command.removePartials);
 
   std::shared_ptr<Treatment> treatment = clinic.repairPlan();
   std::string what = "the repair plan";

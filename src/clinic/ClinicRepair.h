@@ -2,10 +2,12 @@
 
 #include "chart/Treatment.h"
 #include "platform/QORError.h"
+#include "repair/PartialCopyFiles.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace auscult {
 
@@ -56,6 +58,17 @@ public:
   // the copy. The error that ended the repair when it failed; then nothing is
   // admitted. Nothing to do when no repair runs.
   std::optional<QORError> finish();
+  // The hidden partial files interrupted repairs to DESTINATION left beside
+  // it, for the front end to name before a repair makes its own.
+  static std::vector<std::filesystem::path> partialFilesLeft(const std::filesystem::path& destination)
+  {
+    return PartialCopyFiles::leftBeside(destination);
+  }
+  // Removes FILES, partial files found by partialFilesLeft.
+  static PartialCopyFiles::Removal removePartialFiles(const std::vector<std::filesystem::path>& files)
+  {
+    return PartialCopyFiles::remove(files);
+  }
   // Waits for a running repair to end without finishing it: for a front end
   // that goes away, so that the observer is not called after it has gone.
   void waitUntilEnded();

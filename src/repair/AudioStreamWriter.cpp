@@ -4,6 +4,7 @@
 #include "platform/QORFileWriter.h"
 #include "platform/QORLocalizedString.h"
 #include "repair/AudioStreamReader.h"
+#include "repair/PartialCopyFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +17,6 @@
 namespace auscult {
 namespace {
 
-// The hidden name keeps at most this many bytes of the destination's name, so
-// that it stays within the 255-byte name limit of common file systems.
-constexpr size_t kMaximumNameBytes = 200;
 // Random names practically never collide; retrying a few times makes even a
 // stale file of an earlier run under the same name harmless.
 constexpr int kPartialNameAttempts = 8;
@@ -40,22 +38,10 @@ CopyBuffer allocateCopyBuffer()
   return CopyBuffer(static_cast<uint8_t*>(memory));
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& file)
-{
-  const std::filesystem::path folder = file.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 std::string randomName()
 {
   thread_local std::mt19937_64 generator(std::random_device{}());
   return fmt::format("{:016x}", generator());
-}
-
-// The name of the hidden file a copy is built in, beside DESTINATION.
-std::string hiddenName(const std::filesystem::path& destination)
-{
-  return "." + destination.filename().string().substr(0, kMaximumNameBytes) + "." + randomName() + ".auscult-partial";
 }
 
 }  // namespace
@@ -101,7 +87,8 @@ bool AudioStreamWriter::render(QORError* error)
 bool AudioStreamWriter::createPartialFile(QORError* error)
 {
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path candidate = folderOf(destination_) / hiddenName(destination_);
+    const std::filesystem::path candidate =
+        PartialCopyFiles::folderOf(destination_) / PartialCopyFiles::nameFor(destination_, randomName());
     QORError cause;
     if (FileURL::createFile(candidate, &cause)) {
       partialURL_ = candidate;
@@ -157,7 +144,7 @@ bool AudioStreamWriter::moveIntoPlace(QORError* error)
   // Makes the rename itself survive a crash. The copy is in place already
   // and cannot be taken back, so a folder that cannot be synchronised (some
   // file systems refuse) does not turn the repair into a failure.
-  FileURL::synchronizeFolder(folderOf(destination_));
+  FileURL::synchronizeFolder(PartialCopyFiles::folderOf(destination_));
   return true;
 }
 

@@ -114,6 +114,7 @@ private slots:
   void successfulRepairAdmitsTheCopy();
   void takeWhoseHeaderIsGoneIsSalvagedInOneClick();
   void failedRepairAlertsAndLeavesTheRepairButtonsDisabled();
+  void partialFilesOfAnInterruptedRepairAreNamedAndKept();
   void repairPastTheFileSizeLimitAlertsAndLeavesTheDestination();
   void treatmentThatChangesNothingWritesAndAdmitsNothing();
 
@@ -414,6 +415,28 @@ void ClinicMainWindowTest::takeWhoseHeaderIsGoneIsSalvagedInOneClick()
   const ByteList written = TemporaryFolder::read(copy);
   QVERIFY(std::equal(damaged.begin() + 4096, damaged.end(), written.end() - (damaged.size() - 4096)));
   QVERIFY(TemporaryFolder::read(patient_) == damaged);
+}
+
+void ClinicMainWindowTest::partialFilesOfAnInterruptedRepairAreNamedAndKept()
+{
+  ADMIT_REPAIRABLE_PATIENT("take one.au");
+  const auto copy = *folder_ / "copy.au";
+  // What a killed repair to the copy leaves, and files that only look alike.
+  const auto left = folder_->write(".copy.au.0123456789abcdef.auscult-partial", {1, 2, 3});
+  folder_->write(".other.au.0123456789abcdef.auscult-partial", {1});
+  folder_->write(".copy.au.0123456789abcdeX.auscult-partial", {1});
+  record_.destinationAnswer = copy;
+
+  window_->repairButton(1)->click();
+  QTRY_VERIFY(!window_->clinic().repair().running());
+
+  QCOMPARE(record_.alerts.size(), 1);
+  QVERIFY(record_.alerts.front().contains(qStringFromPath(copy)));
+  QVERIFY(record_.alerts.front().contains(QStringLiteral(".copy.au.0123456789abcdef.auscult-partial")));
+  QVERIFY(!record_.alerts.front().contains(QStringLiteral("other")));
+  QVERIFY(!record_.alerts.front().contains(QStringLiteral("abcdeX")));
+  QVERIFY(std::filesystem::exists(left));
+  QVERIFY(std::filesystem::exists(copy));
 }
 
 void ClinicMainWindowTest::failedRepairAlertsAndLeavesTheRepairButtonsDisabled()

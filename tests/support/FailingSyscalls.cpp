@@ -5,6 +5,12 @@
 //   AUSCULT_FAIL_STEP   create | write | flush | close | rename
 //   AUSCULT_FAIL_AT     which matching call fails, 1-based (default 1)
 //   AUSCULT_FAIL_ERRNO  the error number it fails with (default: per step)
+//   AUSCULT_FAIL_ONWARD set: every matching call from that one on fails too,
+//                       as on a disk that stays full
+//   AUSCULT_STOP_BEFORE create | write | flush | rename: the process stops
+//   AUSCULT_STOP_AFTER  itself (SIGSTOP) just before, or just after, that
+//   AUSCULT_STOP_AT     step's Nth call (default 1), for a test to kill it
+//                       at that very point of the repair
 //   AUSCULT_READ_ONLY   a path that must never be opened for writing; an
 //                       attempt aborts the process, which the test sees
 //   AUSCULT_UNREADABLE  a path whose every opening fails with EACCES, as a
@@ -19,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <csignal>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/types.h>
@@ -29,6 +36,7 @@ namespace {
 constexpr int kMaximumDescriptor = 4096;
 std::atomic<bool> writable[kMaximumDescriptor];
 std::atomic<int> matchingCalls{0};
+std::atomic<int> stopCalls{0};
 
 template <typename Function>
 Function real(const char* name)
@@ -60,11 +68,25 @@ bool failsNow(const char* step, int defaultError)
     return false;
   const char* at = std::getenv("AUSCULT_FAIL_AT");
   const int chosen = at != nullptr ? std::atoi(at) : 1;
-  if (++matchingCalls != chosen)
+  const int call = ++matchingCalls;
+  if (call != chosen && !(call > chosen && std::getenv("AUSCULT_FAIL_ONWARD") != nullptr))
     return false;
   const char* number = std::getenv("AUSCULT_FAIL_ERRNO");
   errno = number != nullptr ? std::atoi(number) : defaultError;
   return true;
+}
+
+// Stops the process (SIGSTOP) when WHEN ("AUSCULT_STOP_BEFORE" or
+// "AUSCULT_STOP_AFTER") names STEP and this is its chosen call, so that a
+// test can kill it at that very point of the repair.
+void stopIfChosen(const char* when, const char* step)
+{
+  const char* chosen = std::getenv(when);
+  if (chosen == nullptr || std::strcmp(chosen, step) != 0)
+    return;
+  const char* at = std::getenv("AUSCULT_STOP_AT");
+  if (++stopCalls == (at != nullptr ? std::atoi(at) : 1))
+    ::raise(SIGSTOP);
 }
 
 void guardReadOnly(const char* path, int flags)
@@ -91,9 +113,14 @@ int openWith(const char* name, const char* path, int flags, mode_t mode)
     return -1;
   }
   const bool forWriting = (flags & (O_WRONLY | O_RDWR)) != 0 && inFolder(path);
-  if (forWriting && (flags & O_CREAT) != 0 && failsNow("create", ENOSPC))
+  const bool creating = forWriting && (flags & O_CREAT) != 0;
+  if (creating && failsNow("create", ENOSPC))
     return -1;
+  if (creating)
+    stopIfChosen("AUSCULT_STOP_BEFORE", "create");
   const int descriptor = real<OpenFunction>(name)(path, flags, mode);
+  if (creating)
+    stopIfChosen("AUSCULT_STOP_AFTER", "create");
   if (forWriting && descriptor >= 0 && descriptor < kMaximumDescriptor)
     writable[descriptor] = true;
   return descriptor;
@@ -102,6 +129,19 @@ int openWith(const char* name, const char* path, int flags, mode_t mode)
 mode_t modeArgument(int flags, va_list arguments)
 {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+// Runs CALL, the system's own function for STEP on a tracked descriptor,
+// between the points a test may stop the process at.
+template <typename Call>
+auto around(bool tracked, const char* step, Call call)
+{
+  if (tracked)
+    stopIfChosen("AUSCULT_STOP_BEFORE", step);
+  const auto result = call();
+  if (tracked)
+    stopIfChosen("AUSCULT_STOP_AFTER", step);
+  return result;
 }
 
 }  // namespace
@@ -128,9 +168,12 @@ int open64(const char* path, int flags, ...)
 
 ssize_t pwrite(int descriptor, const void* buffer, size_t count, off_t offset)
 {
-  if (isTracked(descriptor) && failsNow("write", ENOSPC))
+  const bool tracked = isTracked(descriptor);
+  if (tracked && failsNow("write", ENOSPC))
     return -1;
-  return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(descriptor, buffer, count, offset);
+  return around(tracked, "write", [&] {
+    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(descriptor, buffer, count, offset);
+  });
 }
 
 ssize_t pwrite64(int descriptor, const void* buffer, size_t count, off_t offset)
@@ -140,23 +183,27 @@ ssize_t pwrite64(int descriptor, const void* buffer, size_t count, off_t offset)
 
 ssize_t write(int descriptor, const void* buffer, size_t count)
 {
-  if (isTracked(descriptor) && failsNow("write", ENOSPC))
+  const bool tracked = isTracked(descriptor);
+  if (tracked && failsNow("write", ENOSPC))
     return -1;
-  return real<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, buffer, count);
+  return around(tracked, "write",
+                [&] { return real<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, buffer, count); });
 }
 
 int fsync(int descriptor)
 {
-  if (isTracked(descriptor) && failsNow("flush", EIO))
+  const bool tracked = isTracked(descriptor);
+  if (tracked && failsNow("flush", EIO))
     return -1;
-  return real<int (*)(int)>("fsync")(descriptor);
+  return around(tracked, "flush", [&] { return real<int (*)(int)>("fsync")(descriptor); });
 }
 
 int fdatasync(int descriptor)
 {
-  if (isTracked(descriptor) && failsNow("flush", EIO))
+  const bool tracked = isTracked(descriptor);
+  if (tracked && failsNow("flush", EIO))
     return -1;
-  return real<int (*)(int)>("fdatasync")(descriptor);
+  return around(tracked, "flush", [&] { return real<int (*)(int)>("fdatasync")(descriptor); });
 }
 
 // The descriptor is released either way, as Linux does when close fails.
@@ -173,9 +220,10 @@ int close(int descriptor)
 
 int rename(const char* from, const char* to)
 {
-  if (inFolder(from) && failsNow("rename", EIO))
+  const bool tracked = inFolder(from);
+  if (tracked && failsNow("rename", EIO))
     return -1;
-  return real<int (*)(const char*, const char*)>("rename")(from, to);
+  return around(tracked, "rename", [&] { return real<int (*)(const char*, const char*)>("rename")(from, to); });
 }
 
 }  // extern "C"

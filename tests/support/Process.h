@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -91,5 +92,99 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
   ::unlink(errName);
   return result;
 }
+
+// A child started without waiting for it, for a test that signals it while
+// it runs. Its standard output and error go to files, so that it never waits
+// on a pipe nobody reads.
+class StartedProcess {
+public:
+  StartedProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::function<void()>& beforeExec = {})
+  {
+    keepInputs(args);
+    const int out = ::mkstemp(outName_);
+    const int err = ::mkstemp(errName_);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      const int nothing = ::open("/dev/null", O_RDONLY);
+      ::dup2(nothing, STDIN_FILENO);
+      if (beforeExec)
+        beforeExec();
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+  }
+  ~StartedProcess()
+  {
+    if (running_) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    ::unlink(outName_);
+    ::unlink(errName_);
+  }
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+
+  // Waits until the child stops itself (SIGSTOP) or ends: true when it stopped.
+  bool waitUntilStopped()
+  {
+    int status = 0;
+    if (!running_ || ::waitpid(child_, &status, WUNTRACED) != child_)
+      return false;
+    if (WIFSTOPPED(status))
+      return true;
+    finish(status);
+    return false;
+  }
+  // Whether the child has ended, without waiting for it.
+  bool ended()
+  {
+    int status = 0;
+    if (running_ && ::waitpid(child_, &status, WNOHANG) == child_)
+      finish(status);
+    return !running_;
+  }
+  // Sends SIGNAL to the child alone.
+  void signal(int number) const
+  {
+    if (running_)
+      ::kill(child_, number);
+  }
+  // Waits for the child to end: its status and what it printed.
+  ProcessResult wait()
+  {
+    int status = 0;
+    if (running_ && ::waitpid(child_, &status, 0) == child_)
+      finish(status);
+    std::ifstream out(outName_);
+    result_.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    std::ifstream err(errName_);
+    result_.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return result_;
+  }
+
+private:
+  void finish(int status)
+  {
+    running_ = false;
+    result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  char outName_[32] = "/tmp/auscult-stdout-XXXXXX";
+  char errName_[32] = "/tmp/auscult-stderr-XXXXXX";
+  pid_t child_ = -1;
+  bool running_ = true;
+  ProcessResult result_;
+};
 
 }  // namespace auscult::test
