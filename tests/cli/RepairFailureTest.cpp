@@ -6,6 +6,7 @@
 #include "support/AUFile.h"
 #include "support/Bytes.h"
 #include "support/CliRun.h"
+#include "support/RepairPatients.h"
 #include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
@@ -26,33 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kAudioBytes = 300000;  // several copy blocks
 
-ByteList audioBytes()
-{
-  ByteList audio(kAudioBytes);
-  for (uint32_t i = 0; i < kAudioBytes; ++i)
-    audio[i] = static_cast<uint8_t>(i % 251);
-  return audio;
-}
-
-// An AU file of 16-bit mono at 8000 Hz whose data size is one frame short:
-// repaired by copy and patch.
-ByteList auWithShortDataSize()
-{
-  return AUFile().dataSize(kAudioBytes - 2).sampleRate(8000).channels(1).sound(audioBytes());
-}
-
-// A WAVE file with an odd-sized LIST chunk whose pad byte is missing before
-// the chunk after it: repaired by rebuilding the container.
-ByteList waveWithUnpaddedList()
-{
-  const ByteList info = Bytes().text("INFO").bytes(riffChunk("ICMT", textBytes("x"), kNoPadding));  // 13 bytes
-  return RIFFFile()
-      .chunk("fmt ", fmtPCM(2, 44100, 16))
-      .chunk("data", audioBytes())
-      .chunk("LIST", info, kNoPadding)
-      .chunk("JUNK", {});  // right after the LIST's data, where its pad byte belongs
-}
-
 struct Step {
   const char* name;     // as AUSCULT_FAIL_STEP takes it
   int callToFail;       // the first create's descriptor is closed unchecked, so the writer's close is the second
@@ -67,6 +41,9 @@ const Step kSteps[] = {
     {"rename", 1, EIO},
 };
 
+ByteList auPatient() { return auWithShortDataSize(kAudioBytes, 8000); }
+ByteList wavePatient() { return waveWithUnpaddedList(kAudioBytes, 44100); }
+
 struct Patient {
   const char* name;
   const char* file;
@@ -75,8 +52,8 @@ struct Patient {
 };
 
 const Patient kPatients[] = {
-    {"copy and patch", "take.au", &auWithShortDataSize, false},
-    {"container rebuild", "take.wav", &waveWithUnpaddedList, true},
+    {"copy and patch", "take.au", &auPatient, false},
+    {"container rebuild", "take.wav", &wavePatient, true},
 };
 
 // The 1-based number of FILE's first treatment that writes its copy the

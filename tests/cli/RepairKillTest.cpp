@@ -7,6 +7,7 @@
 #include "support/AUFile.h"
 #include "support/Bytes.h"
 #include "support/CliRun.h"
+#include "support/RepairPatients.h"
 #include "support/RIFFFile.h"
 #include "support/TemporaryFolder.h"
 
@@ -30,30 +31,8 @@ constexpr uint64_t kCopyBlock = 131072;
 // The source, its reference copy, the copy and a partial file, with room to spare.
 constexpr uint64_t kSpaceNeeded = 256u << 20;
 
-ByteList audioBytes()
-{
-  ByteList audio(kAudioBytes);
-  for (uint32_t i = 0; i < kAudioBytes; ++i)
-    audio[i] = static_cast<uint8_t>(i % 251);
-  return audio;
-}
-
-// 16-bit mono whose data size is one frame short: copied and patched.
-ByteList auWithShortDataSize()
-{
-  return AUFile().dataSize(kAudioBytes - 2).sampleRate(48000).channels(1).sound(audioBytes());
-}
-
-// A LIST chunk without its pad byte before the next chunk: rebuilt.
-ByteList waveWithUnpaddedList()
-{
-  const ByteList info = Bytes().text("INFO").bytes(riffChunk("ICMT", textBytes("x"), kNoPadding));
-  return RIFFFile()
-      .chunk("fmt ", fmtPCM(2, 48000, 16))
-      .chunk("data", audioBytes())
-      .chunk("LIST", info, kNoPadding)
-      .chunk("JUNK", {});
-}
+ByteList auPatient() { return auWithShortDataSize(kAudioBytes, 48000); }
+ByteList wavePatient() { return waveWithUnpaddedList(kAudioBytes, 48000); }
 
 struct Patient {
   const char* name;
@@ -63,9 +42,9 @@ struct Patient {
 };
 
 const Patient kPatients[] = {
-    {"copy and patch", "take.au", &auWithShortDataSize, false},
-    {"container rebuild", "take.wav", &waveWithUnpaddedList, true},
-    {"repair plan", "take.wav", &waveWithUnpaddedList, std::nullopt},
+    {"copy and patch", "take.au", &auPatient, false},
+    {"container rebuild", "take.wav", &wavePatient, true},
+    {"repair plan", "take.wav", &wavePatient, std::nullopt},
 };
 
 // Where the repair stops itself to be killed (see FailingSyscalls.cpp).
