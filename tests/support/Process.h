@@ -48,6 +48,18 @@ inline void keepInputs(const std::vector<std::string>& args)
   }
 }
 
+// In a forked child: runs PROGRAM with ARGS in its place, or exits with 127.
+[[noreturn]] inline void execProgram(const std::string& program, const std::vector<std::string>& args)
+{
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 // Runs PROGRAM with ARGS and collects what it prints. BEFORE_EXEC runs in the
 // child, for example to set a resource limit.
 inline ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
@@ -68,13 +80,7 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
     ::dup2(nothing, STDIN_FILENO);
     if (beforeExec)
       beforeExec();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    execProgram(program, args);
   }
   ::close(pipeEnds[1]);
   ProcessResult result;
@@ -112,13 +118,7 @@ public:
       ::dup2(nothing, STDIN_FILENO);
       if (beforeExec)
         beforeExec();
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
+      execProgram(program, args);
     }
     ::close(out);
     ::close(err);
