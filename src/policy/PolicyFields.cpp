@@ -12,7 +12,7 @@ constexpr std::string_view kVerdicts[] = {"done", "flawed", "repairable", "broke
 constexpr std::string_view kContainers[] = {"WAVE", "RIFX", "RF64", "BW64", "Wave64", "AIFF", "AIFF-C", "CAF", "AU"};
 constexpr std::string_view kByteOrders[] = {"little", "big"};
 
-constexpr PolicyFieldSpec kFields[] = {
+constexpr PolicyFieldDefinition kFields[] = {
     {"verdict", Type::text, Source::diagnosis, "the diagnosis's verdict", kVerdicts},
     {"size", Type::number, Source::diagnosis, "the file's length in bytes"},
     {"container", Type::text, Source::diagnosis, "the kind of file", kContainers},
@@ -94,24 +94,24 @@ std::string memberFault(std::string_view family, std::string_view member)
 
 }  // namespace
 
-std::span<const PolicyFieldSpec> policyFields()
+std::span<const PolicyFieldDefinition> policyFields()
 {
   return kFields;
 }
 
 std::optional<PolicyField> policyFieldNamed(std::string_view name, std::string& why)
 {
-  for (const PolicyFieldSpec& spec : kFields) {
-    const bool family = spec.name.ends_with('.');
-    if (!family && name == spec.name)
-      return PolicyField{std::string(name), &spec, {}};
-    if (family && name.starts_with(spec.name)) {
-      const std::string_view member = name.substr(spec.name.size());
-      if (std::string fault = memberFault(spec.name, member); !fault.empty()) {
+  for (const PolicyFieldDefinition& definition : kFields) {
+    const bool family = definition.name.ends_with('.');
+    if (!family && name == definition.name)
+      return PolicyField{std::string(name), &definition, {}};
+    if (family && name.starts_with(definition.name)) {
+      const std::string_view member = name.substr(definition.name.size());
+      if (std::string fault = memberFault(definition.name, member); !fault.empty()) {
         why = fmt::format("\"{}\": {}", name, fault);
         return std::nullopt;
       }
-      return PolicyField{std::string(name), &spec, std::string(member)};
+      return PolicyField{std::string(name), &definition, std::string(member)};
     }
   }
   why = fmt::format("unknown field \"{}\" (auscult-cli policy --fields lists them)", name);
@@ -132,13 +132,13 @@ std::string_view nameOfFieldType(PolicyFieldType type)
 std::string policyFieldsText()
 {
   std::string text;
-  for (const PolicyFieldSpec& spec : kFields) {
-    const std::string name = spec.name.ends_with('.') ? fmt::format("{}ID", spec.name) : std::string(spec.name);
-    text += fmt::format("{:<30} {:<10} {}", name, nameOfFieldType(spec.type), spec.meaning);
-    if (!spec.values.empty()) {
+  for (const PolicyFieldDefinition& definition : kFields) {
+    const std::string name = definition.name.ends_with('.') ? fmt::format("{}ID", definition.name) : std::string(definition.name);
+    text += fmt::format("{:<30} {:<10} {}", name, nameOfFieldType(definition.type), definition.meaning);
+    if (!definition.values.empty()) {
       text += ": ";
-      for (size_t i = 0; i < spec.values.size(); ++i)
-        text += fmt::format("{}\"{}\"", i == 0 ? "" : ", ", spec.values[i]);
+      for (size_t i = 0; i < definition.values.size(); ++i)
+        text += fmt::format("{}\"{}\"", i == 0 ? "" : ", ", definition.values[i]);
     }
     text += '\n';
   }

@@ -22,7 +22,7 @@ enum class PolicyFieldSource : uint8_t { diagnosis, bext, ixml, info, id3, check
 
 // One row of the table of fields. A name ending in '.' ("chunk.", "info.")
 // is a family: the prefix, then a four-character code or a frame ID.
-struct PolicyFieldSpec {
+struct PolicyFieldDefinition {
   std::string_view name;
   PolicyFieldType type;
   PolicyFieldSource source;
@@ -34,17 +34,17 @@ struct PolicyFieldSpec {
 // A field name a policy gave, resolved against the table.
 struct PolicyField {
   std::string name;
-  const PolicyFieldSpec* spec = nullptr;
+  const PolicyFieldDefinition* definition = nullptr;
   // For a family: what follows the prefix ("fmt ", "INAM", "TIT2").
   std::string member;
 
-  PolicyFieldType type() const { return spec->type; }
-  PolicyFieldSource source() const { return spec->source; }
+  PolicyFieldType type() const { return definition->type; }
+  PolicyFieldSource source() const { return definition->source; }
 };
 
 // Every field a policy can name, in the order `auscult-cli policy --fields`
 // and the README list them.
-std::span<const PolicyFieldSpec> policyFields();
+std::span<const PolicyFieldDefinition> policyFields();
 
 // NAME resolved against the table; empty, with the reason in WHY, when it
 // names no field.

@@ -58,7 +58,7 @@ PolicyValue valueFor(const PolicyField& field, PolicyOperator op, const toml::no
     const auto* text = node.as_string();
     if (text == nullptr)
       refuseType(field, op, node, "text");
-    const std::span<const std::string_view> allowed = field.spec->values;
+    const std::span<const std::string_view> allowed = field.definition->values;
     if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), text->get()) == allowed.end()) {
       std::string list;
       for (const std::string_view value : allowed)

@@ -26,23 +26,14 @@ using nlohmann::json;
 
 constexpr uint32_t kFrames = 6;  // stereo, 16-bit: 24 bytes of sound
 
-// Sample bytes that differ from frame to frame, none of them zero.
-ByteList sound()
-{
-  ByteList bytes;
-  for (uint32_t i = 0; i < kFrames * 4; ++i)
-    bytes.push_back(static_cast<uint8_t>(0x11 * (i % 15 + 1)));
-  return bytes;
-}
-
 // A take of kFrames frames at 44100 Hz whose sound ends the file.
 ByteList take(Container c)
 {
   switch (c) {
-  case Container::WAVE: return RIFFFile().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound());
-  case Container::Wave64: return Wave64File().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound());
+  case Container::WAVE: return RIFFFile().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", steppedSound(kFrames));
+  case Container::Wave64: return Wave64File().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", steppedSound(kFrames));
   case Container::AIFF:
-    return AIFFFile().chunk("COMM", commFields(2, kFrames, 16)).chunk("SSND", ssndFields(sound()));
+    return AIFFFile().chunk("COMM", commFields(2, kFrames, 16)).chunk("SSND", ssndFields(steppedSound(kFrames)));
   case Container::RF64:
   case Container::AU:
   case Container::CAF:

@@ -55,57 +55,57 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 const Case kCases[] = {
-    {"sound RF64", rf64Take().data(rf64Sound(kFrames)), {}, "done"},
-    {"sound BW64", rf64Take("BW64").data(rf64Sound(kFrames)), {}, "done", nullptr, {kBW64}},
-    {"BW64 whose dummy sample count is 0", rf64Take("BW64").data(rf64Sound(kFrames)).sampleCount(0), {}, "done", nullptr,
+    {"sound RF64", rf64Take().data(steppedSound(kFrames)), {}, "done"},
+    {"sound BW64", rf64Take("BW64").data(steppedSound(kFrames)), {}, "done", nullptr, {kBW64}},
+    {"BW64 whose dummy sample count is 0", rf64Take("BW64").data(steppedSound(kFrames)).sampleCount(0), {}, "done", nullptr,
      {kBW64}},
     {"empty recording", rf64Take().data({}), {}, "done", nullptr, {kUnder4GiB, kNoFrames}},
     // 100 bytes: the header, a 32-byte ds64, a 24-byte fmt and 32 of data.
-    {"32-bit sizes holding their true values", rf64Take().data(rf64Sound(kFrames), 24).headerSize(92), {}, "done"},
-    {"a table chunk over its 32-bit size", rf64Take().bigChunk("big1", ByteList(10, 1)).data(rf64Sound(kFrames)), {}, "done"},
-    {"table length 0 and slack after it", rf64Take().tableLength(0).slack(6).data(rf64Sound(kFrames)), {}, "done"},
+    {"32-bit sizes holding their true values", rf64Take().data(steppedSound(kFrames), 24).headerSize(92), {}, "done"},
+    {"a table chunk over its 32-bit size", rf64Take().bigChunk("big1", ByteList(10, 1)).data(steppedSound(kFrames)), {}, "done"},
+    {"table length 0 and slack after it", rf64Take().tableLength(0).slack(6).data(steppedSound(kFrames)), {}, "done"},
     {"no ds64",
-     RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", rf64Sound(kFrames)),
+     RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", steppedSound(kFrames)),
      {"RF64Doctor_error_noDS64_title"}, "repairable", kRebuild, {}},
     {"a file that ends inside the header", Bytes().text("RF64").u32le(0xFFFFFFFF).data(),
      {"RF64Doctor_error_noDS64_title"}, "broken", nullptr, {}},
     {"ds64 under 24 bytes",
-     RF64File().ds64Bytes(riffChunk("ds64", ByteList(16, 0))).fmt(2, 44100, 16).data(rf64Sound(kFrames), 24),
+     RF64File().ds64Bytes(riffChunk("ds64", ByteList(16, 0))).fmt(2, 44100, 16).data(steppedSound(kFrames), 24),
      {"RF64Doctor_error_shortDS64_title"}, "repairable", kRebuild, {}},
-    {"ds64 too short for its table", rf64Take().tableLength(2).data(rf64Sound(kFrames), 24),
+    {"ds64 too short for its table", rf64Take().tableLength(2).data(steppedSound(kFrames), 24),
      {"RF64Doctor_error_shortDS64Table_title"}, "repairable", kRebuild, {}},
-    {"a second ds64", rf64Take().data(rf64Sound(kFrames)).chunk("ds64", ByteList(24, 0)), {"RF64Doctor_error_misplacedDS64_title"},
+    {"a second ds64", rf64Take().data(steppedSound(kFrames)).chunk("ds64", ByteList(24, 0)), {"RF64Doctor_error_misplacedDS64_title"},
      "repairable", "RF64Doctor_treatment_misplacedDS64_description"},
-    {"header size neither 0xFFFFFFFF nor true", rf64Take().data(rf64Sound(kFrames)).headerSize(1000),
+    {"header size neither 0xFFFFFFFF nor true", rf64Take().data(steppedSound(kFrames)).headerSize(1000),
      {"RF64Doctor_error_overriddenSize_title"}, "repairable", "RF64Doctor_treatment_overriddenSize_description"},
-    {"data size field neither 0xFFFFFFFF nor true", rf64Take().data(rf64Sound(kFrames), 20),
+    {"data size field neither 0xFFFFFFFF nor true", rf64Take().data(steppedSound(kFrames), 20),
      {"RF64Doctor_error_overriddenSize_title"}, "repairable", "RF64Doctor_treatment_overriddenSize_description"},
-    {"ds64 riff size off", rf64Take().data(rf64Sound(kFrames)).riffSize(5000), {"RF64Doctor_error_riffSize_title"}, "repairable",
+    {"ds64 riff size off", rf64Take().data(steppedSound(kFrames)).riffSize(5000), {"RF64Doctor_error_riffSize_title"}, "repairable",
      "RF64Doctor_treatment_riffSize_description"},
-    {"ds64 data size past the end", rf64Take().data(rf64Sound(kFrames)).dataSize(5000),
+    {"ds64 data size past the end", rf64Take().data(steppedSound(kFrames)).dataSize(5000),
      {"RF64Doctor_error_dataSizePastEnd_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
-    {"ds64 data size 0 before the audio", rf64Take().data(rf64Sound(kFrames)).dataSize(0),
+    {"ds64 data size 0 before the audio", rf64Take().data(steppedSound(kFrames)).dataSize(0),
      {"RF64Doctor_error_dataSizeShort_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
-    {"ds64 data size short of the audio", rf64Take().data(rf64Sound(kFrames)).dataSize(8),
+    {"ds64 data size short of the audio", rf64Take().data(steppedSound(kFrames)).dataSize(8),
      {"RF64Doctor_error_dataSizeShort_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
     {"ds64 data size 0, the 32-bit size true, a chunk after the audio",
-     rf64Take().data(rf64Sound(kFrames), 24).dataSize(0).chunk("LIST", Bytes().text("INFO").data()),
+     rf64Take().data(steppedSound(kFrames), 24).dataSize(0).chunk("LIST", Bytes().text("INFO").data()),
      {"RF64Doctor_error_dataSizeDisagrees_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
-    {"ds64 data size past the end, the 32-bit size true", rf64Take().data(rf64Sound(kFrames), 24).dataSize(5000),
+    {"ds64 data size past the end, the 32-bit size true", rf64Take().data(steppedSound(kFrames), 24).dataSize(5000),
      {"RF64Doctor_error_dataSizeDisagrees_title"}, "repairable", "RF64Doctor_treatment_dataSize_description"},
-    {"sample count 0", rf64Take().data(rf64Sound(kFrames)).sampleCount(0), {"RF64Doctor_error_sampleCount_title"}, "repairable",
+    {"sample count 0", rf64Take().data(steppedSound(kFrames)).sampleCount(0), {"RF64Doctor_error_sampleCount_title"}, "repairable",
      "RF64Doctor_treatment_sampleCount_description"},
-    {"sample count one frame too many", rf64Take().data(rf64Sound(kFrames)).sampleCount(kFrames + 1),
+    {"sample count one frame too many", rf64Take().data(steppedSound(kFrames)).sampleCount(kFrames + 1),
      {"RF64Doctor_error_sampleCount_title"}, "repairable", "RF64Doctor_treatment_sampleCount_description"},
     {"ds64 not at offset 12, after fmt",
      RF64File().ds64Bytes({}).chunk("fmt ", fmtPCM(2, 44100, 16))
-         .chunk("ds64", Bytes().u64le(100).u64le(24).u64le(kFrames).data()).chunk("data", rf64Sound(kFrames)),
+         .chunk("ds64", Bytes().u64le(100).u64le(24).u64le(kFrames).data()).chunk("data", steppedSound(kFrames)),
      {"RF64Doctor_error_noDS64_title", "RF64Doctor_error_misplacedDS64_title"}, "repairable", kRebuild, {}},
     // The cut sets the ds64's RIFF size, not the 32-bit field that defers to it.
     {"a chunk ID overwritten after a LIST chunk, cut before it",
-     rf64Take().data(rf64Sound(kFrames)).chunk("LIST", Bytes().text("INFO").data()).raw(Bytes().u32le(0).u32le(4).u32le(0).data()),
+     rf64Take().data(steppedSound(kFrames)).chunk("LIST", Bytes().text("INFO").data()).raw(Bytes().u32le(0).u32le(4).u32le(0).data()),
      {"WAVEDoctor_error_badChunkName_title"}, "repairable", "WAVEDoctor_treatment_badChunkName_truncate_description"},
-    {"a table entry for a chunk not there", rf64Take().tableEntry("big1", 1).data(rf64Sound(kFrames)),
+    {"a table entry for a chunk not there", rf64Take().tableEntry("big1", 1).data(steppedSound(kFrames)),
      {"RF64Doctor_error_tableChunkMissing_title"}, "flawed"},
 };
 
@@ -156,7 +156,7 @@ TEST(RF64Findings, TheRepairPlanCompletesARecordingWhoseDS64WasNeverWritten)
 {
   TemporaryFolder folder;
   const auto source = folder.write(
-      "take.wav", rf64Take().tableLength(0).data(rf64Sound(kFrames)).riffSize(0).dataSize(0).sampleCount(0).bytes());
+      "take.wav", rf64Take().tableLength(0).data(steppedSound(kFrames)).riffSize(0).dataSize(0).sampleCount(0).bytes());
   const json chart = diagnose(source);
   EXPECT_EQ(rowsOfKind(chart, "error"),
             (std::vector<std::string>{"RF64Doctor_error_riffSize_title", "RF64Doctor_error_sampleCount_title",
@@ -175,7 +175,7 @@ TEST(RF64Findings, TheRepairPlanCompletesARecordingWhoseDS64WasNeverWritten)
 TEST(RF64Findings, ASizePast2To63IsShownUnsigned)
 {
   TemporaryFolder folder;
-  const auto source = folder.write("take.wav", rf64Take().data(rf64Sound(kFrames)).riffSize(uint64_t{1} << 63).bytes());
+  const auto source = folder.write("take.wav", rf64Take().data(steppedSound(kFrames)).riffSize(uint64_t{1} << 63).bytes());
   const json chart = diagnose(source);
   std::vector<std::string> values;
   for (const json& entry : chart["entries"])

@@ -7,6 +7,7 @@
 #include "salvage/RawAudioGuess.h"
 #include "support/AudioTools.h"
 #include "support/CliRun.h"
+#include "support/CorpusManifest.h"
 #include "support/RawEncoder.h"
 #include "support/TemporaryFolder.h"
 
@@ -39,19 +40,10 @@ fs::path corpusFolder() { return fs::path(AUSCULT_CORPUS_DIR); }
 // The corpus files its sources call valid, by their path in the manifest.
 std::vector<std::string> validCorpusFiles()
 {
-  std::ifstream in(corpusFolder() / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
   std::vector<std::string> paths;
-  while (std::getline(in, line)) {
-    std::vector<std::string> columns;
-    std::stringstream fields(line);
-    std::string column;
-    while (std::getline(fields, column, '\t'))
-      columns.push_back(column);
-    if (columns.size() >= 8 && columns[7] == "valid")
-      paths.push_back(columns[0]);
-  }
+  for (const auto& [path, status] : corpusManifest(corpusFolder() / "MANIFEST.tsv"))
+    if (status == "valid")
+      paths.push_back(path);
   return paths;
 }
 

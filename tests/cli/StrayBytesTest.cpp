@@ -21,17 +21,9 @@ using nlohmann::json;
 
 constexpr uint32_t kFrames = 6;  // stereo, 16-bit: 24 bytes of sound
 
-ByteList sound()
-{
-  ByteList bytes;
-  for (uint32_t i = 0; i < kFrames * 4; ++i)
-    bytes.push_back(static_cast<uint8_t>(0x11 * (i % 15 + 1)));
-  return bytes;
-}
-
 ByteList wave64Take(size_t strayBytes, bool fileSizeCountsThem)
 {
-  ByteList file = Wave64File().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", sound());
+  ByteList file = Wave64File().chunk("fmt ", fmtPCM(2, 44100, 16)).chunk("data", steppedSound(kFrames));
   file.insert(file.end(), strayBytes, '!');
   if (fileSizeCountsThem)
     setFormSize(file, Container::Wave64, formSizeOf(Container::Wave64, file.size()));
@@ -40,7 +32,7 @@ ByteList wave64Take(size_t strayBytes, bool fileSizeCountsThem)
 
 ByteList cafTake(const ByteList& after)
 {
-  ByteList file = CAFFile().chunk("desc", Desc{}).chunk("data", cafData(sound()));
+  ByteList file = CAFFile().chunk("desc", Desc{}).chunk("data", cafData(steppedSound(kFrames)));
   file.insert(file.end(), after.begin(), after.end());
   return file;
 }

@@ -6,6 +6,7 @@
 #include "chart/SummaryChartEntry.h"
 #include "clinic/Clinic.h"
 #include "core/RecordingWindow.h"
+#include "support/CorpusManifest.h"
 
 #include <gtest/gtest.h>
 
@@ -74,25 +75,6 @@ fs::path corpusFolder()
   return fs::path(AUSCULT_CORPUS_DIR);
 }
 
-// path -> status from the manifest's columns path and status.
-std::map<std::string, std::string> manifest(const fs::path& file)
-{
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);  // the header
-  std::map<std::string, std::string> statuses;
-  while (std::getline(in, line)) {
-    std::vector<std::string> columns;
-    std::stringstream fields(line);
-    std::string column;
-    while (std::getline(fields, column, '\t'))
-      columns.push_back(column);
-    if (columns.size() >= 8)
-      statuses[columns[0]] = columns[7];
-  }
-  return statuses;
-}
-
 std::string verdictOf(const Clinic& clinic)
 {
   for (const auto& entry : clinic.chart()) {
@@ -118,7 +100,7 @@ TEST(Corpus, EveryFileMeetsItsSourceOrIsAListedException)
   RecordingWindow window;
   Clinic clinic(window);
   size_t checked = 0;
-  for (const auto& [path, status] : manifest(folder / "MANIFEST.tsv")) {
+  for (const auto& [path, status] : test::corpusManifest(folder / "MANIFEST.tsv")) {
     if (status != "valid" && status != "invalid" && status != "truncated")
       continue;  // the source says nothing either way
     SCOPED_TRACE(path + " (" + status + ")");

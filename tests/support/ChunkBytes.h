@@ -52,4 +52,14 @@ inline ByteList joined(std::initializer_list<ByteList> parts)
   return all;
 }
 
+// Stereo 16-bit sound of FRAMES frames whose bytes step through 15 values,
+// none of them zero, so that a frame moved or lost shows.
+inline ByteList steppedSound(uint32_t frames)
+{
+  ByteList bytes;
+  for (uint32_t i = 0; i < frames * 4; ++i)
+    bytes.push_back(static_cast<uint8_t>(0x11 * (i % 15 + 1)));
+  return bytes;
+}
+
 }  // namespace auscult::test

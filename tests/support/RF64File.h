@@ -130,16 +130,6 @@ private:
   std::optional<ByteList> ds64Bytes_;
 };
 
-// Stereo 16-bit sound of FRAMES frames whose bytes step through 15 values, so
-// a frame moved or lost shows.
-inline ByteList rf64Sound(uint32_t frames)
-{
-  ByteList bytes;
-  for (uint32_t i = 0; i < frames * 4; ++i)
-    bytes.push_back(static_cast<uint8_t>(0x11 * (i % 15 + 1)));
-  return bytes;
-}
-
 // A take's start: a 16-bit stereo PCM fmt at 44100 Hz after the ds64.
 inline RF64File rf64Take(std::string_view id = "RF64")
 {
